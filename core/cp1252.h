@@ -1,0 +1,20 @@
+#pragma once
+// The "ANSI code page" of the handset world: Windows-1252, all 256 bytes one to one.
+// The five bytes Windows leaves undefined (0x81 0x8D 0x8F 0x90 0x9D) map to the C1
+// controls of the same value so that every byte survives a round trip.
+
+#include <QByteArray>
+#include <QChar>
+#include <QString>
+
+namespace cp1252 {
+
+QString toUnicode(const QByteArray& bytes);
+QChar toUnicode(unsigned char byte);
+
+// Characters outside the code page become '?' and clear *ok.
+QByteArray fromUnicode(const QString& text, bool* ok = nullptr);
+// The byte of one character, or -1 when the code page lacks it.
+int byteOf(QChar c);
+
+} // namespace cp1252

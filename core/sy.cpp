@@ -1,0 +1,4 @@
+#include "sy.h"
+
+SystemRecord Sy;
+bool DebugMode = false;
