@@ -1,0 +1,30 @@
+#pragma once
+// The INI file (Windows private-profile rules) and the registry value of the storage path.
+
+#include <QString>
+#include <QVariant>
+
+inline const QString kNoValue = QStringLiteral("<no value>");
+
+// An empty `iniFile` means the default file <Sy.Paths.Storage>/config/Korvo.ini.
+float ReadIniNum(const QString& section, const QString& key, const QVariant& defaultValue,
+                 const QString& iniFile = QString());
+QString ReadIniStr(const QString& section, const QString& key, const QString& iniFile = QString(),
+                   const QString& defaultValue = QString());
+// Both writers store at once and atomically; they return whether the value was stored.
+bool WriteIniNum(const QString& section, const QString& key, float value,
+                 const QString& iniFile = QString());
+bool WriteIniStr(const QString& section, const QString& key, const QString& value,
+                 const QString& iniFile = QString());
+
+// The default INI file's path.
+QString DefaultIniFile();
+
+// Root key handles as the registry knows them.
+inline constexpr int32_t HKEY_CURRENT_USER_ = static_cast<int32_t>(0x80000001u);
+inline constexpr int32_t HKEY_LOCAL_MACHINE_ = static_cast<int32_t>(0x80000002u);
+
+int32_t RegWriteValue(int32_t rootKey, const QString& keyPath, const QString& valueName,
+                      const QVariant& value, const QVariant& asText = QVariant());
+// An invalid QVariant when the value is missing.
+QVariant RegReadValue(int32_t rootKey, const QString& keyPath, const QString& valueName);
