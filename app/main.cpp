@@ -1,13 +1,35 @@
 #include <QApplication>
-#include <QLabel>
+#include <cstdio>
 
+#include "frmeinstellungen.h"
+#include "frmpb.h"
+#include "mdlsearch.h"
+#include "startup.h"
 #include "sy.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(kAppName);
     QApplication::setOrganizationName("Tannhoff Computer");
-    QLabel label(QStringLiteral("Korvo Version %1").arg(QString::fromLatin1(kPrgVersion)));
-    label.show();
+
+    searchHooks().showMainWindow = [] {
+        frmPB::instance().show();
+        // Lets a script or an end-to-end test see that the search reached the main window.
+        if (qEnvironmentVariableIsSet("KORVO_ANNOUNCE_MAIN_WINDOW")) {
+            std::printf("main window: phone type %d\n", static_cast<int>(Sy.PhoneType));
+            std::fflush(stdout);
+        }
+    };
+    searchHooks().showSettingsDialog = [] { frmEinstellungen::instance().ShowWithoutCancel(); };
+    settingsDialogHooks().showMainWindow = [] { frmPB::instance().show(); };
+    settingsDialogHooks().hideMainWindow = [] {
+        if (frmPB::isLoaded())
+            frmPB::instance().hide();
+    };
+    settingsDialogHooks().unloadMainWindow = [] { frmPB::unload(); };
+
+    startupEnvironment() = CurrentStartupEnvironment(QCoreApplication::arguments());
+    if (LoadStartWindow() == StartResult::Ended)
+        return 0;
     return app.exec();
 }

@@ -3,5 +3,5 @@
 
 #include <QString>
 
-// The text of a string-table entry; empty for an unknown id.
+// The text of a string-table entry; "unknow ID" for an id the table lacks.
 QString GetResString(int id);

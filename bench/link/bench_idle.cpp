@@ -1,0 +1,60 @@
+// CPU time Korvo spends while it waits 5 s for the reply of a handset that stays silent,
+// as a share of one core over the same wall time. Goal: under 2 %.
+
+#include "benchsim.h"
+
+#include "comporttable.h"
+#include "ecomm.h"
+#include "mdlkommunikation.h"
+#include "registrystore.h"
+#include "sy.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <sys/resource.h>
+
+namespace {
+double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc < 2)
+        BenchSim::fail("usage: link_bench_idle <handsetsim program>");
+    QTemporaryDir dir;
+    RegistryStore::setFileForTests(dir.filePath(QStringLiteral("registry.ini")));
+    Sy.Paths.Storage = dir.path();
+
+    BenchSim sim(QString::fromLocal8Bit(argv[1]),
+                 {QStringLiteral("--phone-type"), QStringLiteral("3"),
+                  QStringLiteral("--silent-from"), QStringLiteral("1")});
+    ComPortTable::enter(1, sim.path());
+    if (!eComm().Open(ComPortName(1)))
+        BenchSim::fail("cannot open " + sim.path() + ": " + eComm().lastError());
+    eComm().Configure(QStringLiteral("19200,N,8,1"));
+    InitComPort();
+
+    const QString command = QStringLiteral("AT+CGMM\r");
+    QElapsedTimer wall;
+    const double cpuBefore = cpuSeconds();
+    wall.start();
+    Tx(command);
+    QString reply;
+    // Not repeated: one 5 s wait and the recovery after it.
+    const bool ok = Rx(reply, command, 5.0, false, false);
+    const double seconds = wall.nsecsElapsed() / 1e9;
+    const double cpu = cpuSeconds() - cpuBefore;
+    CloseComPort();
+    if (ok)
+        BenchSim::fail("the silent handset answered");
+
+    const double ratio = cpu / seconds * 100.0;
+    std::printf("silent wait: %.2f s wall, %.4f s CPU = %.3f %% of one core (goal < 2 %%): %s\n",
+                seconds, cpu, ratio, ratio < 2.0 ? "met" : "MISSED");
+    return ratio < 2.0 ? 0 : 1;
+}

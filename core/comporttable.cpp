@@ -1,0 +1,160 @@
+#include "comporttable.h"
+
+#include "registrystore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSerialPortInfo>
+#include <QSet>
+#include <algorithm>
+
+namespace ComPortTable {
+namespace {
+
+std::function<QList<Device>()> g_source;
+
+int numberOfValueName(const QString& name) {
+    if (!name.startsWith(QLatin1String("COM"), Qt::CaseInsensitive))
+        return 0;
+    bool ok = false;
+    int n = name.mid(3).toInt(&ok);
+    return ok && n > 0 ? n : 0;
+}
+
+QString hardwareIdOf(const QSerialPortInfo& info) {
+    if (!info.hasVendorIdentifier() || !info.hasProductIdentifier())
+        return QString();
+    return QStringLiteral("USB\\VID_%1&PID_%2")
+        .arg(info.vendorIdentifier(), 4, 16, QLatin1Char('0'))
+        .arg(info.productIdentifier(), 4, 16, QLatin1Char('0'))
+        .toUpper();
+}
+
+// The /dev/serial/by-id/ links, keyed by the device node they point at.
+QHash<QString, QString> byIdLinks() {
+    QHash<QString, QString> links;
+    QDir dir(QStringLiteral("/dev/serial/by-id"));
+    const auto infos = dir.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
+    for (const QFileInfo& fi : infos) {
+        QString target = fi.canonicalFilePath();
+        if (!target.isEmpty())
+            links.insert(target, fi.absoluteFilePath());
+    }
+    return links;
+}
+
+QList<Device> systemDevices() {
+    QList<Device> devices;
+    const auto links = byIdLinks();
+    const auto infos = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo& info : infos) {
+        Device d;
+        d.path = info.systemLocation();
+        d.byIdPath = links.value(QFileInfo(d.path).canonicalFilePath());
+        d.description = info.description();
+        d.manufacturer = info.manufacturer();
+        d.hardwareId = hardwareIdOf(info);
+        devices.append(d);
+    }
+    return devices;
+}
+
+QString ttySPath(int number) {
+    return QStringLiteral("/dev/ttyS%1").arg(number - 1);
+}
+
+} // namespace
+
+QString pathOf(int number) {
+    if (number <= 0)
+        return QString();
+    QVariant v = RegistryStore::read(RegistryStore::Root::CurrentUser, kKeyPath,
+                                     QStringLiteral("COM%1").arg(number));
+    QString path = v.isValid() ? v.toString() : QString();
+    return path.isEmpty() ? ttySPath(number) : path;
+}
+
+bool enter(int number, const QString& path) {
+    if (number <= 0 || path.isEmpty())
+        return false;
+    return RegistryStore::write(RegistryStore::Root::CurrentUser, kKeyPath,
+                                QStringLiteral("COM%1").arg(number), path) == 0;
+}
+
+QList<Entry> entries() {
+    QList<Entry> list;
+    const auto names = RegistryStore::valueNames(RegistryStore::Root::CurrentUser, kKeyPath);
+    for (const QString& name : names) {
+        int n = numberOfValueName(name);
+        if (n == 0)
+            continue;
+        QString path =
+            RegistryStore::read(RegistryStore::Root::CurrentUser, kKeyPath, name).toString();
+        if (!path.isEmpty())
+            list.append({n, path});
+    }
+    std::sort(list.begin(), list.end(),
+              [](const Entry& a, const Entry& b) { return a.number < b.number; });
+    return list;
+}
+
+QList<Device> presentDevices() {
+    return g_source ? g_source() : systemDevices();
+}
+
+void setDeviceSourceForTests(std::function<QList<Device>()> source) {
+    g_source = std::move(source);
+}
+
+QList<QPair<int, Device>> numberPresentDevices() {
+    const QList<Device> devices = presentDevices();
+    QList<Entry> table = entries();
+    QSet<int> used;
+    for (const Entry& e : table)
+        used.insert(e.number);
+    QSet<QString> presentPaths;
+    for (const Device& d : devices)
+        presentPaths.insert(d.path);
+
+    auto numberInTable = [&](const Device& d) {
+        for (const Entry& e : table)
+            if (e.path == d.stablePath() || e.path == d.path)
+                return e.number;
+        return 0;
+    };
+    auto free = [&](int n) { return !used.contains(n) && !presentPaths.contains(ttySPath(n)); };
+
+    QList<QPair<int, Device>> result;
+    for (const Device& d : devices) {
+        int n = numberInTable(d);
+        if (n == 0) {
+            // A ttyS device keeps its natural number while nothing else took it.
+            static const QRegularExpression ttyS(QStringLiteral("^/dev/ttyS(\\d+)$"));
+            auto m = ttyS.match(d.path);
+            if (m.hasMatch()) {
+                int natural = m.captured(1).toInt() + 1;
+                if (!used.contains(natural))
+                    n = natural;
+            }
+        }
+        if (n == 0) {
+            n = 1;
+            while (!free(n))
+                ++n;
+            if (enter(n, d.stablePath())) {
+                used.insert(n);
+                table.append({n, d.stablePath()});
+            } else {
+                n = 0; // without a stored number the device cannot be chosen
+            }
+        }
+        if (n > 0)
+            result.append({n, d});
+    }
+    std::sort(result.begin(), result.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    return result;
+}
+
+} // namespace ComPortTable

@@ -1,0 +1,102 @@
+#include "mdlcominfos.h"
+
+#include "comporttable.h"
+#include "sy.h"
+
+#include <stdexcept>
+
+QVector<int16_t> ComNumbers{0};
+QVector<QString> ComDescs{QString()};
+QVector<QString> ComMfgs{QString()};
+QVector<QString> ComHwIds{QString()};
+
+namespace {
+
+bool g_enumProbed = false;
+
+bool modernOsClass() {
+    return Sy.OSClass >= 4 && Sy.OSClass <= 6;
+}
+
+void replaceFirst(QString& text, const QString& what, const QString& with) {
+    const qsizetype at = text.indexOf(what, 0, Qt::CaseInsensitive);
+    if (at >= 0)
+        text.replace(at, what.size(), with);
+}
+
+} // namespace
+
+QString RewriteComDescription(const QString& description) {
+    QString text = description;
+    replaceFirst(text, QStringLiteral("Kommunikationsanschluss"),
+                 QStringLiteral("Standard COM Port"));
+    replaceFirst(text, QStringLiteral("Siemens USB Data Cable"),
+                 QStringLiteral("Siemens USB Kabel DCA-510"));
+    replaceFirst(text, QStringLiteral("Gigaset handset virtual COM port"),
+                 QStringLiteral("Gigaset virtueller COM Port"));
+    replaceFirst(text, QStringLiteral("Siemens Mobile Phone USB Modem"),
+                 QStringLiteral("Siemens USB Kabel DCA-140, DCA-540, DSC-600"));
+    return text;
+}
+
+int32_t SPortCountPorts() {
+    return static_cast<int32_t>(ComPortTable::numberPresentDevices().size());
+}
+
+QString SPortPortName(int32_t index) {
+    const auto ports = ComPortTable::numberPresentDevices();
+    if (index < 0 || index >= ports.size())
+        throw std::out_of_range("port index");
+    return QStringLiteral("COM%1").arg(ports[index].first);
+}
+
+bool CheckSPortEnumOnce() {
+    if (g_enumProbed)
+        return false;
+    g_enumProbed = true;
+    try {
+        const int32_t n = SPortCountPorts();
+        SPortPortName(n - 1);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void RefreshComDesc() {
+    ComNumbers = {0};
+    ComDescs = {QString()};
+    ComMfgs = {QString()};
+    ComHwIds = {QString()};
+    if (!modernOsClass())
+        return;
+    const auto ports = ComPortTable::numberPresentDevices();
+    for (const auto& [number, device] : ports) {
+        if (ComNumbers[0] != 0) {
+            ComNumbers.append(0);
+            ComDescs.append(QString());
+            ComMfgs.append(QString());
+            ComHwIds.append(QString());
+        }
+        const qsizetype last = ComNumbers.size() - 1;
+        ComNumbers[last] = static_cast<int16_t>(number);
+        ComDescs[last] = RewriteComDescription(device.description.trimmed());
+        ComMfgs[last] = device.manufacturer;
+        ComHwIds[last] = device.hardwareId;
+    }
+}
+
+QString GetComDesc(int16_t port, QString& manufacturer, QString& hardwareId) {
+    manufacturer.clear();
+    hardwareId.clear();
+    if (!modernOsClass())
+        return QString();
+    for (qsizetype i = 0; i < ComNumbers.size(); ++i) {
+        if (ComNumbers[i] == port) {
+            manufacturer = ComMfgs.value(i);
+            hardwareId = ComHwIds.value(i);
+            return ComDescs.value(i);
+        }
+    }
+    return QString();
+}

@@ -1,0 +1,63 @@
+#pragma once
+// Drop-down date picker: a month calendar with month and year lists and a cancel picture.
+
+#include <QDate>
+#include <QWidget>
+
+class QCalendarWidget;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QTimer;
+
+class ucCalendar : public QWidget {
+    Q_OBJECT
+public:
+    explicit ucCalendar(QWidget* parent = nullptr);
+
+    void OptimizeSize();
+    void Cancel();
+    void Value2TxtBox(QLineEdit* txt) const;
+    bool Validate2TxtBox(QLineEdit* txt);
+    void Today();
+    QDate Value() const;
+    void setValue(const QDate& d);
+
+    static QDate minimumDate() { return QDate(1900, 1, 1); }
+    static QDate maximumDate() { return QDate(2033, 12, 31); }
+    // The user's short date format with a four-digit year.
+    static QString shortDateFormat();
+
+    // For tests: the child controls.
+    QCalendarWidget* monthView() const { return mvw; }
+    QComboBox* monthList() const { return cmbMonth; }
+    QComboBox* yearList() const { return cmbYear; }
+    QTimer* updateTimer() const { return tmrUpdateCombos; }
+
+signals:
+    void UserDateClicked(QDate& date);
+    void UserCancel();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setMonthView(const QDate& d);
+    void listsFollow();
+    void monthViewFollowsLists();
+    void dayClicked(QDate d);
+    bool inRange(const QDate& d) const;
+    void showRangeMessage() const;
+
+    QCalendarWidget* mvw;
+    QComboBox* cmbMonth;
+    QComboBox* cmbYear;
+    QLabel* imgCancel;
+    QTimer* tmrUpdateCombos;
+    QDate m_confirmed;
+    bool m_updating = false;
+};

@@ -1,0 +1,40 @@
+#pragma once
+// The pseudo-terminal transport: the simulated handset behind a real terminal device, so
+// that a program opens it like a serial port.
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class QSocketNotifier;
+class SimHandset;
+
+class SimPty : public QObject {
+    Q_OBJECT
+public:
+    explicit SimPty(SimHandset& handset, QObject* parent = nullptr);
+    ~SimPty() override;
+
+    // Creates the terminal pair in raw mode; false with *error set when it cannot.
+    bool open(QString* error = nullptr);
+    // The device path the host opens.
+    QString slavePath() const { return m_path; }
+    // Whether the line speed the host set can be read back; when it cannot, the handset
+    // takes every byte as sent at the first speed it answers at.
+    bool speedVisible() const { return m_speedVisible; }
+
+private:
+    void onReadable();
+    void onWritable();
+    void write(const QByteArray& bytes);
+    void updateLineSpeed();
+
+    SimHandset& m_handset;
+    int m_master = -1;
+    int m_slave = -1;
+    QString m_path;
+    bool m_speedVisible = false;
+    QSocketNotifier* m_readNotifier = nullptr;
+    QSocketNotifier* m_writeNotifier = nullptr;
+    QByteArray m_pending;
+};

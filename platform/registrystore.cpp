@@ -1,0 +1,197 @@
+#include "registrystore.h"
+
+#include <QSettings>
+#include <QStringList>
+#include <memory>
+
+namespace RegistryStore {
+namespace {
+
+QString g_testFile;
+
+// Windows error codes, so callers that log them read familiar numbers.
+constexpr int kErrorAccessDenied = 5;
+constexpr int kErrorInvalidParameter = 87;
+constexpr int kErrorBadDb = 1009;
+
+// Numbers are stored with the prefix of a .reg file so they read back as numbers; a text
+// that happens to start like a tagged value gets a tag of its own.
+const QString kDwordTag = QStringLiteral("dword:");
+const QString kTextTag = QStringLiteral("sz:");
+
+std::unique_ptr<QSettings> open() {
+    std::unique_ptr<QSettings> s;
+    if (g_testFile.isEmpty())
+        s = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                        QStringLiteral("Tannhoff Computer"),
+                                        QStringLiteral("Korvo"));
+    else
+        s = std::make_unique<QSettings>(g_testFile, QSettings::IniFormat);
+    // Values of the organisation or of the system are not the user's registry.
+    s->setFallbacksEnabled(false);
+    return s;
+}
+
+// "Software\Tannhoff Computer\Korvo\ComPorts" -> {"ComPorts"}: the program's own key is
+// the root of its settings file; any other key keeps its whole path.
+bool keySegments(const QString& keyPath, QStringList* out) {
+    QStringList parts = keyPath.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    for (const QString& p : parts)
+        if (p.contains(QLatin1Char('/')))
+            return false;
+    static const QStringList own{QStringLiteral("Software"), QStringLiteral("Tannhoff Computer"),
+                                 QStringLiteral("Korvo")};
+    bool isOwn = parts.size() >= own.size();
+    for (int i = 0; isOwn && i < own.size(); ++i)
+        isOwn = parts[i].compare(own[i], Qt::CaseInsensitive) == 0;
+    if (isOwn)
+        parts = parts.mid(own.size());
+    *out = parts;
+    return true;
+}
+
+bool validValueName(const QString& name) {
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+}
+
+QString findCaseInsensitive(const QStringList& names, const QString& wanted) {
+    for (const QString& n : names)
+        if (n.compare(wanted, Qt::CaseInsensitive) == 0)
+            return n;
+    return QString();
+}
+
+// Enters the key's groups, matching names without regard to case as the registry does.
+// Missing levels are entered under the given spelling only when `create`.
+bool enterKey(QSettings& s, const QStringList& segments, bool create) {
+    for (const QString& seg : segments) {
+        QString actual = findCaseInsensitive(s.childGroups(), seg);
+        if (actual.isEmpty()) {
+            if (!create)
+                return false;
+            actual = seg;
+        }
+        s.beginGroup(actual);
+    }
+    return true;
+}
+
+QVariant decode(const QVariant& stored) {
+    // A hand-edited line "a, b" reads back as a list; it was meant as one text.
+    if (stored.typeId() == QMetaType::QStringList)
+        return QVariant(stored.toStringList().join(QStringLiteral(", ")));
+    if (stored.typeId() != QMetaType::QString)
+        return stored;
+    const QString text = stored.toString();
+    if (text.startsWith(kDwordTag)) {
+        bool ok = false;
+        const quint32 v = text.mid(kDwordTag.size()).toUInt(&ok, 16);
+        if (ok)
+            return QVariant(static_cast<qint32>(v));
+    }
+    if (text.startsWith(kTextTag))
+        return QVariant(text.mid(kTextTag.size()));
+    return QVariant(text);
+}
+
+bool encode(const QVariant& value, QString* out) {
+    switch (value.typeId()) {
+    case QMetaType::QString: {
+        const QString text = value.toString();
+        const bool tagged = text.startsWith(kDwordTag) || text.startsWith(kTextTag);
+        *out = tagged ? kTextTag + text : text;
+        return true;
+    }
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar: {
+        const quint32 v = value.typeId() == QMetaType::UInt ? value.toUInt()
+                                                            : static_cast<quint32>(value.toInt());
+        *out = kDwordTag + QStringLiteral("%1").arg(v, 8, 16, QLatin1Char('0'));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+int statusCode(QSettings::Status status) {
+    switch (status) {
+    case QSettings::NoError:
+        return 0;
+    case QSettings::AccessError:
+        return kErrorAccessDenied;
+    case QSettings::FormatError:
+        return kErrorBadDb;
+    }
+    return kErrorBadDb;
+}
+
+} // namespace
+
+QVariant read(Root root, const QString& keyPath, const QString& valueName) {
+    QStringList segments;
+    if (root != Root::CurrentUser || !keySegments(keyPath, &segments) || !validValueName(valueName))
+        return QVariant();
+    auto s = open();
+    if (!enterKey(*s, segments, false))
+        return QVariant();
+    const QString actual = findCaseInsensitive(s->childKeys(), valueName);
+    if (actual.isEmpty())
+        return QVariant();
+    return decode(s->value(actual));
+}
+
+int write(Root root, const QString& keyPath, const QString& valueName, const QVariant& value) {
+    if (root != Root::CurrentUser)
+        return kErrorAccessDenied;
+    QStringList segments;
+    QString encoded;
+    if (!keySegments(keyPath, &segments) || !validValueName(valueName) || !encode(value, &encoded))
+        return kErrorInvalidParameter;
+    auto s = open();
+    if (s->status() != QSettings::NoError)
+        return statusCode(s->status());
+    enterKey(*s, segments, true);
+    QString actual = findCaseInsensitive(s->childKeys(), valueName);
+    if (actual.isEmpty())
+        actual = valueName;
+    s->setValue(actual, encoded);
+    s->sync();
+    return statusCode(s->status());
+}
+
+bool remove(Root root, const QString& keyPath, const QString& valueName) {
+    QStringList segments;
+    if (root != Root::CurrentUser || !keySegments(keyPath, &segments) || !validValueName(valueName))
+        return false;
+    auto s = open();
+    if (!enterKey(*s, segments, false))
+        return false;
+    const QString actual = findCaseInsensitive(s->childKeys(), valueName);
+    if (actual.isEmpty())
+        return false;
+    s->remove(actual);
+    s->sync();
+    return s->status() == QSettings::NoError;
+}
+
+QStringList valueNames(Root root, const QString& keyPath) {
+    QStringList segments;
+    if (root != Root::CurrentUser || !keySegments(keyPath, &segments))
+        return {};
+    auto s = open();
+    if (!enterKey(*s, segments, false))
+        return {};
+    return s->childKeys();
+}
+
+void setFileForTests(const QString& iniPath) {
+    g_testFile = iniPath;
+}
+
+} // namespace RegistryStore

@@ -1,0 +1,4 @@
+korvo_fuzz_target(NAME csvsep QT
+  SOURCES tests/fuzz/csvsep_fuzz.cpp core/mdlkonverter_text.cpp core/cp1252.cpp
+  INCLUDES core platform
+  RUNS 20000)

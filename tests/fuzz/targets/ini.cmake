@@ -1,0 +1,4 @@
+korvo_fuzz_target(NAME ini QT
+  SOURCES tests/fuzz/ini_fuzz.cpp core/settingsstore.cpp core/sy.cpp
+  INCLUDES core platform
+  RUNS 20000)

@@ -1,0 +1,119 @@
+// The handsetsim program through a real serial port on its pseudo-terminal: it learns the
+// line speed the host set, answers only at its own, and ends cleanly on SIGTERM.
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QSerialPort>
+#include <QTest>
+#include <csignal>
+
+namespace {
+
+struct Sim {
+    explicit Sim(const QStringList& args) {
+        proc.setProgram(QStringLiteral(KORVO_BINARY_DIR "/bin/handsetsim"));
+        proc.setArguments(QStringList{QStringLiteral("--pty")} + args);
+        proc.start();
+        if (proc.waitForStarted(5000) && proc.waitForReadyRead(5000))
+            path = QString::fromLocal8Bit(proc.readLine()).trimmed();
+    }
+    ~Sim() {
+        if (proc.state() != QProcess::NotRunning) {
+            proc.kill();
+            proc.waitForFinished(5000);
+        }
+    }
+    // SIGTERM; the exit code, or -1 when it did not end cleanly.
+    int terminate() {
+        ::kill(pid_t(proc.processId()), SIGTERM);
+        if (!proc.waitForFinished(5000) || proc.exitStatus() != QProcess::NormalExit)
+            return -1;
+        return proc.exitCode();
+    }
+    QProcess proc;
+    QString path;
+};
+
+// Sends and collects the answer until "OK" or "ERROR" arrives or a second has passed.
+QByteArray exchange(QSerialPort& port, const QByteArray& bytes) {
+    port.clear();
+    port.write(bytes);
+    port.waitForBytesWritten(1000);
+    QByteArray in;
+    QDeadlineTimer limit(1000);
+    while (!limit.hasExpired() && !in.contains("OK\r\n") && !in.contains("ERROR\r\n")) {
+        if (port.waitForReadyRead(int(qMax<qint64>(limit.remainingTime(), 1))))
+            in += port.readAll();
+    }
+    return in;
+}
+
+bool openAt(QSerialPort& port, const QString& path, int baud) {
+    port.setPortName(path);
+    if (!port.open(QIODevice::ReadWrite))
+        return false;
+    return port.setBaudRate(baud) && port.setDataBits(QSerialPort::Data8) &&
+           port.setParity(QSerialPort::NoParity) && port.setStopBits(QSerialPort::OneStop) &&
+           port.setFlowControl(QSerialPort::NoFlowControl);
+}
+
+} // namespace
+
+class TestSimPty : public QObject {
+    Q_OBJECT
+
+private slots:
+    void answersAtItsSpeed_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<QByteArray>("expected");
+        const QStringList t3{"--phone-type", "3"}, t12{"--phone-type", "12"};
+        QTest::newRow("type 3 at 19200")
+            << t3 << 19200 << QByteArray("ATZ\r") << QByteArray("ATZ\r\r\nOK\r\n");
+        QTest::newRow("type 3 at 115200") << t3 << 115200 << QByteArray("ATZ\r") << QByteArray();
+        QTest::newRow("type 12 with LF") << t12 << 115200 << QByteArray("AT+CGMM\r\n")
+                                         << QByteArray("AT+CGMM\r\n\r\nRaptor\r\n\r\nOK\r\n");
+        QTest::newRow("type 12 without LF")
+            << t12 << 115200 << QByteArray("ATZ\r") << QByteArray("ATZ\r");
+        QTest::newRow("--speed narrows the speeds")
+            << QStringList{"--phone-type", "9", "--speed", "115200"} << 19200 << QByteArray("ATZ\r")
+            << QByteArray();
+    }
+    void answersAtItsSpeed() {
+        QFETCH(QStringList, args);
+        QFETCH(int, baud);
+        QFETCH(QByteArray, sent);
+        QFETCH(QByteArray, expected);
+        Sim sim(args);
+        QVERIFY2(sim.path.startsWith(QLatin1String("/dev/")), qPrintable(sim.path));
+        QSerialPort port;
+        QVERIFY2(openAt(port, sim.path, baud), qPrintable(port.errorString()));
+        QCOMPARE(exchange(port, sent), expected);
+        port.close();
+        QCOMPARE(sim.terminate(), 0);
+    }
+
+    // The search's way: a wrong speed first, then the port closed and opened at the right one.
+    void reopenedAtTheRightSpeed() {
+        Sim sim({"--phone-type", "3"});
+        QSerialPort port;
+        QVERIFY(openAt(port, sim.path, 115200));
+        QCOMPARE(exchange(port, "ATZ\r"), QByteArray());
+        port.close();
+        QVERIFY(openAt(port, sim.path, 19200));
+        QCOMPARE(exchange(port, "ATZ\r"), QByteArray("ATZ\r\r\nOK\r\n"));
+    }
+
+    void forbiddenCommandFailsTheRun() {
+        Sim sim({"--phone-type", "5"});
+        QSerialPort port;
+        QVERIFY(openAt(port, sim.path, 19200));
+        QCOMPARE(exchange(port, "AT^SQWE=55\r"), QByteArray("AT^SQWE=55\r\r\nERROR\r\n"));
+        QCOMPARE(sim.terminate(), 3);
+        QVERIFY(sim.proc.readAllStandardError().contains("VIOLATION"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSimPty)
+#include "test_simpty.moc"

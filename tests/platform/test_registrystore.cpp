@@ -1,0 +1,210 @@
+#include "registrystore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using RegistryStore::Root;
+
+static const QString kOwnKey = QStringLiteral("Software\\Tannhoff Computer\\Korvo");
+
+class TestRegistryStore : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString m_file;
+
+    QByteArray fileText() const {
+        QFile f(m_file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+private slots:
+    void init() {
+        m_file = m_dir.filePath(QStringLiteral("registry-%1.ini")
+                                    .arg(QString::fromLatin1(QTest::currentTestFunction())));
+        QFile::remove(m_file);
+        RegistryStore::setFileForTests(m_file);
+    }
+    void cleanup() { RegistryStore::setFileForTests(QString()); }
+
+    void valuesRoundTrip_data() {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("text") << QVariant("$DEFAULTPATH") << QVariant("$DEFAULTPATH");
+        QTest::newRow("empty text") << QVariant("") << QVariant("");
+        QTest::newRow("folder with blanks")
+            << QVariant("/home/u/Meine Daten/Korvo") << QVariant("/home/u/Meine Daten/Korvo");
+        QTest::newRow("comma is not a list") << QVariant("a, b,c") << QVariant("a, b,c");
+        QTest::newRow("blanks kept") << QVariant("  x  ") << QVariant("  x  ");
+        QTest::newRow("quotes and at") << QVariant("@\"q\"=;#") << QVariant("@\"q\"=;#");
+        QTest::newRow("non-ASCII") << QVariant("Grüße €") << QVariant("Grüße €");
+        QTest::newRow("text looking like a number")
+            << QVariant("dword:0000002a") << QVariant("dword:0000002a");
+        QTest::newRow("text looking like a tag") << QVariant("sz:x") << QVariant("sz:x");
+        QTest::newRow("digits stay text") << QVariant("42") << QVariant("42");
+        QTest::newRow("number") << QVariant(42) << QVariant(qint32(42));
+        QTest::newRow("negative number") << QVariant(-115200) << QVariant(qint32(-115200));
+        QTest::newRow("16-bit number") << QVariant::fromValue<qint16>(7) << QVariant(qint32(7));
+        QTest::newRow("unsigned wraps like a DWORD")
+            << QVariant(0xffffffffu) << QVariant(qint32(-1));
+    }
+    void valuesRoundTrip() {
+        QFETCH(QVariant, value);
+        QFETCH(QVariant, expected);
+        QCOMPARE(RegistryStore::write(Root::CurrentUser, kOwnKey, "StoragePath", value), 0);
+        const QVariant got = RegistryStore::read(Root::CurrentUser, kOwnKey, "StoragePath");
+        QCOMPARE(got.typeId(), expected.typeId());
+        QCOMPARE(got, expected);
+    }
+
+    void keysAndNamesIgnoreCase() {
+        QCOMPARE(RegistryStore::write(Root::CurrentUser, kOwnKey + "\\ComPorts", "COM3", "/dev/a"),
+                 0);
+        QCOMPARE(RegistryStore::read(Root::CurrentUser,
+                                     "SOFTWARE\\tannhoff computer\\KORVO\\comports", "com3"),
+                 QVariant("/dev/a"));
+        // A write in another spelling replaces the value instead of adding a second one.
+        QCOMPARE(RegistryStore::write(Root::CurrentUser,
+                                      "software\\TANNHOFF COMPUTER\\korvo\\COMPORTS", "Com3",
+                                      "/dev/b"),
+                 0);
+        QCOMPARE(RegistryStore::valueNames(Root::CurrentUser, kOwnKey + "\\ComPorts"),
+                 QStringList{"COM3"});
+        QCOMPARE(RegistryStore::read(Root::CurrentUser, kOwnKey + "\\ComPorts", "COM3"),
+                 QVariant("/dev/b"));
+    }
+
+    void ownKeyIsTheRootOfTheFile() {
+        QCOMPARE(RegistryStore::write(Root::CurrentUser, kOwnKey, "StoragePath", "$APPPATH"), 0);
+        QCOMPARE(RegistryStore::write(Root::CurrentUser, kOwnKey + "\\ComPorts", "COM12", "/dev/x"),
+                 0);
+        QCOMPARE(RegistryStore::write(Root::CurrentUser, "Software\\Other", "Name", "v"), 0);
+        const QByteArray text = fileText();
+        QVERIFY2(text.contains("[General]\nStoragePath=$APPPATH"), text.constData());
+        QVERIFY2(text.contains("[ComPorts]\nCOM12=/dev/x"), text.constData());
+        QCOMPARE(RegistryStore::read(Root::CurrentUser, "Software\\Other", "Name"), QVariant("v"));
+        // Another key's values are not the program's own.
+        QVERIFY(!RegistryStore::read(Root::CurrentUser, kOwnKey, "Name").isValid());
+    }
+
+    void valueNamesListTheKey() {
+        for (const char* n : {"COM1", "COM12", "COM3"})
+            QCOMPARE(RegistryStore::write(Root::CurrentUser, kOwnKey + "\\ComPorts", n, "/dev/n"),
+                     0);
+        QCOMPARE(RegistryStore::write(Root::CurrentUser, kOwnKey, "StoragePath", "x"), 0);
+        QStringList names = RegistryStore::valueNames(Root::CurrentUser, kOwnKey + "\\ComPorts");
+        names.sort();
+        QCOMPARE(names, (QStringList{"COM1", "COM12", "COM3"}));
+        QCOMPARE(RegistryStore::valueNames(Root::CurrentUser, kOwnKey), QStringList{"StoragePath"});
+        QVERIFY(RegistryStore::valueNames(Root::CurrentUser, kOwnKey + "\\Missing").isEmpty());
+    }
+
+    void missingReadsAsNotFound_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("missing value") << kOwnKey << "Nothing";
+        QTest::newRow("missing key") << kOwnKey + "\\Missing"
+                                     << "StoragePath";
+        QTest::newRow("value name of another key") << kOwnKey + "\\ComPorts"
+                                                   << "StoragePath";
+        QTest::newRow("empty value name") << kOwnKey << "";
+    }
+    void missingReadsAsNotFound() {
+        QFETCH(QString, key);
+        QFETCH(QString, name);
+        QCOMPARE(RegistryStore::write(Root::CurrentUser, kOwnKey, "StoragePath", "x"), 0);
+        QVERIFY(!RegistryStore::read(Root::CurrentUser, key, name).isValid());
+    }
+
+    void localMachineHasNothing() {
+        QCOMPARE(RegistryStore::write(Root::CurrentUser, kOwnKey, "StoragePath", "user"), 0);
+        QVERIFY(!RegistryStore::read(Root::LocalMachine, kOwnKey, "StoragePath").isValid());
+        QVERIFY(RegistryStore::valueNames(Root::LocalMachine, kOwnKey).isEmpty());
+        QVERIFY(!RegistryStore::remove(Root::LocalMachine, kOwnKey, "StoragePath"));
+        QVERIFY(RegistryStore::write(Root::LocalMachine, kOwnKey, "StoragePath", "machine") != 0);
+        QCOMPARE(RegistryStore::read(Root::CurrentUser, kOwnKey, "StoragePath"), QVariant("user"));
+    }
+
+    void refusedWritesStoreNothing_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("fraction") << "V" << QVariant(1.5);
+        QTest::newRow("boolean") << "V" << QVariant(true);
+        QTest::newRow("64-bit number") << "V" << QVariant(qint64(1) << 40);
+        QTest::newRow("bytes") << "V" << QVariant(QByteArray("raw"));
+        QTest::newRow("no value") << "V" << QVariant();
+        QTest::newRow("empty name") << "" << QVariant("x");
+        QTest::newRow("slash in name") << "a/b" << QVariant("x");
+        QTest::newRow("backslash in name") << "a\\b" << QVariant("x");
+    }
+    void refusedWritesStoreNothing() {
+        QFETCH(QString, name);
+        QFETCH(QVariant, value);
+        QVERIFY(RegistryStore::write(Root::CurrentUser, kOwnKey, name, value) != 0);
+        QVERIFY(RegistryStore::valueNames(Root::CurrentUser, kOwnKey).isEmpty());
+        QVERIFY(!QFile::exists(m_file));
+    }
+
+    void failedWriteIsReported() {
+        // The store's folder cannot be created: its parent is a file.
+        QFile blocker(m_dir.filePath(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString file = blocker.fileName() + QStringLiteral("/registry.ini");
+        RegistryStore::setFileForTests(file);
+        QVERIFY(RegistryStore::write(Root::CurrentUser, kOwnKey, "StoragePath", "x") != 0);
+        QVERIFY(!RegistryStore::read(Root::CurrentUser, kOwnKey, "StoragePath").isValid());
+    }
+
+    void removeDeletesOnlyWhatExists() {
+        QCOMPARE(RegistryStore::write(Root::CurrentUser, kOwnKey, "StoragePath", "x"), 0);
+        QCOMPARE(RegistryStore::write(Root::CurrentUser, kOwnKey, "Other", "y"), 0);
+        QVERIFY(RegistryStore::remove(Root::CurrentUser, kOwnKey, "storagepath"));
+        QVERIFY(!RegistryStore::read(Root::CurrentUser, kOwnKey, "StoragePath").isValid());
+        QCOMPARE(RegistryStore::read(Root::CurrentUser, kOwnKey, "Other"), QVariant("y"));
+        QVERIFY(!RegistryStore::remove(Root::CurrentUser, kOwnKey, "StoragePath"));
+        QVERIFY(!RegistryStore::remove(Root::CurrentUser, kOwnKey + "\\Missing", "Other"));
+    }
+
+    void handEditedListReadsAsOneText() {
+        QFile f(m_file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[General]\nStoragePath=/home/u/a, b\n");
+        f.close();
+        QCOMPARE(RegistryStore::read(Root::CurrentUser, kOwnKey, "StoragePath"),
+                 QVariant("/home/u/a, b"));
+    }
+
+    // Without a test file the store is the user's native settings file of the program, and
+    // neither the organisation's file nor the system's values leak into it.
+    void nativeStoreIsTheUsersProgramFile() {
+        RegistryStore::setFileForTests(QString());
+        const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+        QVERIFY(config.startsWith(QDir::tempPath()));
+        QDir(config).mkpath(QStringLiteral("Tannhoff Computer"));
+        QFile org(config + QStringLiteral("/Tannhoff Computer.conf"));
+        QVERIFY(org.open(QIODevice::WriteOnly));
+        org.write("[General]\nFromOrganisation=1\n");
+        org.close();
+
+        QCOMPARE(RegistryStore::write(Root::CurrentUser, kOwnKey, "StoragePath", "native"), 0);
+        QVERIFY(QFile::exists(config + QStringLiteral("/Tannhoff Computer/Korvo.conf")));
+        QCOMPARE(RegistryStore::read(Root::CurrentUser, kOwnKey, "StoragePath"),
+                 QVariant("native"));
+        QVERIFY(!RegistryStore::read(Root::CurrentUser, kOwnKey, "FromOrganisation").isValid());
+    }
+};
+
+int main(int argc, char** argv) {
+    // The native store must never touch the real user's settings.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(config.path() + QStringLiteral("/system")));
+    QCoreApplication app(argc, argv);
+    TestRegistryStore t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_registrystore.moc"

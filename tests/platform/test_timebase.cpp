@@ -1,0 +1,133 @@
+#include "timebase.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTimer>
+#include <QtTest>
+#include <cstdio>
+#include <limits>
+
+// Emits its signal whenever asked, so a wait can be woken from a queued call.
+class Pinger : public QObject {
+    Q_OBJECT
+signals:
+    void ping();
+};
+
+class TestTimebase : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { timebase::setScale(0.01); }
+    void cleanupTestCase() { timebase::setScale(1.0); }
+
+    void scaleTurnsSecondsIntoMilliseconds_data() {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<qint64>("ms");
+        QTest::newRow("production") << 1.0 << 2.5 << qint64(2500);
+        QTest::newRow("tests shrink") << 0.01 << 5.5 << qint64(55);
+        QTest::newRow("rounded") << 0.001 << 0.0015 << qint64(0);
+        QTest::newRow("zero factor means 1") << 0.0 << 1.0 << qint64(1000);
+        QTest::newRow("negative factor means 1") << -3.0 << 1.0 << qint64(1000);
+        QTest::newRow("negative seconds") << 1.0 << -4.0 << qint64(0);
+        QTest::newRow("not a number")
+            << 1.0 << std::numeric_limits<double>::quiet_NaN() << qint64(0);
+        QTest::newRow("huge is capped") << 1.0 << 1.0e300 << qint64(9000000000000000LL);
+    }
+    void scaleTurnsSecondsIntoMilliseconds() {
+        QFETCH(double, scale);
+        QFETCH(double, seconds);
+        QFETCH(qint64, ms);
+        timebase::setScale(scale);
+        QCOMPARE(timebase::scaledMs(seconds), ms);
+    }
+
+    void scaleStartsFromTheEnvironment_data() {
+        QTest::addColumn<QString>("env");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("factor") << "0.25"
+                                << "0.25";
+        QTest::newRow("not a number") << "fast"
+                                      << "1";
+        QTest::newRow("negative") << "-2"
+                                  << "1";
+        QTest::newRow("zero") << "0"
+                              << "1";
+    }
+    void scaleStartsFromTheEnvironment() {
+        QFETCH(QString, env);
+        QFETCH(QString, expected);
+        QProcess child;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("KORVO_TIME_SCALE"), env);
+        child.setProcessEnvironment(e);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child-scale")});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(QString::fromLatin1(child.readAllStandardOutput()).trimmed(), expected);
+    }
+
+    void deadlineIsScaled() {
+        timebase::setScale(0.01);
+        const timebase::Deadline d(100.0); // one real second
+        QVERIFY(d.remainingMs() <= 1000);
+        QVERIFY(!d.expired());
+        const timebase::Deadline zero(0.0);
+        QVERIFY(zero.expired());
+    }
+
+    void pauseKeepsEventsFlowing() {
+        bool fired = false;
+        QTimer::singleShot(0, this, [&fired] { fired = true; });
+        Pause(1.0);
+        QVERIFY(fired);
+    }
+
+    void eventWaitWakesOnTheSignal() {
+        Pinger pinger;
+        bool done = false;
+        QTimer::singleShot(0, &pinger, [&] {
+            done = true;
+            emit pinger.ping();
+        });
+        // The safety-net poll is far beyond the deadline: only the signal can end the wait
+        // before the deadline passes.
+        const timebase::Deadline deadline(600.0);
+        timebase::EventWait wait;
+        wait.wakeOn(&pinger, &Pinger::ping);
+        QVERIFY(wait.until([&] { return done; }, deadline, std::numeric_limits<int>::max()));
+        QVERIFY(!deadline.expired());
+    }
+
+    void eventWaitHonoursTheDeadline() {
+        Pinger pinger;
+        int pings = 0;
+        QObject::connect(&pinger, &Pinger::ping, [&pings] { ++pings; });
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, &pinger, &Pinger::ping);
+        ticker.start(1);
+        const timebase::Deadline deadline(2.0);
+        timebase::EventWait wait;
+        wait.wakeOn(&pinger, &Pinger::ping);
+        QVERIFY(!wait.until([] { return false; }, deadline));
+        QVERIFY(deadline.expired());
+        QVERIFY(pings > 0); // the wait let the ticker run and was woken by it
+    }
+
+    void eventWaitReturnsAtOnceWhenAlreadyDone() {
+        const timebase::Deadline deadline(0.0);
+        timebase::EventWait wait;
+        QVERIFY(wait.until([] { return true; }, deadline));
+    }
+};
+
+int main(int argc, char** argv) {
+    if (argc == 2 && qstrcmp(argv[1], "--child-scale") == 0) {
+        std::printf("%g\n", timebase::scale());
+        return 0;
+    }
+    QCoreApplication app(argc, argv);
+    TestTimebase t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_timebase.moc"
