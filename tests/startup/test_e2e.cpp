@@ -1,0 +1,128 @@
+// End to end: the real program, started on a private configuration, finds the simulated
+// handset on a pseudo-terminal and reaches the main window.
+
+#include "comporttable.h"
+#include "registrystore.h"
+#include "settingsstore.h"
+#include "startup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString kScale = QStringLiteral("0.1");
+constexpr int kPort = 20;
+// Only against a hang (a message box nobody answers); never a measure of speed.
+constexpr int kHangGuardMs = 120000;
+
+// A child process that is ended however the test ends.
+struct Child : QProcess {
+    ~Child() override {
+        if (state() == QProcess::NotRunning)
+            return;
+        terminate();
+        if (!waitForFinished(5000))
+            kill();
+        waitForFinished(5000);
+    }
+};
+
+// Reads standard output until a line contains `marker`; false when the process ends or the
+// hang guard runs out first.
+bool waitForLine(QProcess& p, const QByteArray& marker, QByteArray& seen) {
+    QDeadlineTimer guard(kHangGuardMs);
+    for (;;) {
+        while (p.canReadLine()) {
+            const QByteArray line = p.readLine();
+            seen += line;
+            if (line.contains(marker))
+                return true;
+        }
+        if (guard.hasExpired() || p.state() == QProcess::NotRunning)
+            return false;
+        p.waitForReadyRead(500);
+    }
+}
+
+} // namespace
+
+class TestE2E : public QObject {
+    Q_OBJECT
+
+private slots:
+    void mainWindowReached_data() {
+        QTest::addColumn<int>("phoneType");
+        QTest::addColumn<QString>("storedSpeed");
+        QTest::newRow("type 2") << 2 << "19200";
+        QTest::newRow("type 12, LF at 115200") << 12 << "-115200";
+    }
+
+    void mainWindowReached() {
+        QFETCH(int, phoneType);
+        QTemporaryDir root;
+        const QString config = root.filePath(QStringLiteral("config"));
+        const QString data = root.filePath(QStringLiteral("data"));
+        const QString runtime = root.filePath(QStringLiteral("runtime"));
+        QVERIFY(QDir().mkpath(config) && QDir().mkpath(runtime));
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        Child sim;
+        QProcessEnvironment simEnv = QProcessEnvironment::systemEnvironment();
+        simEnv.insert(QStringLiteral("KORVO_TIME_SCALE"), kScale);
+        sim.setProcessEnvironment(simEnv);
+        sim.start(
+            QStringLiteral(KORVO_BINARY_DIR "/bin/handsetsim"),
+            {QStringLiteral("--pty"), QStringLiteral("--phone-type"), QString::number(phoneType)});
+        QVERIFY2(sim.waitForStarted(10000), qPrintable(sim.errorString()));
+        while (!sim.canReadLine())
+            QVERIFY2(sim.waitForReadyRead(10000), "the simulator printed no terminal path");
+        const QString pty = QString::fromLocal8Bit(sim.readLine()).trimmed();
+        QVERIFY2(pty.startsWith(QLatin1String("/dev/")), qPrintable(pty));
+
+        // The private registry: the pseudo-terminal as a COM port, the default storage folder.
+        RegistryStore::setFileForTests(config + QStringLiteral("/Tannhoff Computer/Korvo.conf"));
+        const bool entered = ComPortTable::enter(kPort, pty);
+        const int stored = RegWriteValue(HKEY_CURRENT_USER_, kRegKeyKorvo, kRegStoragePath,
+                                         QStringLiteral("$DEFAULTPATH"));
+        RegistryStore::setFileForTests(QString());
+        QVERIFY(entered);
+        QCOMPARE(stored, 0);
+        const QString ini = data + QStringLiteral("/Tannhoff Computer/Korvo/config/Korvo.ini");
+        QVERIFY(QDir().mkpath(QFileInfo(ini).path()));
+        const QString section = QStringLiteral("frmEinstellungen");
+        QVERIFY(WriteIniStr(section, QStringLiteral("Version"), QStringLiteral("1.9.5"), ini));
+        QVERIFY(WriteIniStr(section, QStringLiteral("ComPortNew"), QString::number(kPort), ini));
+
+        Child korvo;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), data);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("KORVO_TIME_SCALE"), kScale);
+        env.insert(QStringLiteral("KORVO_ANNOUNCE_MAIN_WINDOW"), QStringLiteral("1"));
+        korvo.setProcessEnvironment(env);
+        korvo.start(QStringLiteral(KORVO_BINARY_DIR "/bin/Korvo"), {});
+        QVERIFY2(korvo.waitForStarted(10000), qPrintable(korvo.errorString()));
+
+        QByteArray seen;
+        const bool reached = waitForLine(korvo, "main window", seen);
+        QVERIFY2(reached, (seen + korvo.readAllStandardError()).constData());
+        QVERIFY2(seen.contains("phone type " + QByteArray::number(phoneType)), seen.constData());
+        QTEST(ReadIniStr(section, QStringLiteral("PrefDetectBaud"), ini), "storedSpeed");
+
+        korvo.terminate();
+        QVERIFY(korvo.waitForFinished(10000));
+        sim.terminate();
+        QVERIFY(sim.waitForFinished(10000));
+        // Exit status 3: Korvo sent a command a handset must never get.
+        QVERIFY2(sim.exitCode() != 3, sim.readAllStandardError().constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestE2E)
+#include "test_e2e.moc"
