@@ -1,0 +1,843 @@
+// The OBEX client: session, data channel, packet exchange, navigation, memory queries and
+// error texts. File transfers are in clsmmc_files.cpp, the IrMC store in clsmmc_irmc.cpp.
+
+#include "clsmmc.h"
+
+#include "clsmmc_p.h"
+#include "cp1252.h"
+#include "debuglog.h"
+#include "ecomm.h"
+#include "mdlkommunikation.h"
+#include "msgbox.h"
+#include "obexpacket.h"
+#include "obexrecodes.h"
+#include "settingsstore.h"
+#include "sy.h"
+#include "timebase.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+int16_t ObexVersion = 0;
+int16_t ObexFlags = 0;
+uint16_t ObexMaxPacket = 0;
+
+namespace mmc {
+
+void setPanel(QLabel* pn, const QString& text) {
+    if (!pn)
+        return;
+    // Status texts carry handset names: never let a label read them as markup.
+    pn->setTextFormat(Qt::PlainText);
+    pn->setText(text);
+}
+
+void progressStart(QProgressBar* prg, int maximum) {
+    if (!prg)
+        return;
+    prg->setMaximum(maximum);
+    prg->setValue(0);
+    prg->setVisible(true);
+}
+
+void progressStep(QProgressBar* prg) {
+    if (prg)
+        prg->setValue(qMin(prg->value() + 1, prg->maximum()));
+}
+
+void progressHide(QProgressBar* prg) {
+    if (prg)
+        prg->setVisible(false);
+}
+
+QString traceBytes(const QByteArray& bytes) {
+    QString s = QStringLiteral("len=%1 ").arg(bytes.size());
+    s += obex::StrToHex(bytes.left(kTraceBytes));
+    if (bytes.size() > kTraceBytes)
+        s += QStringLiteral("...");
+    return s;
+}
+
+bool isSuccess(int16_t code) {
+    return code == 0xA0 || code == 0x20;
+}
+
+bool tooLong(const QByteArray& packet) {
+    const int limit = ObexMaxPacket > 0 ? ObexMaxPacket : obex::kMaxSendPacket;
+    return packet.size() > limit;
+}
+
+} // namespace mmc
+
+using namespace mmc;
+
+// ---- waits and re-entry ----------------------------------------------------------------
+
+class clsMmc::WaitScope {
+public:
+    explicit WaitScope(clsMmc* m) : m_m(m) { ++m_m->m_waitDepth; }
+    ~WaitScope() { --m_m->m_waitDepth; }
+    WaitScope(const WaitScope&) = delete;
+    WaitScope& operator=(const WaitScope&) = delete;
+
+private:
+    clsMmc* m_m;
+};
+
+bool clsMmc::refused(const char* operation) const {
+    if (m_waitDepth == 0)
+        return false;
+    DebugTrace(QStringLiteral("Warning:"),
+               QStringLiteral("%1 refused: another operation is waiting for the handset")
+                   .arg(QLatin1String(operation)));
+    return true;
+}
+
+void clsMmc::pause(double seconds) {
+    WaitScope w(this);
+    Pause(seconds);
+}
+
+// ---- construction and properties --------------------------------------------------------
+
+clsMmc::clsMmc(QObject* parent) : QObject(parent) {
+    for (qint64& c : m_cache)
+        c = 0;
+    setRxTimeOut(25.0f);
+    m_utf8Contacts = [] {
+        return ReadIniStr(QStringLiteral("frmEinstellungen"),
+                          QStringLiteral("chkUseUTF8contacts")) == QLatin1String("1");
+    };
+}
+
+clsMmc::~clsMmc() = default;
+
+void clsMmc::setRxTimeOut(float sngTimeout) {
+    m_rxTimeOut = sngTimeout;
+}
+float clsMmc::RxTimeOut() const {
+    return m_rxTimeOut;
+}
+void clsMmc::ComSet(QObject* cCom) {
+    m_com = cCom;
+}
+QString clsMmc::DirAct() const {
+    return m_dirAct;
+}
+int32_t clsMmc::IsOnline() const {
+    return m_isOnline;
+}
+bool clsMmc::DataChannelOpen() const {
+    return m_channelOpen;
+}
+bool clsMmc::isWaiting() const {
+    return m_waitDepth > 0;
+}
+
+void clsMmc::setUtf8ContactsSource(std::function<bool()> source) {
+    m_utf8Contacts = std::move(source);
+}
+
+// ---- packet exchange --------------------------------------------------------------------
+
+bool clsMmc::ObxTx(const QByteArray& packet) {
+    drainLateAnswer();
+    WaitScope w(this);
+    return TxDir(packet);
+}
+
+int16_t clsMmc::transact(const QByteArray& packet, Frame& frame) {
+    frame = Frame{};
+    if (!ObxTx(packet))
+        return recode::SendFailed;
+    return RxObxFra(frame);
+}
+
+namespace {
+
+// Appends what the port holds; true when something came.
+bool readWaiting(QByteArray& buf) {
+    bool grew = false;
+    QByteArray chunk(10000, Qt::Uninitialized);
+    while (eComm().InCount() > 0) {
+        const int32_t n =
+            eComm().ReadBytes(reinterpret_cast<uint8_t*>(chunk.data()), int32_t(chunk.size()));
+        if (n <= 0)
+            break;
+        buf.append(chunk.constData(), n);
+        grew = true;
+        if (buf.size() > 0x20000)
+            break; // more than any frame: the caller decides
+    }
+    return grew;
+}
+
+// Runs `step` whenever input arrives, at least twice a second (program time) for the
+// count-down, and right when the silence passes `limitMs`; window events flow meanwhile.
+void waitQuietly(const std::function<bool()>& step, const QElapsedTimer& quiet, qint64 limitMs) {
+    const qint64 tick = std::clamp<qint64>(timebase::scaledMs(0.5), 1, 500);
+    timebase::EventWait wait;
+    wait.wakeOn(&eComm(), &eCommControl::readyRead);
+    while (!step()) {
+        const qint64 toLimit = limitMs - quiet.elapsed() + 1;
+        const qint64 wakeMs = std::clamp<qint64>(toLimit, 1, tick);
+        wait.until(step, timebase::Deadline(double(wakeMs) / 1000.0 / timebase::scale()),
+                   int(wakeMs));
+    }
+}
+
+} // namespace
+
+int16_t clsMmc::RxObxFra(Frame& frame) {
+    frame = Frame{};
+    QByteArray buf;
+    QElapsedTimer quiet;
+    quiet.start();
+    const qint64 timeoutMs = timebase::scaledMs(m_rxTimeOut);
+    const qint64 noticeMs = timebase::scaledMs(m_rxTimeOut / 5.0);
+    int16_t code = 0;
+    bool finished = false;
+    int frameLen = 0;
+    const auto step = [&]() -> bool {
+        if (finished)
+            return true;
+        if (readWaiting(buf))
+            quiet.restart();
+        frameLen = obex::FrameLength(buf);
+        if (frameLen < 0) {
+            code = recode::ProtocolError;
+            finished = true;
+        } else if (frameLen > 0 && buf.size() >= frameLen) {
+            code = static_cast<uint8_t>(buf[0]);
+            finished = true;
+        } else if (quiet.elapsed() > timeoutMs) {
+            code = recode::TimeOut;
+            finished = true;
+        } else if (quiet.elapsed() > noticeMs) {
+            const double silent = quiet.elapsed() / 1000.0 / timebase::scale();
+            const int left = int(std::floor(double(m_rxTimeOut) - silent));
+            emit LongTimeOutMsg(QStringLiteral("Telefon reorganisiert... ") +
+                                QString::number(qMax(left, 0)));
+        }
+        return finished;
+    };
+    {
+        WaitScope w(this);
+        waitQuietly(step, quiet, timeoutMs);
+    }
+    if (code == recode::TimeOut || code == recode::ProtocolError) {
+        DebugTrace(QStringLiteral("RxObxFra (HEX)"),
+                   (code == recode::TimeOut ? QStringLiteral("Timeout Buffer: ")
+                                            : QStringLiteral("Bad frame length: ")) +
+                       traceBytes(buf));
+        // Whatever the handset still sends belongs to this request, not the next one.
+        m_suspect = true;
+        m_lateBytes = code == recode::TimeOut ? buf : QByteArray();
+        return code;
+    }
+    frame.code = code;
+    frame.data = buf.mid(3, frameLen - 3);
+    if (buf.size() > frameLen)
+        DebugTrace(QStringLiteral("Warning:"),
+                   QStringLiteral("RxObxFra: %1 bytes behind the frame dropped")
+                       .arg(buf.size() - frameLen));
+    DebugTrace(QStringLiteral("RxObxFra (HEX)"),
+               QStringLiteral("RE=%1 RXall: ").arg(code) + traceBytes(buf.left(frameLen)));
+    return code;
+}
+
+void clsMmc::drainLateAnswer() {
+    if (!m_suspect)
+        return;
+    m_suspect = false;
+    QByteArray buf = m_lateBytes;
+    m_lateBytes.clear();
+    QElapsedTimer quiet;
+    quiet.start();
+    const qint64 quietMs = timebase::scaledMs(m_rxTimeOut / 5.0);
+    const auto step = [&]() -> bool {
+        if (readWaiting(buf))
+            quiet.restart();
+        const int len = obex::FrameLength(buf);
+        if (len > 0 && buf.size() >= len)
+            return true;
+        return quiet.elapsed() > quietMs;
+    };
+    {
+        WaitScope w(this);
+        waitQuietly(step, quiet, quietMs);
+    }
+    DebugTrace(QStringLiteral("Warning:"),
+               QStringLiteral("Late answer drained: ") + traceBytes(buf));
+}
+
+int16_t clsMmc::ObxRx(GetAnswer& answer, QProgressBar* prg, QCheckBox* chkUserCancel,
+                      qint64 maxBytes) {
+    answer = GetAnswer{};
+    DebugTrace(QStringLiteral("Enter"), QStringLiteral("ObxRx"));
+    progressStart(prg, 100);
+    qint64 expected = -1;
+    QByteArray gathered;
+    QByteArray appParams;
+    int16_t code = 0;
+    for (;;) {
+        Frame frame;
+        code = RxObxFra(frame);
+        const bool more = code == 0x90 || code == 0x10;
+        const bool last = code == 0xA0 || code == 0x20;
+        if (!more && !last)
+            break;
+        QList<obex::Header> headers;
+        if (!obex::WalkHeaders(frame.data, headers)) {
+            if (more)
+                abortQuietly();
+            code = recode::ProtocolError;
+            break;
+        }
+        QByteArray data;
+        for (const obex::Header& h : headers) {
+            if (h.id == obex::HiBody || h.id == obex::HiEndOfBody)
+                data += h.value;
+            else if (h.id == obex::HiLength)
+                expected = h.number;
+            else if (h.id == obex::HiAppParams)
+                appParams += h.value;
+        }
+        emit BytesRxed(float(gathered.size()));
+        qint64 limit = maxBytes;
+        if (expected >= 0)
+            limit = qMin(limit, expected + kAnnouncedLengthMargin);
+        if (gathered.size() + data.size() + appParams.size() > limit) {
+            if (more)
+                abortQuietly();
+            code = recode::TooLarge;
+            break;
+        }
+        gathered += data;
+        if (last)
+            break;
+        if (prg && expected > 0)
+            prg->setValue(
+                int(qMin<qint64>(prg->maximum(), gathered.size() * prg->maximum() / expected)));
+        if (isChecked(chkUserCancel)) {
+            Abort();
+            progressHide(prg);
+            DebugTrace(QStringLiteral("Exit"), QStringLiteral("ObxRx=-3"));
+            return recode::Cancelled;
+        }
+        if (!ObxTx(obex::GetContinuePacket())) {
+            code = recode::SendFailed;
+            break;
+        }
+    }
+    progressHide(prg);
+    if (isSuccess(code)) {
+        answer.body = gathered;
+        answer.appParams = appParams;
+    }
+    DebugTrace(QStringLiteral("Exit"), QStringLiteral("ObxRx=%1").arg(code));
+    return code;
+}
+
+void clsMmc::abortQuietly() {
+    Frame frame;
+    const int16_t code = transact(obex::AbortPacket(), frame);
+    DebugTrace(QStringLiteral("Warning:"),
+               QStringLiteral("Abort after a bad answer: %1").arg(code));
+}
+
+bool clsMmc::Abort() {
+    if (refused("Abort"))
+        return false;
+    DebugTrace(QStringLiteral("Enter"), QStringLiteral("Abort"));
+    emit BusyOn();
+    Frame frame;
+    const int16_t code = transact(obex::AbortPacket(), frame);
+    const bool ok = code == 0xA0;
+    if (!ok)
+        ErrMsg(code);
+    emit BusyOff();
+    DebugTrace(QStringLiteral("Exit"), QStringLiteral("Abort=%1").arg(code));
+    return ok;
+}
+
+// ---- data channel and session -----------------------------------------------------------
+
+void clsMmc::setCrashMarker(bool set) {
+    if (set) {
+        WriteIniStr(QStringLiteral("Reminder"), QStringLiteral("LastUnclosedObexDevice"),
+                    Sy.PhoneID);
+        WriteIniStr(QStringLiteral("Reminder"), QStringLiteral("LastUnclosedObexDeviceCOM"),
+                    Sy.ComSettings);
+    } else {
+        WriteIniStr(QStringLiteral("Reminder"), QStringLiteral("LastUnclosedObexDevice"), kNoValue);
+        WriteIniStr(QStringLiteral("Reminder"), QStringLiteral("LastUnclosedObexDeviceCOM"),
+                    kNoValue);
+    }
+}
+
+namespace {
+enum class SwitchAnswer { Ok, Error, Silent };
+
+SwitchAnswer switchAnswer(int16_t rc, const QByteArray& data) {
+    if (rc != 32)
+        return SwitchAnswer::Silent;
+    return data.contains("ERROR") ? SwitchAnswer::Error : SwitchAnswer::Ok;
+}
+} // namespace
+
+bool clsMmc::OpenDataChannel(QLabel* pn, QProgressBar* prg) {
+    for (;;) {
+        progressStart(prg, 5);
+        setPanel(pn, QStringLiteral("Datenkanal wird geöffnet..."));
+        // From the moment the switch is sent the handset may be in data mode.
+        setCrashMarker(true);
+        SwitchAnswer answer = SwitchAnswer::Silent;
+        {
+            WaitScope w(this);
+            if (TxDir(QByteArrayLiteral("AT^SQWE=3\r\n"))) {
+                QByteArray data;
+                const int16_t rc = RxDir(data, 0, nullptr);
+                answer = switchAnswer(rc, data);
+            }
+        }
+        if (answer == SwitchAnswer::Ok)
+            break;
+        if (answer == SwitchAnswer::Error)
+            setCrashMarker(false); // it answered as an AT command: still in AT mode
+        MsgBox::Result r;
+        {
+            WaitScope w(this);
+            r = MsgBox::show(
+                QStringLiteral(
+                    "Der Datenkanal zum Telefon konnte nicht geöffnet werden.\r\n\r\n"
+                    "Eine mögliche Ursache ist ein aufgerufenes Untermenü am Telefon. Stellen Sie "
+                    "sicher, daß das Telefon in keinem Menüpunkt ist - ggf. die rote Taste "
+                    "mehrfach drücken.\r\n\r\nVersuch wiederholen?"),
+                MsgBox::Buttons::OkCancel, MsgBox::Icon::Question, QString::fromLatin1(kAppName));
+        }
+        if (r != MsgBox::Result::Ok) {
+            setPanel(pn, QStringLiteral("Fehler beim Öffnen des Datenkanals."));
+            progressHide(prg);
+            return false;
+        }
+    }
+    m_channelOpen = true;
+    m_suspect = false;
+    m_lateBytes.clear();
+    progressStep(prg);
+    setPanel(pn, QStringLiteral("Datenkanal geöffnet."));
+    pause(0.5);
+    progressStep(prg);
+    pause(0.5);
+    progressStep(prg);
+    progressHide(prg);
+    setPanel(pn, QStringLiteral("Fertig"));
+    return true;
+}
+
+bool clsMmc::CloseDataChannel(QLabel* pn, QProgressBar* prg) {
+    for (int attempts = 0;;) {
+        progressStart(prg, 4);
+        setPanel(pn, QStringLiteral("Datenkanal wird geschlossen..."));
+        SwitchAnswer answer = SwitchAnswer::Silent;
+        bool sent;
+        {
+            WaitScope w(this);
+            sent = TxDir(QByteArrayLiteral("+++"));
+        }
+        for (int i = 0; i < 4; ++i) {
+            pause(0.35);
+            progressStep(prg);
+        }
+        if (sent) {
+            WaitScope w(this);
+            if (TxDir(QByteArrayLiteral("AT^SQWE=0\r\n"))) {
+                QByteArray data;
+                const int16_t rc = RxDir(data, 0, nullptr);
+                answer = switchAnswer(rc, data);
+            }
+        }
+        if (answer == SwitchAnswer::Ok) {
+            progressHide(prg);
+            setPanel(pn, QStringLiteral("Datenkanal geschlossen."));
+            setCrashMarker(false);
+            m_channelOpen = false;
+            m_suspect = false;
+            m_lateBytes.clear();
+            return true;
+        }
+        if (++attempts >= 3) {
+            ErrMsg(recode::NoSwitchBack);
+            setPanel(pn, QStringLiteral("Fehler beim Schließen des Datenkanals."));
+            progressHide(prg);
+            return false;
+        }
+    }
+}
+
+bool clsMmc::connect(QLabel* pn, QProgressBar* prg, int32_t intTarget) {
+    if (refused("connect"))
+        return false;
+    emit BusyOn();
+    m_isOnline = 0;
+    progressStart(prg, 1);
+    const QString name = obex::TargetDisplayName(intTarget);
+    setPanel(pn, name + QStringLiteral(" wird geöffnet..."));
+    Frame frame;
+    int16_t code = recode::SendFailed;
+    if (ObxTx(obex::ConnectPacket(intTarget))) {
+        progressStep(prg);
+        code = RxObxFra(frame);
+    }
+    if (isSuccess(code)) {
+        QList<obex::Header> headers;
+        if (frame.data.size() < 4 || !obex::WalkHeaders(frame.data.mid(4), headers))
+            code = recode::ProtocolError;
+    }
+    bool ok = false;
+    if (isSuccess(code)) {
+        const auto byte = [&](int i) { return static_cast<uint8_t>(frame.data[i]); };
+        ObexVersion = byte(0);
+        ObexFlags = byte(1);
+        const int announced = (byte(2) << 8) | byte(3);
+        ObexMaxPacket = uint16_t(qBound(obex::kMinMaxPacket, announced, obex::kMaxSendPacket));
+        m_isOnline = 1;
+        m_dirParts.clear();
+        setDirAct(QStringLiteral("Mobile:\\"));
+        setPanel(pn, name + QStringLiteral(" geöffnet."));
+        ok = true;
+    } else {
+        setPanel(pn, name + QStringLiteral(" nicht geöffnet."));
+        ErrMsg(code);
+    }
+    progressHide(prg);
+    emit BusyOff();
+    return ok;
+}
+
+bool clsMmc::ObexDisconnect(QLabel* pn, QProgressBar* /*prg*/) {
+    setDirAct(QString());
+    m_dirParts.clear();
+    m_isOnline = 0;
+    setPanel(pn, QStringLiteral("OBEX Verbindung wird geschlossen..."));
+    Frame frame;
+    const int16_t code = transact(obex::DisconnectPacket(), frame);
+    if (isSuccess(code)) {
+        m_isOnline = 2;
+        setPanel(pn, QStringLiteral("OBEX Verbindung geschlossen."));
+        return true;
+    }
+    ErrMsg(code);
+    setPanel(pn, QStringLiteral("OBEX Verbindung nicht geschlossen."));
+    return false;
+}
+
+bool clsMmc::Online(QLabel* pn, QProgressBar* prg, int32_t intTarget) {
+    if (refused("Online"))
+        return false;
+    emit BusyOn();
+    bool ok = false;
+    if (OpenDataChannel(pn, prg)) {
+        pause(0.15);
+        ok = connect(pn, prg, intTarget);
+        if (!ok) {
+            // Without a session the channel has no use; leave data mode at once.
+            pause(1.0);
+            CloseDataChannel(nullptr, prg);
+        }
+    }
+    emit BusyOff();
+    return ok;
+}
+
+bool clsMmc::Offline(QLabel* pn, QProgressBar* prg) {
+    if (refused("Offline"))
+        return false;
+    emit BusyOn();
+    const bool disconnected = ObexDisconnect(pn, prg);
+    pause(0.75);
+    pause(0.25);
+    // A failed DISCONNECT does not keep the handset in data mode.
+    const bool closed = CloseDataChannel(pn, prg);
+    if (disconnected || closed)
+        m_isOnline = 2;
+    emit BusyOff();
+    return disconnected && closed;
+}
+
+// ---- navigation ---------------------------------------------------------------------------
+
+void clsMmc::setDirAct(const QString& dir) {
+    m_dirAct = dir;
+    emit DirChange(m_dirAct);
+}
+
+int16_t clsMmc::enterFolder(const QString& name, bool create) {
+    const QByteArray packet = obex::SetPathPacket(name, create);
+    if (tooLong(packet))
+        return recode::NameRefused;
+    Frame frame;
+    const int16_t code = transact(packet, frame);
+    if (code != 0xA0 && code != 0x20)
+        return code;
+    m_dirParts.append(name);
+    setDirAct(m_dirAct == QLatin1String("Mobile:\\") ? m_dirAct + name
+                                                     : m_dirAct + QLatin1Char('\\') + name);
+    return code;
+}
+
+bool clsMmc::CdRoot() {
+    if (refused("CdRoot"))
+        return false;
+    DebugTrace(QStringLiteral("Enter"), QStringLiteral("CdRoot"));
+    setDirAct(QString());
+    m_dirParts.clear();
+    emit BusyOn();
+    Frame frame;
+    const int16_t code = transact(obex::SetPathRootPacket(), frame);
+    const bool ok = code == 0xA0;
+    if (ok)
+        setDirAct(QStringLiteral("Mobile:\\"));
+    else
+        ErrMsg(code);
+    pause(0.01);
+    emit BusyOff();
+    DebugTrace(QStringLiteral("Exit"), QStringLiteral("CdRoot=%1").arg(code));
+    return ok;
+}
+
+bool clsMmc::CdNull() {
+    if (refused("CdNull"))
+        return false;
+    setDirAct(QString());
+    m_dirParts.clear();
+    emit BusyOn();
+    Frame frame;
+    const int16_t code = transact(obex::SetPathUpPacket(), frame);
+    const bool ok = code == 0xA0;
+    if (ok)
+        setDirAct(QString());
+    else
+        ErrMsg(code);
+    emit BusyOff();
+    return ok;
+}
+
+bool clsMmc::cdPath(QString path, bool create, bool dropPrefix, const QString& traceName,
+                    bool closingPause) {
+    DebugTrace(QStringLiteral("Enter"), QStringLiteral("%1 (%2)").arg(traceName, path));
+    if (dropPrefix && path.left(8).compare(QLatin1String("Mobile:\\"), Qt::CaseInsensitive) == 0)
+        path.remove(0, 8);
+    emit BusyOn();
+    QString last;
+    int16_t code = 0xA0;
+    for (const QString& part : path.split(QLatin1Char('\\'), Qt::SkipEmptyParts)) {
+        code = enterFolder(part, create);
+        if (code != 0xA0 && code != 0x20) {
+            ErrMsg(code);
+            emit BusyOff();
+            DebugTrace(QStringLiteral("Exit"),
+                       QStringLiteral("%1 (%2) - Error=%3").arg(traceName, part).arg(code));
+            return false;
+        }
+        last = part;
+    }
+    if (closingPause)
+        pause(0.01);
+    emit BusyOff();
+    DebugTrace(QStringLiteral("Exit"),
+               QStringLiteral("%1 (%2)=%3").arg(traceName, closingPause ? last : path).arg(code));
+    return true;
+}
+
+bool clsMmc::Cd(QString strDirName, bool blnCreateIfNotExists) {
+    if (refused("Cd"))
+        return false;
+    return cdPath(strDirName, blnCreateIfNotExists, true, QStringLiteral("Cd"), true);
+}
+
+bool clsMmc::Md(QString strDirName) {
+    if (refused("Md"))
+        return false;
+    return cdPath(strDirName, true, false, QStringLiteral("Md"), false);
+}
+
+bool clsMmc::CdFolder(const QString& strName) {
+    if (refused("CdFolder"))
+        return false;
+    if (strName.isEmpty())
+        return true;
+    emit BusyOn();
+    const int16_t code = enterFolder(strName, false);
+    const bool ok = code == 0xA0 || code == 0x20;
+    if (!ok)
+        ErrMsg(code);
+    emit BusyOff();
+    return ok;
+}
+
+bool clsMmc::cdParts(const QStringList& parts) {
+    for (const QString& part : parts) {
+        const int16_t code = enterFolder(part, false);
+        if (code != 0xA0 && code != 0x20) {
+            ErrMsg(code);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool clsMmc::CDluidPB() {
+    return Cd(QStringLiteral("telecom")) && Cd(QStringLiteral("pb")) && Cd(QStringLiteral("luid"));
+}
+bool clsMmc::CDluidCAL() {
+    return Cd(QStringLiteral("telecom")) && Cd(QStringLiteral("cal")) && Cd(QStringLiteral("luid"));
+}
+bool clsMmc::CDluidNT() {
+    return Cd(QStringLiteral("telecom")) && Cd(QStringLiteral("nt")) && Cd(QStringLiteral("luid"));
+}
+
+bool clsMmc::CdUp() {
+    if (refused("CdUp"))
+        return false;
+    DebugTrace(QStringLiteral("Enter"), QStringLiteral("CdUp"));
+    if (m_dirAct == QLatin1String("Mobile:\\")) {
+        DebugTrace(QStringLiteral("Exit"), QStringLiteral("CdUp=OK, already in RootDir"));
+        return true;
+    }
+    emit BusyOn();
+    QStringList parent = m_dirParts;
+    if (!parent.isEmpty())
+        parent.removeLast();
+    const bool ok = CdRoot() && cdParts(parent);
+    emit BusyOff();
+    DebugTrace(QStringLiteral("Exit"), QStringLiteral("CdUp=Complete"));
+    return ok;
+}
+
+void clsMmc::DirActSave() {
+    m_savedDir = m_dirAct;
+    m_savedParts = m_dirParts;
+}
+
+bool clsMmc::DirActRestore() {
+    if (refused("DirActRestore"))
+        return false;
+    const QStringList parts = m_savedParts;
+    if (!CdRoot())
+        return false;
+    emit BusyOn();
+    const bool ok = cdParts(parts);
+    emit BusyOff();
+    return ok;
+}
+
+// ---- memory queries -----------------------------------------------------------------------
+
+namespace {
+struct MemoryKind {
+    const char* name;
+    const char* asking;
+    const char* done;
+    const char* failed;
+    bool card;
+    bool freeSpace;
+};
+const MemoryKind kMemory[4] = {
+    {"GetSpaceTotal", "Kapazität wird ermittelt...", "Kapazität ermittelt.",
+     "Kapazität nicht ermittelt.", false, false},
+    {"GetSpaceFree", "Freier Speicherplatz wird ermittelt...", "Freier Speicherplatz ermittelt.",
+     "Freier Speicherplatz nicht ermittelt.", false, true},
+    {"GetSpaceFreeMmc", "Freier Speicherplatz MMC wird ermittelt...",
+     "Freier Speicherplatz MMC ermittelt.", "Freier Speicherplatz MMC nicht ermittelt.", true,
+     true},
+    {"GetSpaceTotalMmc", "Kapazität MMC wird ermittelt...", "Kapazität MMC ermittelt.",
+     "Kapazität MMC nicht ermittelt.", true, false},
+};
+} // namespace
+
+bool clsMmc::memoryQuery(int which, qint64& value, QLabel* pn, QProgressBar* prg, bool useCache) {
+    const MemoryKind& k = kMemory[which];
+    const QString name = QString::fromLatin1(k.name);
+    if (refused(k.name))
+        return false;
+    DebugTrace(QStringLiteral("Enter"), name);
+    if (useCache && m_cache[which] != 0) {
+        value = m_cache[which];
+        DebugTrace(QStringLiteral("Exit"), name + QStringLiteral(": UseCache=%1").arg(value));
+        return true;
+    }
+    setPanel(pn, QString::fromUtf8(k.asking));
+    // The flash capacity is asked between other steps of the page; it leaves the window's
+    // busy state alone.
+    const bool busy = which != 0 && (which != 3 || pn);
+    if (busy)
+        emit BusyOn();
+    GetAnswer answer;
+    int16_t code = recode::SendFailed;
+    if (ObxTx(obex::MemoryQueryPacket(k.card, k.freeSpace)))
+        code = ObxRx(answer, prg, nullptr);
+    std::optional<qint64> number;
+    if (isSuccess(code)) {
+        number = obex::BigEndianNumber(answer.appParams.mid(2));
+        if (!number)
+            code = recode::ProtocolError;
+    }
+    const bool ok = number.has_value();
+    if (ok) {
+        setPanel(pn, QString::fromUtf8(k.done));
+        value = *number;
+        m_cache[which] = value;
+    } else {
+        value = 0;
+        setPanel(pn, QString::fromUtf8(k.failed));
+        ErrMsg(code);
+    }
+    if (busy)
+        emit BusyOff();
+    DebugTrace(QStringLiteral("Exit"), name + QStringLiteral("=%1").arg(value));
+    return ok;
+}
+
+bool clsMmc::GetSpaceTotal(qint64& lngSpaceTotal, QLabel* pn, QProgressBar* prg, bool blnUseCache) {
+    return memoryQuery(0, lngSpaceTotal, pn, prg, blnUseCache);
+}
+bool clsMmc::GetSpaceFree(qint64& lngSpaceFree, QLabel* pn, QProgressBar* prg, bool blnUseCache) {
+    return memoryQuery(1, lngSpaceFree, pn, prg, blnUseCache);
+}
+bool clsMmc::GetSpaceFreeMmc(qint64& lngSpaceFree, QLabel* pn, QProgressBar* prg,
+                             bool blnUseCache) {
+    return memoryQuery(2, lngSpaceFree, pn, prg, blnUseCache);
+}
+bool clsMmc::GetSpaceTotalMmc(qint64& lngSpaceTotal, QLabel* pn, QProgressBar* prg,
+                              bool blnUseCache) {
+    return memoryQuery(3, lngSpaceTotal, pn, prg, blnUseCache);
+}
+
+// ---- error texts --------------------------------------------------------------------------
+
+QString clsMmc::GetFriedlyErrMsg(int16_t intReCode) const {
+    return ObexReCodeText(intReCode);
+}
+
+void clsMmc::ErrMsg(int16_t intReCode) {
+    const QString hex = QString::number(static_cast<uint16_t>(intReCode), 16).toUpper();
+    if (intReCode == recode::SendFailed) {
+        // The raw send has shown its own message.
+        DebugTrace(QStringLiteral("Warning:"), QStringLiteral("ErrCode: &H") + hex);
+        return;
+    }
+    {
+        WaitScope w(this);
+        MsgBox::show(QStringLiteral(
+                         "Beim Zugriff auf das Telefon ist folgender Fehler aufgetaucht:\r\n\r\n") +
+                         GetFriedlyErrMsg(intReCode),
+                     MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation, QString::fromLatin1(kAppName));
+    }
+    DebugTrace(QStringLiteral("Warning:"), QStringLiteral("ErrCode: &H") + hex);
+}

@@ -1,0 +1,14 @@
+#pragma once
+// Names that come from the handset never become local paths unchecked: every download
+// target built from a listed name goes through here.
+
+#include <QString>
+
+// Turns a handset name into one path component inside `folder`. Refuses (false, with a
+// German message for the user in `error`) an empty name, "." and "..", names holding "/",
+// "\" or control characters, and any result that would leave `folder`.
+bool SafeLocalPath(const QString& folder, const QString& handsetName, QString& path,
+                   QString& error);
+
+// Whether `name` may be the last component of a local path (same rules).
+bool IsSafeFileName(const QString& name);

@@ -1,0 +1,144 @@
+// Result-code texts and the error box, the safe local path for handset names, and the
+// file-time helper.
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "clsmmc.h"
+#include "filesystemtimes.h"
+#include "msgbox.h"
+#include "obexrecodes.h"
+#include "safepath.h"
+
+class TestObexTexts : public QObject {
+    Q_OBJECT
+private slots:
+    void reCodes_data();
+    void reCodes();
+    void errorBox();
+    void safePath_data();
+    void safePath();
+    void fileTimes();
+};
+
+void TestObexTexts::reCodes_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("0x44") << 0x44 << "ReCode: 404 Data Not Found";
+    QTest::newRow("0xC4, final bit set") << 0xC4 << "ReCode: 404 Data Not Found";
+    QTest::newRow("0x90") << 0x90 << "ReCode: 100 Continue";
+    QTest::newRow("0x20") << 0x20 << "ReCode: 200 OK, Success";
+    QTest::newRow("0xC0, typographic apostrophe")
+        << 0xC0
+        << QStringLiteral("ReCode: 400 Bad Request - server couldn\u2019t understand request");
+    QTest::newRow("0xD3") << 0xD3 << "ReCode: 503 Service Unavailable";
+    QTest::newRow("0xE0") << 0xE0
+                          << QStringLiteral(
+                                 "ReCode: Database Full - Es steht kein weiterer Speicherplatz zur "
+                                 "Verfügung. Die Aktion wurde abgebrochen");
+    QTest::newRow("0xE1")
+        << 0xE1
+        << QStringLiteral("ReCode: Database Locked\r\n\r\nBitte wiederholen Sie die letzte Aktion. "
+                          "Sollte dieser Fehler sofort wieder auftreten, muß das Telefon einmal "
+                          "aus- und wieder eingeschaltet sowie Korvo neu gestartet werden.");
+    QTest::newRow("0 is unknown") << 0 << "ReCode: unknown ReCode - &H0";
+    QTest::newRow("0x27 is unknown") << 0x27 << "ReCode: unknown ReCode - &H27";
+    QTest::newRow("0xE2 is unknown") << 0xE2 << "ReCode: unknown ReCode - &HE2";
+    QTest::newRow("-2 is unknown") << -2 << "ReCode: unknown ReCode - &HFFFE";
+    QTest::newRow("cancel") << -3 << "Vorzeitiger Abbruch durch den Benutzer.";
+    QTest::newRow("local delete") << -4 << "Löschen einer Datei fehlgeschlagen.";
+    QTest::newRow("no switch back")
+        << -1212
+        << QStringLiteral("Das Telefon reagiert nicht mehr auf Fernsteuerbefehle. Das Telefon MUSS "
+                          "einmal aus- und wieder eingeschaltet und Korvo neu gestartet werden."
+                          "\r\nHäufigster Grund für diesen Fehler ist eine Unterbrechnung während "
+                          "der Kommunikation (Kabel Abziehen, IrDA / Bluetooth "
+                          "Verbindungsabbrüche) - Bitte vermeiden Sie diese Unterbrechnungen.");
+}
+
+void TestObexTexts::reCodes() {
+    QFETCH(int, code);
+    QTEST(ObexReCodeText(int16_t(code)), "text");
+}
+
+void TestObexTexts::errorBox() {
+    MsgBox::Scripted boxes;
+    boxes.answer(MsgBox::Result::Ok);
+    clsMmc mmc;
+    mmc.ErrMsg(recode::TimeOut);
+    QCOMPARE(int(boxes.shown().size()), 1);
+    const MsgBox::Request& box = boxes.shown().front();
+    QCOMPARE(box.text,
+             QStringLiteral(
+                 "Beim Zugriff auf das Telefon ist folgender Fehler aufgetaucht:\r\n\r\n"
+                 "TimeOut - Das Telefon hat in der vorgegebenen Zeit nicht geantwortet. Bitte "
+                 "wiederholen Sie die letzte Aktion.\r\n\r\nSollte dieser Fehler sofort wieder "
+                 "auftauchen, muß das aktuelle Programmfenster geschlossen und wieder aufgerufen "
+                 "werden, um die Kommunikation mit dem Telefon erneut aufzubauen. Taucht der "
+                 "Fehler danach immer noch sofort wieder auf, muß das Telefon einmal aus- und "
+                 "wieder eingeschaltet und Korvo neu gestartet werden."));
+    QCOMPARE(box.icon, MsgBox::Icon::Exclamation);
+    QCOMPARE(box.buttons, MsgBox::Buttons::Ok);
+    QCOMPARE(box.title, QStringLiteral("Korvo"));
+    // A failed raw send has told the user already.
+    mmc.ErrMsg(recode::SendFailed);
+    QCOMPARE(int(boxes.shown().size()), 1);
+}
+
+void TestObexTexts::safePath_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("plain") << "a.jpg" << true;
+    QTest::newRow("umlauts") << "Grüße.jpg" << true;
+    QTest::newRow("three dots") << "..." << true;
+    QTest::newRow("leading dot") << ".hidden" << true;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("dot") << "." << false;
+    QTest::newRow("dot dot") << ".." << false;
+    QTest::newRow("climbing") << "../x" << false;
+    QTest::newRow("absolute") << "/etc/passwd" << false;
+    QTest::newRow("slash") << "a/b" << false;
+    QTest::newRow("backslash") << "a\\b" << false;
+    QTest::newRow("line feed") << "a\nb" << false;
+    QTest::newRow("control character") << QStringLiteral("a\x01") << false;
+    QTest::newRow("delete character") << QStringLiteral("a\x7F") << false;
+    QTest::newRow("C1 control") << QStringLiteral("a\u0085") << false;
+}
+
+void TestObexTexts::safePath() {
+    QFETCH(QString, name);
+    QFETCH(bool, ok);
+    QTemporaryDir dir;
+    QString path, error;
+    QCOMPARE(SafeLocalPath(dir.path() + QStringLiteral("/sub/../"), name, path, error), ok);
+    QCOMPARE(IsSafeFileName(name), ok);
+    if (ok) {
+        QCOMPARE(path, dir.path() + QLatin1Char('/') + name);
+        QVERIFY(error.isEmpty());
+    } else {
+        QVERIFY(path.isEmpty());
+        QCOMPARE(error, QStringLiteral("Der Name \"%1\" vom Telefon ist als Dateiname nicht "
+                                       "zulässig. Die Datei wird nicht gespeichert.")
+                            .arg(name));
+    }
+}
+
+void TestObexTexts::fileTimes() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("f.bin"));
+    cFileSystemTimes times;
+    QVERIFY(!times.setFile(file));
+    QCOMPARE(times.lastError(), cFileSystemTimes::ErrFileNotFound);
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    QVERIFY(times.setFile(file));
+    const QDateTime stamp(QDate(2005, 6, 7), QTime(8, 9, 10));
+    QVERIFY(times.setDateLastModified(stamp));
+    QCOMPARE(times.DateLastModified(), stamp);
+    QVERIFY(!times.setDateLastModified(QDateTime()));
+    QCOMPARE(times.lastError(), cFileSystemTimes::ErrPathFileAccess);
+}
+
+QTEST_MAIN(TestObexTexts)
+#include "test_obextexts.moc"
