@@ -1,0 +1,477 @@
+// Merging one group of input tracks into one output track, event by event.
+#include "midi_converter.h"
+#include "say.h"
+
+#include <cstring>
+
+namespace quaver {
+
+namespace {
+
+constexpr uint32_t kMaxVarLen = 0x0FFFFFFF; // what 4 bytes of a variable-length number hold
+constexpr int kContinue = 1;                // any positive result: call the parser again
+
+int exceededTrackLength(t_dat3_MidiConv* p, int value) {
+    say(p, "Error p_dat3_MidiSwitch, no end of track marker found (exceeded track_length)= %d\n",
+        value);
+    return MCV_ERR_TRACK;
+}
+
+// The next byte of the current track, never one beyond its length.
+int readByte(t_dat3_MidiConv* p) {
+    const t_dat3_TrackIn& t = p->pTracks[p->iTrack];
+    if (p->ioState == MCV_IO_IDLE && t.cntConsumed >= t.lenTrack)
+        return exceededTrackLength(p, p->mergeState);
+    return p_dat3_GetByte(p);
+}
+
+// Delta times that were carried over from dropped events may outgrow 4 bytes.
+int putDelta(t_dat3_MidiConv* p) {
+    if (p->deltaOut > kMaxVarLen) {
+        say(p, "Error p_dat3_MidiSwitch, delta_time is composed of more than 4 bytes = %d\n",
+            MCV_ERR_MIDI);
+        return MCV_ERR_MIDI;
+    }
+    return p_dat3_PutVarLen(p, uint32_t(p->deltaOut));
+}
+
+int putChannelEvent(t_dat3_MidiConv* p) {
+    int r = putDelta(p);
+    if (r == 0 && p->statusCur != p->statusOut)
+        r = p_dat3_PutByte(p, p->statusCur);
+    if (r == 0)
+        r = p_dat3_PutByte(p, p->data1);
+    return r;
+}
+
+int dataByteError(t_dat3_MidiConv* p) {
+    say(p, "Error p_dat3_MidiSwitch, data byte > 0x7F= %d\n", MCV_ERR_MIDI);
+    return MCV_ERR_MIDI;
+}
+
+int pairNote(t_dat3_MidiConv* p, uint8_t velocity) {
+    const uint8_t channel = p->statusCur & 0x0F;
+    const bool drum = channel == kDrumChannel;
+    if ((p->statusCur & 0xF0) == 0x90 && velocity > 0) {
+        if (p->lenActive >= DATMCV_MAX_POLY) {
+            say(p, "Error p_dat3_MidiSwitch, too many simultaneous notes= %d\n", MCV_ERR_MIDI);
+            return MCV_ERR_MIDI;
+        }
+        p->activeNotes[p->lenActive][0] = channel;
+        p->activeNotes[p->lenActive][1] = p->data1;
+        ++p->lenActive;
+        if (uint16_t(p->lenActive) > p->maxPolyAll)
+            p->maxPolyAll = uint16_t(p->lenActive);
+        if (drum) {
+            if (uint16_t(++p->nDrumOn) > p->maxPolyDrum)
+                p->maxPolyDrum = uint16_t(p->nDrumOn);
+        } else if (uint16_t(++p->nMelodyOn) > p->maxPolyMelody) {
+            p->maxPolyMelody = uint16_t(p->nMelodyOn);
+        }
+        return 0;
+    }
+    for (int i = 0; i < p->lenActive; ++i) {
+        if (p->activeNotes[i][0] == channel && p->activeNotes[i][1] == p->data1) {
+            std::memmove(p->activeNotes[i], p->activeNotes[i + 1],
+                         size_t(p->lenActive - i - 1) * sizeof p->activeNotes[0]);
+            --p->lenActive;
+            --(drum ? p->nDrumOn : p->nMelodyOn);
+            return 0;
+        }
+    }
+    say(p, "Error p_dat3_MidiSwitch, note off without a corresponding note on= %d\n", MCV_ERR_MIDI);
+    return MCV_ERR_MIDI;
+}
+
+// The merge order: the earliest event first; on a tie track 0 first, then the track with
+// the highest index.
+bool precedes(const t_dat3_MidiConv* p, int a, int b) {
+    if (b >= p->nTracksInGroup)
+        return a < p->nTracksInGroup;
+    if (a >= p->nTracksInGroup)
+        return false;
+    const uint64_t ta = p->pTracks[a].timeNext, tb = p->pTracks[b].timeNext;
+    if (ta != tb)
+        return ta < tb;
+    return a == 0 || (b != 0 && a > b);
+}
+
+void playMatch(t_dat3_MidiConv* p, int node) {
+    const uint16_t l = p->treeWinner[2 * node], r = p->treeWinner[2 * node + 1];
+    p->treeWinner[node] = precedes(p, r, l) ? r : l;
+}
+
+void buildTree(t_dat3_MidiConv* p) {
+    int leaves = 1;
+    while (leaves < p->nTracksInGroup)
+        leaves *= 2;
+    p->treeLeaves = uint16_t(leaves);
+    for (int i = 0; i < leaves; ++i)
+        p->treeWinner[leaves + i] = uint16_t(i);
+    for (int node = leaves - 1; node >= 1; --node)
+        playMatch(p, node);
+}
+
+// After the next event time of the current track changed.
+void replay(t_dat3_MidiConv* p) {
+    for (int node = (p->treeLeaves + p->iTrack) / 2; node >= 1; node /= 2)
+        playMatch(p, node);
+}
+
+#ifdef KORVO_FUZZ
+// The plain scan the tournament stands for.
+int scanGroup(const t_dat3_MidiConv* p) {
+    int choice = 0;
+    for (int i = p->nTracksInGroup - 1; i >= 0; --i)
+        if (p->pTracks[i].timeNext < p->pTracks[choice].timeNext)
+            choice = i;
+    return choice;
+}
+#endif
+
+void countPlayTime(t_dat3_MidiConv* p) {
+    const uint64_t d = p_dat3_TimeToDuration(p->timeCur, p->timeDurLast, p->tempoFactor);
+    p->durTotal = p->durTotal + d < p->durTotal ? UINT64_MAX : p->durTotal + d;
+    p->timeDurLast = p->timeCur;
+}
+
+// The checks after each event of the current track.
+int endOfEvent(t_dat3_MidiConv* p) {
+    t_dat3_TrackIn& t = p->pTracks[p->iTrack];
+    t.statusRun = p->statusCur;
+    p->statusOut = p->statusCur;
+    p->mergeState = 1;
+    int r = kContinue;
+    if (t.cntConsumed == t.lenTrack) {
+        if (p->timeEndOfTrack < p->timeCur)
+            r = exceededTrackLength(p, 1);
+        --p->nTracksActive;
+        t.timeNext = kTrackEnded;
+        replay(p);
+        p->mergeState = 16;
+    }
+    if (t.cntConsumed > t.lenTrack)
+        r = exceededTrackLength(p, p->mergeState);
+    if (t.cntConsumed < t.lenTrack && t.timeNext == kTrackEnded) {
+        say(p,
+            "Error p_dat3_MidiSwitch, track length not correct (found end of track marker)= %d\n",
+            p->mergeState);
+        r = MCV_ERR_TRACK;
+    }
+    if (int64_t(t.cntConsumed) > p->lenInFile) {
+        say(p, "Error p_dat3_MidiSwitch, no end of track marker found (exceeded file_length)= %d\n",
+            p->mergeState);
+        return MCV_ERR_TRACK;
+    }
+    if (r < 0)
+        return r;
+    return p->nTracksActive > 0 ? kContinue : 0;
+}
+
+} // namespace
+
+uint64_t p_dat3_TimeToDuration(uint64_t t1, uint64_t t0, uint64_t factor) {
+    if (t1 <= t0)
+        return 0;
+    uint64_t units;
+    if (__builtin_mul_overflow(factor, t1 - t0, &units) || units > UINT64_MAX - 64)
+        return UINT64_MAX / 128;
+    return (units + 64) / 128;
+}
+
+void p_dat3_InitMerge(t_dat3_MidiConv* p) {
+    for (int i = 0; i < p->nTracksInGroup; ++i) {
+        t_dat3_TrackIn& t = p->pTracks[i];
+        t.idxRead = p->szInBuf;
+        t.statusRun = 0;
+        t.cntConsumed = 0;
+        t.timeNext = 0;
+    }
+    p->cntOutBuf = 0;
+    p->cntTrackBytes = p->bPutTempo ? 7 : 0;
+    p->statusOut = 0;
+    p->mergeState = 0;
+    p->varLenAcc = 0;
+    p->cntVarLen = 0;
+    p->iTrack = 0;
+    p->timeCur = 0;
+    p->deltaOut = 0;
+    p->lenMeta = 0;
+    p->nTracksActive = int16_t(p->nTracksInGroup);
+    std::memset(p->activeNotes, 0, sizeof p->activeNotes);
+    p->lenActive = p->nMelodyOn = p->nDrumOn = 0;
+    p->maxPolyAll = p->maxPolyMelody = p->maxPolyDrum = 0;
+    p->durTotal = 0;
+    p->timeDurLast = 0;
+    p->tempoFactor = 128000000u / (125u * p->division);
+    // Each output track measures its own end; an earlier group's end is no limit here.
+    p->timeEndOfTrack = 0;
+}
+
+int p_dat3_MidiSwitch(t_dat3_MidiConv* p) {
+    int b;
+    for (;;) {
+        t_dat3_TrackIn& t = p->pTracks[p->iTrack];
+        switch (p->mergeState) {
+        case 0:
+        case 1:
+            b = readByte(p);
+            if (b < 0 || p->ioState != MCV_IO_IDLE)
+                return b;
+            if (++p->cntVarLen > 4) {
+                say(p,
+                    "Error p_dat3_MidiSwitch, delta_time is composed of more than 4 bytes = %d\n",
+                    MCV_ERR_MIDI);
+                return MCV_ERR_MIDI;
+            }
+            p->varLenAcc = p->varLenAcc << 7 | uint32_t(b & 0x7F);
+            if (b & 0x80)
+                return kContinue;
+            p->cntVarLen = 0;
+            if (p->mergeState == 0) {
+                t.timeNext = p->varLenAcc;
+                if (++p->iTrack == p->nTracksInGroup) {
+                    buildTree(p);
+                    p->mergeState = 16;
+                }
+            } else {
+                t.timeNext += p->varLenAcc;
+                replay(p);
+                p->mergeState = 16;
+            }
+            p->varLenAcc = 0;
+            return kContinue;
+
+        case 16: {
+            const int choice = p->treeWinner[1];
+#ifdef KORVO_FUZZ
+            if (choice != scanGroup(p))
+                __builtin_trap();
+#endif
+            const t_dat3_TrackIn& next = p->pTracks[choice];
+            if (next.timeNext == kTrackEnded || next.timeNext < p->timeCur) {
+                say(p, "Error p_dat3_MidiSwitch, unexpected state= %d\n", p->mergeState);
+                return MCV_ERR_TRACK;
+            }
+            p->iTrack = uint16_t(choice);
+            p->deltaOut = next.timeNext - p->timeCur;
+            p->timeCur = next.timeNext;
+            p->mergeState = 2;
+            continue;
+        }
+
+        case 2:
+            b = readByte(p);
+            if (b < 0 || p->ioState != MCV_IO_IDLE)
+                return b;
+            if (b & 0x80) {
+                p->statusCur = uint8_t(b);
+                p->mergeState = 3;
+            } else {
+                p->data1 = uint8_t(b);
+                p->statusCur = t.statusRun;
+                p->mergeState = 4;
+            }
+            return kContinue;
+
+        case 3:
+            b = readByte(p);
+            if (b < 0 || p->ioState != MCV_IO_IDLE)
+                return b;
+            p->data1 = uint8_t(b);
+            t.statusRun = p->statusCur;
+            p->mergeState = 4;
+            continue;
+
+        case 4:
+            if (p->statusCur == 0xFF) {
+                p->mergeState = 15;
+                return kContinue;
+            }
+            if (p->statusCur == 0xF0) {
+                p->mergeState = 7;
+                int r = putDelta(p);
+                if (r == 0)
+                    r = p_dat3_PutByte(p, 0xF0);
+                if (r == 0)
+                    r = p_dat3_PutByte(p, p->data1);
+                return r < 0 ? r : kContinue;
+            }
+            if (p->statusCur >= 0x80 && p->statusCur <= 0xEF) {
+                p->mergeState = uint8_t(p->statusCur >> 4);
+                return kContinue;
+            }
+            say(p, "Error p_dat3_MidiSwitch, unknown event= 0x%2X\n", unsigned(p->statusCur));
+            return MCV_ERR_MIDI;
+
+        case 15:
+            p->lenMeta = 0;
+            p->mergeState = 5;
+            continue;
+
+        case 5: {
+            b = readByte(p);
+            if (b < 0 || p->ioState != MCV_IO_IDLE)
+                return b;
+            if (++p->cntVarLen > 4) {
+                say(p,
+                    "Error p_dat3_MidiSwitch, event length is composed of more than 4 bytes = "
+                    "%d\n",
+                    MCV_ERR_MIDI);
+                return MCV_ERR_MIDI;
+            }
+            p->lenMeta = p->lenMeta << 7 | uint32_t(b & 0x7F);
+            if (b & 0x80)
+                return kContinue;
+            p->cntVarLen = 0;
+            if (p->lenMeta > t.lenTrack - t.cntConsumed)
+                return exceededTrackLength(p, p->mergeState);
+            p->mergeState = 6;
+            if (p->data1 == 0x03 || p->data1 == 0x2F) {
+                // Dropped: its delta is carried over to the next event written.
+                p->timeCur -= p->deltaOut;
+                if (p->data1 == 0x2F) {
+                    p->timeEndOfTrack = t.timeNext;
+                    t.timeNext = kTrackEnded;
+                    replay(p);
+                }
+                return kContinue;
+            }
+            int r = putDelta(p);
+            if (r == 0)
+                r = p_dat3_PutByte(p, 0xFF);
+            if (r == 0)
+                r = p_dat3_PutByte(p, p->data1);
+            if (r == 0)
+                r = p_dat3_PutVarLen(p, p->lenMeta);
+            if (r < 0)
+                return r;
+            if (p->data1 == 0x51) {
+                countPlayTime(p);
+                p->tempoFactor = 0;
+                if (p->lenMeta != 3) {
+                    say(p, "Error p_dat3_MidiSwitch, tempo is not composed of 3 bytes = %d\n",
+                        MCV_ERR_MIDI);
+                    return MCV_ERR_MIDI;
+                }
+            }
+            return kContinue;
+        }
+
+        case 6:
+            // One byte a step: the output page is written between steps.
+            if (p->lenMeta > 0) {
+                b = readByte(p);
+                if (b < 0 || p->ioState != MCV_IO_IDLE)
+                    return b;
+                --p->lenMeta;
+                if (p->data1 == 0x51)
+                    p->tempoFactor = p->tempoFactor * 256 + uint64_t(b);
+                if (p->data1 != 0x03 && p->data1 != 0x2F) {
+                    const int r = p_dat3_PutByte(p, uint8_t(b));
+                    if (r < 0)
+                        return r;
+                }
+                if (p->lenMeta > 0)
+                    return kContinue;
+            }
+            p->mergeState = 17;
+            if (p->data1 == 0x51) {
+                p->tempoFactor = p->tempoFactor * 256 / (125u * p->division);
+                if (p->tempoFactor == 0) {
+                    say(p, "Error p_dat3_MidiSwitch, tempo is zero = %d\n", MCV_ERR_MIDI);
+                    return MCV_ERR_MIDI;
+                }
+            }
+            return kContinue;
+
+        case 7: {
+            b = readByte(p);
+            if (b < 0 || p->ioState != MCV_IO_IDLE)
+                return b;
+            if (b == 0xF7)
+                p->mergeState = 17;
+            const int r = p_dat3_PutByte(p, uint8_t(b));
+            return r < 0 ? r : kContinue;
+        }
+
+        case 8:
+        case 9:
+        case 10:
+        case 11:
+        case 14: {
+            b = readByte(p);
+            if (b < 0 || p->ioState != MCV_IO_IDLE)
+                return b;
+            int r = putChannelEvent(p);
+            if (r == 0)
+                r = p_dat3_PutByte(p, uint8_t(b));
+            if (r < 0)
+                return r;
+            if (p->data1 > 0x7F || b > 0x7F)
+                return dataByteError(p);
+            p->mergeState = 17;
+            if (p->statusCur < 0xA0) {
+                r = pairNote(p, uint8_t(b));
+                countPlayTime(p);
+                if (r < 0)
+                    return r;
+            }
+            return kContinue;
+        }
+
+        case 12:
+        case 13: {
+            const int r = putChannelEvent(p);
+            if (r < 0)
+                return r;
+            if (p->data1 > 0x7F)
+                return dataByteError(p);
+            p->mergeState = 17;
+            return kContinue;
+        }
+
+        case 17:
+            return endOfEvent(p);
+
+        default:
+            say(p, "Error p_dat3_MidiSwitch, unexpected state= %d\n", p->mergeState);
+            return MCV_ERR_TRACK;
+        }
+    }
+}
+
+int p_dat3_DoMerge(t_dat3_MidiConv* p, int state) {
+    int r;
+    if (state == 8) {
+        r = p_dat3_FlushPg(p);
+        if (r != 0)
+            return r > 0 ? 8 : r;
+    } else if (state != 7) {
+        say(p, "Error p_dat3_DoMerge, unexpected state= %d\n", state);
+        return MCV_ERR_TRACK;
+    }
+    for (;;) {
+        r = p_dat3_MidiSwitch(p);
+        if (r < 0) {
+            // Refused content: no output file stays behind.
+            p->fileOut.reset();
+            if (!p->fs->remove(p->outFile)) {
+                say(p, "Error p_dat3_MidiConvSM, delete= %d\n", r);
+                return MCV_ERR_DELETE;
+            }
+            return r;
+        }
+        if (r == 0)
+            return 0;
+        if (p->ioState != MCV_IO_IDLE)
+            return 7;
+        if (p->cntOutBuf < p->szFlushPg)
+            continue; // what the page writer would find: nothing to write
+        r = p_dat3_FlushPg(p);
+        if (r != 0)
+            return r > 0 ? 8 : r;
+    }
+}
+
+} // namespace quaver
