@@ -11,6 +11,7 @@ namespace {
 
 // Windows error codes, as the callers of the registry know them.
 constexpr int32_t kErrorFileNotFound = 2;
+constexpr int32_t kErrorPathNotFound = 3;
 constexpr int32_t kErrorAccessDenied = 5;
 constexpr int32_t kErrorInvalidHandle = 6;
 constexpr int32_t kErrorMoreData = 234;
@@ -26,12 +27,6 @@ std::optional<RegistryStore::Root> storeRoot(int32_t root) {
 // Names and texts pass the registry as single-byte text in the ANSI code page.
 QString ansi(const QString& text) {
     return cp1252::toUnicode(cp1252::fromUnicode(text));
-}
-
-// A key exists in the store while it holds values; the store lists no sub-keys and keeps
-// no empty keys.
-bool keyExists(RegistryStore::Root root, const QString& keyPath) {
-    return !RegistryStore::valueNames(root, keyPath).isEmpty();
 }
 
 // The bytes Windows would hand out for a value: a number as four little-endian bytes, a
@@ -119,8 +114,9 @@ bool clsRegistry::OpenRegKey(int32_t root, const QString& keyPath, bool readOnly
         emit RegistryError(kErrorInvalidHandle);
         return false;
     }
+    const QString path = ansi(keyPath);
     if (readOnly) {
-        if (keyExists(*r, ansi(keyPath)))
+        if (RegistryStore::keyExists(*r, path))
             return true;
         emit RegistryError(kErrorFileNotFound);
         return false;
@@ -129,16 +125,22 @@ bool clsRegistry::OpenRegKey(int32_t root, const QString& keyPath, bool readOnly
         emit RegistryError(kErrorAccessDenied);
         return false;
     }
-    // A missing key comes into being with its first value.
-    return true;
+    if (RegistryStore::keyExists(*r, path))
+        return true;
+    CreateKey(root, keyPath);
+    if (RegistryStore::keyExists(*r, path))
+        return true;
+    emit RegistryError(kErrorPathNotFound);
+    return false;
 }
 
 void clsRegistry::CreateKey(int32_t root, const QString& keyPath) {
-    Q_UNUSED(keyPath);
     const std::optional<RegistryStore::Root> r = storeRoot(root);
     if (!r)
         emit RegistryError(kErrorInvalidHandle);
     else if (*r == RegistryStore::Root::LocalMachine)
+        emit RegistryError(kErrorAccessDenied);
+    else if (!RegistryStore::createKey(*r, ansi(keyPath)))
         emit RegistryError(kErrorAccessDenied);
 }
 
@@ -155,17 +157,10 @@ void clsRegistry::DeleteKey(int32_t root, const QString& keyPath) {
         return;
     }
     const QString path = ansi(keyPath);
-    const QStringList names = RegistryStore::valueNames(*r, path);
-    if (names.isEmpty()) {
+    if (!RegistryStore::keyExists(*r, path))
         emit RegistryError(kErrorFileNotFound);
-        return;
-    }
-    for (const QString& name : names) {
-        if (!RegistryStore::remove(*r, path, name)) {
-            emit RegistryError(kErrorAccessDenied);
-            return;
-        }
-    }
+    else if (!RegistryStore::removeKey(*r, path))
+        emit RegistryError(kErrorAccessDenied);
 }
 
 void clsRegistry::DeleteValue(int32_t root, const QString& keyPath, const QString& valueName) {
@@ -184,8 +179,9 @@ QStringList clsRegistry::EnumKeys(int32_t root, const QString& keyPath, bool NoE
     m_currentKey = keyPath;
     if (!OpenRegKey(root, keyPath, true))
         return {};
-    // The store keeps values only, so an open key has no sub-keys to report.
-    const QStringList keys;
+    QStringList keys;
+    for (const QString& k : RegistryStore::keyNames(*storeRoot(root), ansi(keyPath)))
+        keys << ansi(k);
     if (!NoEvents) {
         for (const QString& k : keys)
             emit EnumKeyFound(k);

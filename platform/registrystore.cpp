@@ -19,6 +19,10 @@ constexpr int kErrorBadDb = 1009;
 const QString kDwordTag = QStringLiteral("dword:");
 const QString kTextTag = QStringLiteral("sz:");
 
+// QSettings forgets a group without entries, so a key without values carries this entry.
+// Value names never hold a backslash, so no value can be mistaken for it.
+const QString kKeyMarker = QStringLiteral("\\key");
+
 std::unique_ptr<QSettings> open() {
     std::unique_ptr<QSettings> s;
     if (g_testFile.isEmpty())
@@ -74,6 +78,37 @@ bool enterKey(QSettings& s, const QStringList& segments, bool create) {
         s.beginGroup(actual);
     }
     return true;
+}
+
+bool groupIsEmpty(const QSettings& s) {
+    return s.childKeys().isEmpty() && s.childGroups().isEmpty();
+}
+
+// Keeps the current group alive after something in it was removed.
+void keepKey(QSettings& s) {
+    if (groupIsEmpty(s))
+        s.setValue(kKeyMarker, QString());
+}
+
+// QSettings::remove() takes an entry together with a group of the same name; in the
+// registry a value and a sub-key of one name are unrelated, so the other one is put back.
+void removeValueOnly(QSettings& s, const QString& name) {
+    QList<QPair<QString, QVariant>> subKey;
+    s.beginGroup(name);
+    for (const QString& k : s.allKeys())
+        subKey.append({k, s.value(k)});
+    s.endGroup();
+    s.remove(name);
+    for (const auto& [k, v] : subKey)
+        s.setValue(name + QLatin1Char('/') + k, v);
+}
+
+void removeGroupOnly(QSettings& s, const QString& name) {
+    const bool hasValue = s.contains(name);
+    const QVariant value = s.value(name);
+    s.remove(name);
+    if (hasValue)
+        s.setValue(name, value);
 }
 
 QVariant decode(const QVariant& stored) {
@@ -161,6 +196,8 @@ int write(Root root, const QString& keyPath, const QString& valueName, const QVa
     if (actual.isEmpty())
         actual = valueName;
     s->setValue(actual, encoded);
+    if (s->contains(kKeyMarker))
+        s->remove(kKeyMarker);
     s->sync();
     return statusCode(s->status());
 }
@@ -175,7 +212,8 @@ bool remove(Root root, const QString& keyPath, const QString& valueName) {
     const QString actual = findCaseInsensitive(s->childKeys(), valueName);
     if (actual.isEmpty())
         return false;
-    s->remove(actual);
+    removeValueOnly(*s, actual);
+    keepKey(*s);
     s->sync();
     return s->status() == QSettings::NoError;
 }
@@ -187,7 +225,68 @@ QStringList valueNames(Root root, const QString& keyPath) {
     auto s = open();
     if (!enterKey(*s, segments, false))
         return {};
-    return s->childKeys();
+    QStringList names = s->childKeys();
+    names.removeIf([](const QString& n) { return !validValueName(n); });
+    return names;
+}
+
+QStringList keyNames(Root root, const QString& keyPath) {
+    QStringList segments;
+    if (root != Root::CurrentUser || !keySegments(keyPath, &segments))
+        return {};
+    auto s = open();
+    if (!enterKey(*s, segments, false))
+        return {};
+    return s->childGroups();
+}
+
+bool keyExists(Root root, const QString& keyPath) {
+    QStringList segments;
+    if (root != Root::CurrentUser || !keySegments(keyPath, &segments))
+        return false;
+    auto s = open();
+    return enterKey(*s, segments, false) && !groupIsEmpty(*s);
+}
+
+bool createKey(Root root, const QString& keyPath) {
+    QStringList segments;
+    if (root != Root::CurrentUser || !keySegments(keyPath, &segments))
+        return false;
+    auto s = open();
+    if (s->status() != QSettings::NoError)
+        return false;
+    enterKey(*s, segments, true);
+    if (!groupIsEmpty(*s))
+        return true;
+    s->setValue(kKeyMarker, QString());
+    s->sync();
+    return s->status() == QSettings::NoError;
+}
+
+bool removeKey(Root root, const QString& keyPath) {
+    QStringList segments;
+    if (root != Root::CurrentUser || !keySegments(keyPath, &segments) ||
+        keyPath.split(QLatin1Char('\\'), Qt::SkipEmptyParts).isEmpty())
+        return false;
+    auto s = open();
+    if (s->status() != QSettings::NoError)
+        return false;
+    if (segments.isEmpty()) {
+        // The program's own key is the whole file.
+        if (groupIsEmpty(*s))
+            return false;
+        s->clear();
+    } else {
+        if (!enterKey(*s, segments.mid(0, segments.size() - 1), false))
+            return false;
+        const QString actual = findCaseInsensitive(s->childGroups(), segments.last());
+        if (actual.isEmpty())
+            return false;
+        removeGroupOnly(*s, actual);
+        keepKey(*s);
+    }
+    s->sync();
+    return s->status() == QSettings::NoError;
 }
 
 void setFileForTests(const QString& iniPath) {

@@ -160,6 +160,79 @@ private slots:
         QCOMPARE(quiet.valueFound.count() + quiet.valuesDone.count() + quiet.error.count(), 0);
     }
 
+    // A key is there with values, with sub-keys only, or empty; enumerating any of them
+    // ends with its Done event and no error.
+    void enumerateKeys_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QStringList>("subKeys");
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<QList<int>>("errors");
+        QTest::newRow("own key") << kKorvoKey << QStringList{"ComPorts", "Empty", "Parent"}
+                                 << QStringList{"StoragePath"} << QList<int>();
+        QTest::newRow("values only")
+            << kPortsKey << QStringList() << QStringList{"COM3"} << QList<int>();
+        QTest::newRow("sub-keys only") << kKorvoKey + "\\Parent" << QStringList{"Child", "Other"}
+                                       << QStringList() << QList<int>();
+        QTest::newRow("empty key")
+            << kKorvoKey + "\\Empty" << QStringList() << QStringList() << QList<int>();
+        QTest::newRow("missing key")
+            << kKorvoKey + "\\Missing" << QStringList() << QStringList() << QList<int>{2, 2};
+    }
+    void enumerateKeys() {
+        QFETCH(QString, key);
+        QFETCH(QStringList, subKeys);
+        QFETCH(QStringList, values);
+        QFETCH(QList<int>, errors);
+        clsRegistry reg;
+        reg.SetStringValue(HKEY_CURRENT_USER_, kKorvoKey, "StoragePath", "$APPPATH");
+        reg.SetStringValue(HKEY_CURRENT_USER_, kPortsKey, "COM3", "/dev/ttyACM0");
+        reg.CreateKey(HKEY_CURRENT_USER_, kKorvoKey + "\\Empty");
+        reg.CreateKey(HKEY_CURRENT_USER_, kKorvoKey + "\\Parent\\Child");
+        reg.SetNumericValue(HKEY_CURRENT_USER_, kKorvoKey + "\\Parent\\Other", "Count", 1);
+
+        Spies spy(&reg);
+        QStringList keys = reg.EnumKeys(HKEY_CURRENT_USER_, key);
+        keys.sort();
+        QCOMPARE(keys, subKeys);
+        QCOMPARE(reg.EnumValues(HKEY_CURRENT_USER_, key), values);
+        QCOMPARE(reg.CurrentKey(), key);
+        QCOMPARE(spy.errors(), errors);
+        QStringList found;
+        for (const auto& args : spy.keyFound)
+            found << args.at(0).toString();
+        found.sort();
+        QCOMPARE(found, subKeys);
+        QCOMPARE(spy.valueFound.count(), values.size());
+        const int done = errors.isEmpty() ? 1 : 0;
+        QCOMPARE(spy.keysDone.count(), done);
+        QCOMPARE(spy.valuesDone.count(), done);
+
+        Spies quiet(&reg);
+        QCOMPARE(reg.EnumKeys(HKEY_CURRENT_USER_, key, true).size(), subKeys.size());
+        QCOMPARE(quiet.keyFound.count() + quiet.keysDone.count(), 0);
+    }
+
+    // A deleted key takes its values and sub-keys along; the key above it stays.
+    void deleteKeyTakesItsSubKeys() {
+        clsRegistry reg;
+        reg.SetStringValue(HKEY_CURRENT_USER_, kKorvoKey, "StoragePath", "$APPPATH");
+        reg.SetStringValue(HKEY_CURRENT_USER_, kPortsKey, "COM3", "/dev/ttyACM0");
+        reg.SetStringValue(HKEY_CURRENT_USER_, kPortsKey + "\\Old", "COM1", "/dev/ttyS0");
+        reg.EnableDelete(true);
+        Spies spy(&reg);
+        reg.DeleteKey(HKEY_CURRENT_USER_, kPortsKey);
+        QCOMPARE(spy.errors(), QList<int>());
+        QCOMPARE(reg.EnumKeys(HKEY_CURRENT_USER_, kKorvoKey), QStringList());
+        QCOMPARE(reg.GetStringValue(HKEY_CURRENT_USER_, kKorvoKey, "StoragePath"), "$APPPATH");
+        QCOMPARE(reg.GetStringValue(HKEY_CURRENT_USER_, kPortsKey + "\\Old", "COM1"), QString());
+        QCOMPARE(spy.errors(), QList<int>{2});
+        // Neither the machine's keys nor the root of the hive can go.
+        reg.DeleteKey(HKEY_LOCAL_MACHINE_, kSerialComm);
+        reg.DeleteKey(HKEY_CURRENT_USER_, QString());
+        QCOMPARE(spy.errors(), (QList<int>{2, 5, 5}));
+        QCOMPARE(reg.GetStringValue(HKEY_CURRENT_USER_, kKorvoKey, "StoragePath"), "$APPPATH");
+    }
+
     // Reads that find nothing: a missing key, and the machine-wide keys Linux lacks.
     void readsOfMissingKeys_data() {
         QTest::addColumn<int>("root");
@@ -234,8 +307,9 @@ private slots:
         Spies spy(&reg);
         reg.SetStringValue(HKEY_CURRENT_USER_, kPortsKey, "COM3", "/dev/ttyACM0");
         reg.SetNumericValue(HKEY_CURRENT_USER_, kPortsKey, "Count", 1);
-        QCOMPARE(spy.error.count(), 2);
-        QVERIFY(!spy.errors().contains(0));
+        reg.CreateKey(HKEY_CURRENT_USER_, kPortsKey);
+        // The key cannot be created, so it cannot be opened to store the value.
+        QCOMPARE(spy.errors(), (QList<int>{5, 3, 5, 3, 5}));
         QVERIFY(RegWriteValue(HKEY_CURRENT_USER_, kKorvoKey, "StoragePath", "$DEFAULTPATH") != 0);
     }
 };

@@ -101,6 +101,112 @@ private slots:
         QVERIFY(RegistryStore::valueNames(Root::CurrentUser, kOwnKey + "\\Missing").isEmpty());
     }
 
+    // Keys exist by themselves: with values only, with sub-keys only, or empty.
+    void keysExistAndList_data() {
+        QTest::addColumn<int>("root");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<QStringList>("subKeys");
+        const int user = int(Root::CurrentUser);
+        QTest::newRow("own key") << user << kOwnKey << true
+                                 << QStringList{"ComPorts", "Empty", "Parent"};
+        QTest::newRow("values only") << user << kOwnKey + "\\ComPorts" << true << QStringList();
+        QTest::newRow("other spelling")
+            << user << "software\\TANNHOFF COMPUTER\\korvo\\parent" << true << QStringList{"Child"};
+        QTest::newRow("empty key") << user << kOwnKey + "\\Empty" << true << QStringList();
+        QTest::newRow("missing key") << user << kOwnKey + "\\Missing" << false << QStringList();
+        QTest::newRow("missing below an existing key")
+            << user << kOwnKey + "\\Parent\\Missing" << false << QStringList();
+        QTest::newRow("local machine")
+            << int(Root::LocalMachine) << kOwnKey << false << QStringList();
+    }
+    void keysExistAndList() {
+        QFETCH(int, root);
+        QFETCH(QString, key);
+        QFETCH(bool, exists);
+        QFETCH(QStringList, subKeys);
+        QCOMPARE(RegistryStore::write(Root::CurrentUser, kOwnKey + "\\ComPorts", "COM3", "/dev/a"),
+                 0);
+        QCOMPARE(RegistryStore::write(Root::CurrentUser, kOwnKey + "\\Parent\\Child", "V", "x"), 0);
+        QVERIFY(RegistryStore::createKey(Root::CurrentUser, kOwnKey + "\\Empty"));
+        QCOMPARE(RegistryStore::keyExists(Root(root), key), exists);
+        QStringList names = RegistryStore::keyNames(Root(root), key);
+        names.sort();
+        QCOMPARE(names, subKeys);
+    }
+
+    void emptyKeyIsInTheFile() {
+        QVERIFY(RegistryStore::createKey(Root::CurrentUser, kOwnKey + "\\Empty"));
+        QVERIFY2(fileText().contains("[Empty]"), fileText().constData());
+        // What keeps it is no value.
+        QVERIFY(RegistryStore::valueNames(Root::CurrentUser, kOwnKey + "\\Empty").isEmpty());
+        // Creating it again, or its first value, leaves one key with that value only.
+        QVERIFY(RegistryStore::createKey(Root::CurrentUser, kOwnKey + "\\EMPTY"));
+        QCOMPARE(RegistryStore::write(Root::CurrentUser, kOwnKey + "\\Empty", "V", "x"), 0);
+        QCOMPARE(RegistryStore::valueNames(Root::CurrentUser, kOwnKey + "\\Empty"),
+                 QStringList{"V"});
+        QCOMPARE(RegistryStore::keyNames(Root::CurrentUser, kOwnKey), QStringList{"Empty"});
+    }
+
+    // A key goes with its values and sub-keys; its parent, and a value of the parent that
+    // shares the key's name, stay.
+    void removeKeyTakesItsSubtree_data() {
+        QTest::addColumn<int>("root");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("removed");
+        QTest::addColumn<QStringList>("remaining");
+        const int user = int(Root::CurrentUser);
+        const QStringList all{"value ComPorts", "ComPorts", "ComPorts\\Old", "Parent",
+                              "Parent\\Child"};
+        QTest::newRow("key with sub-key")
+            << user << kOwnKey + "\\comports" << true
+            << QStringList{"value ComPorts", "Parent", "Parent\\Child"};
+        QTest::newRow("sub-key of a key with values")
+            << user << kOwnKey + "\\ComPorts\\Old" << true
+            << QStringList{"value ComPorts", "ComPorts", "Parent", "Parent\\Child"};
+        QTest::newRow("last sub-key leaves its parent")
+            << user << kOwnKey + "\\Parent\\Child" << true
+            << QStringList{"value ComPorts", "ComPorts", "ComPorts\\Old", "Parent"};
+        QTest::newRow("own key") << user << kOwnKey << true << QStringList();
+        QTest::newRow("missing key") << user << kOwnKey + "\\Missing" << false << all;
+        QTest::newRow("root of the hive") << user << "" << false << all;
+        QTest::newRow("local machine") << int(Root::LocalMachine) << kOwnKey << false << all;
+    }
+    void removeKeyTakesItsSubtree() {
+        QFETCH(int, root);
+        QFETCH(QString, key);
+        QFETCH(bool, removed);
+        QFETCH(QStringList, remaining);
+        QCOMPARE(RegistryStore::write(Root::CurrentUser, kOwnKey, "ComPorts", "v"), 0);
+        QCOMPARE(RegistryStore::write(Root::CurrentUser, kOwnKey + "\\ComPorts", "COM3", "/dev/a"),
+                 0);
+        QVERIFY(RegistryStore::createKey(Root::CurrentUser, kOwnKey + "\\ComPorts\\Old"));
+        QCOMPARE(RegistryStore::write(Root::CurrentUser, kOwnKey + "\\Parent\\Child", "V", "x"), 0);
+
+        QCOMPARE(RegistryStore::removeKey(Root(root), key), removed);
+        QStringList found;
+        if (RegistryStore::read(Root::CurrentUser, kOwnKey, "ComPorts") == QVariant("v"))
+            found << "value ComPorts";
+        for (const QString k : {"ComPorts", "ComPorts\\Old", "Parent", "Parent\\Child"})
+            if (RegistryStore::keyExists(Root::CurrentUser, kOwnKey + "\\" + k))
+                found << k;
+        QCOMPARE(found, remaining);
+        QCOMPARE(RegistryStore::keyExists(Root::CurrentUser, kOwnKey), !remaining.isEmpty());
+    }
+
+    // A value goes alone: a sub-key of the same name and the key itself stay.
+    void removingAValueKeepsKeys() {
+        QCOMPARE(RegistryStore::write(Root::CurrentUser, kOwnKey, "ComPorts", "v"), 0);
+        QCOMPARE(RegistryStore::write(Root::CurrentUser, kOwnKey + "\\ComPorts", "COM3", "/dev/a"),
+                 0);
+        QVERIFY(RegistryStore::remove(Root::CurrentUser, kOwnKey, "ComPorts"));
+        QCOMPARE(RegistryStore::read(Root::CurrentUser, kOwnKey + "\\ComPorts", "COM3"),
+                 QVariant("/dev/a"));
+        QVERIFY(RegistryStore::remove(Root::CurrentUser, kOwnKey + "\\ComPorts", "COM3"));
+        QVERIFY(RegistryStore::keyExists(Root::CurrentUser, kOwnKey + "\\ComPorts"));
+        QVERIFY(RegistryStore::valueNames(Root::CurrentUser, kOwnKey + "\\ComPorts").isEmpty());
+    }
+
     void missingReadsAsNotFound_data() {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("name");
@@ -124,6 +230,7 @@ private slots:
         QVERIFY(RegistryStore::valueNames(Root::LocalMachine, kOwnKey).isEmpty());
         QVERIFY(!RegistryStore::remove(Root::LocalMachine, kOwnKey, "StoragePath"));
         QVERIFY(RegistryStore::write(Root::LocalMachine, kOwnKey, "StoragePath", "machine") != 0);
+        QVERIFY(!RegistryStore::createKey(Root::LocalMachine, kOwnKey + "\\Sub"));
         QCOMPARE(RegistryStore::read(Root::CurrentUser, kOwnKey, "StoragePath"), QVariant("user"));
     }
 
@@ -156,6 +263,8 @@ private slots:
         RegistryStore::setFileForTests(file);
         QVERIFY(RegistryStore::write(Root::CurrentUser, kOwnKey, "StoragePath", "x") != 0);
         QVERIFY(!RegistryStore::read(Root::CurrentUser, kOwnKey, "StoragePath").isValid());
+        QVERIFY(!RegistryStore::createKey(Root::CurrentUser, kOwnKey + "\\Empty"));
+        QVERIFY(!RegistryStore::keyExists(Root::CurrentUser, kOwnKey + "\\Empty"));
     }
 
     void removeDeletesOnlyWhatExists() {
