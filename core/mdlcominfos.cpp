@@ -3,6 +3,8 @@
 #include "comporttable.h"
 #include "sy.h"
 
+#include <QFileInfo>
+#include <algorithm>
 #include <stdexcept>
 
 QVector<int16_t> ComNumbers{0};
@@ -39,15 +41,28 @@ QString RewriteComDescription(const QString& description) {
     return text;
 }
 
+// The devices present, and the table's entries whose device exists (a pseudo-terminal
+// entered by hand is no device the system lists).
+static QList<int> listedPortNumbers() {
+    QList<int> numbers;
+    for (const auto& port : ComPortTable::numberPresentDevices())
+        numbers.append(port.first);
+    for (const ComPortTable::Entry& e : ComPortTable::entries())
+        if (!numbers.contains(e.number) && QFileInfo::exists(e.path))
+            numbers.append(e.number);
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
 int32_t SPortCountPorts() {
-    return static_cast<int32_t>(ComPortTable::numberPresentDevices().size());
+    return static_cast<int32_t>(listedPortNumbers().size());
 }
 
 QString SPortPortName(int32_t index) {
-    const auto ports = ComPortTable::numberPresentDevices();
-    if (index < 0 || index >= ports.size())
+    const QList<int> numbers = listedPortNumbers();
+    if (index < 0 || index >= numbers.size())
         throw std::out_of_range("port index");
-    return QStringLiteral("COM%1").arg(ports[index].first);
+    return QStringLiteral("COM%1").arg(numbers[index]);
 }
 
 bool CheckSPortEnumOnce() {

@@ -22,6 +22,22 @@ namespace {
 
 constexpr int32_t kReadChunk = 10000;
 
+// Packets carry the user's files and phone book: the debug log keeps their length and at
+// most their first bytes.
+constexpr int kTraceBytes = 256;
+QString traceText(const QByteArray& d) {
+    QString s = cp1252::toUnicode(d.left(kTraceBytes));
+    if (d.size() > kTraceBytes)
+        s += QStringLiteral(" ... (%1 Bytes)").arg(d.size());
+    return s;
+}
+QString traceHex(const QByteArray& d) {
+    QString s = StrToHexDump(d.left(kTraceBytes));
+    if (d.size() > kTraceBytes)
+        s += QStringLiteral(" ... (%1 Bytes)").arg(d.size());
+    return s;
+}
+
 // True while Rx or RxDir waits: an event handler that tries to start a second exchange
 // then is refused instead of interleaving its bytes with ours.
 bool g_exchangeWaiting = false;
@@ -183,8 +199,8 @@ bool TxDir(const QByteArray& data) {
         return false;
     PurgeComInput();
     if (DebugMode) {
-        DebugTrace(QStringLiteral("TxDir (ASC)"), cp1252::toUnicode(data));
-        DebugTrace(QStringLiteral("TxDir (ASC)"), StrToHexDump(data));
+        DebugTrace(QStringLiteral("TxDir (ASC)"), traceText(data));
+        DebugTrace(QStringLiteral("TxDir (ASC)"), traceHex(data));
     }
     const QString app = QString::fromLatin1(kAppName);
     auto buffer = std::make_unique<ComBuffer>();
@@ -194,7 +210,7 @@ bool TxDir(const QByteArray& data) {
                                         "bitte an den Programmautor."),
                      MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation, app);
         DebugTrace(QStringLiteral("TxDir"),
-                   QStringLiteral("StringToByteArray-Error:") + cp1252::toUnicode(data));
+                   QStringLiteral("StringToByteArray-Error:") + traceText(data));
         return false;
     }
     const int32_t outSize = eComm().OutBufferSize();
@@ -248,8 +264,8 @@ int16_t RxDir(QByteArray& data, double timeoutSeconds, QLabel* panel) {
         if (input.contains("OK\r\n") || input.contains("ERROR\r\n")) {
             data = input;
             DebugTrace(QStringLiteral("RxDir (ASC)"),
-                       QStringLiteral("OK: ") + cp1252::toUnicode(data));
-            DebugTrace(QStringLiteral("RxDir (HEX)"), QStringLiteral("OK: ") + StrToHexDump(data));
+                       QStringLiteral("OK: ") + traceText(data));
+            DebugTrace(QStringLiteral("RxDir (HEX)"), QStringLiteral("OK: ") + traceHex(data));
             return 32;
         }
         if (deadline.expired())
@@ -259,8 +275,8 @@ int16_t RxDir(QByteArray& data, double timeoutSeconds, QLabel* panel) {
     }
     data.clear();
     const QString prefix = QStringLiteral("RxDir Timeout (%1) - Exit RX - Buffer: ").arg(t);
-    DebugTrace(QStringLiteral("RxDir (ASC)"), prefix + cp1252::toUnicode(input));
-    DebugTrace(QStringLiteral("RxDir (HEX)"), prefix + StrToHexDump(input));
+    DebugTrace(QStringLiteral("RxDir (ASC)"), prefix + traceText(input));
+    DebugTrace(QStringLiteral("RxDir (HEX)"), prefix + traceHex(input));
     return -1;
 }
 

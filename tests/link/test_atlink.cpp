@@ -1,6 +1,7 @@
 // The AT link: reply framing and cuts, recovery and re-sends, raw sends and receives,
 // draining the input, and the port names.
 
+#include "debuglog.h"
 #include "linkfixture.h"
 
 #include "comporttable.h"
@@ -23,6 +24,7 @@ private slots:
     void txLineEnd();
     void txDir_data();
     void txDir();
+    void txDirTraceKeepsOnlyTheHead();
     void rxDir_data();
     void rxDir();
     void rxDirPanelCountdown_data();
@@ -261,6 +263,26 @@ void TestAtLink::txDir() {
     QVERIFY(port.IsOpen());
     QCOMPARE(ReadIniStr(QStringLiteral("Reminder"), QStringLiteral("LastUnclosedObexDevice")),
              QStringLiteral("^WPPN: 6,SL400H"));
+}
+
+void TestAtLink::txDirTraceKeepsOnlyTheHead() {
+    LinkEnv env;
+    ScriptedPort port;
+    setEComm(&port);
+    DebugMode = true;
+    DebugLogFile = env.path() + QStringLiteral("/trace.log");
+    QByteArray body(3000, 'B');
+    body.replace(2000, 6, "SECRET");
+    QVERIFY(TxDir(body));
+    DebugMode = false;
+    QFile log(DebugLogFile);
+    DebugLogFile.clear();
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    // The packet's length is logged, its later bytes (file contents, contacts) are not.
+    QVERIFY(text.contains("(3000 Bytes)"));
+    QVERIFY(!text.contains("SECRET"));
+    QVERIFY(!text.contains("534543524554"));
 }
 
 void TestAtLink::rxDir_data() {

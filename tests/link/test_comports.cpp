@@ -8,6 +8,7 @@
 #include "mdlcominfos.h"
 #include "mdlkommunikation.h"
 
+#include <QTemporaryFile>
 #include <QtTest>
 
 using ComPortTable::Device;
@@ -103,6 +104,14 @@ void TestComPorts::enumerationProbedOnce() {
     QVERIFY(!CheckSPortEnumOnce());
     QCOMPARE(SPortCountPorts(), 1);
     QCOMPARE(SPortPortName(0), QStringLiteral("COM1"));
+
+    // A pseudo-terminal entered by hand is offered while it exists; a stale entry is not.
+    QTemporaryFile pty;
+    QVERIFY(pty.open());
+    QVERIFY(ComPortTable::enter(99, pty.fileName()));
+    QVERIFY(ComPortTable::enter(7, QStringLiteral("/dev/nonexistent-korvo-port")));
+    QCOMPARE(SPortCountPorts(), 2);
+    QCOMPARE(SPortPortName(1), QStringLiteral("COM99"));
 }
 
 void TestComPorts::descriptions_data() {
