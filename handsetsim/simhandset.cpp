@@ -57,6 +57,10 @@ struct SimHandset::Impl {
     std::deque<Out> queue;
     qint64 lineFreeAtMs = 0; // with throttling: when the line has carried what is queued
     QTimer sendTimer;
+    // With throttling the host's bytes, too, arrive only as fast as the line carries them.
+    std::deque<Out> inQueue;
+    qint64 inLineFreeAtMs = 0;
+    QTimer inTimer;
     QTimer noiseTimer;
 
     qint64 now() const { return clock.elapsed(); }
@@ -319,6 +323,17 @@ SimHandset::SimHandset(const SimConfig& cfg, QObject* parent)
     d->sendTimer.setSingleShot(true);
     d->sendTimer.setTimerType(Qt::PreciseTimer);
     connect(&d->sendTimer, &QTimer::timeout, this, [this] { d->sendDue(); });
+    d->inTimer.setSingleShot(true);
+    d->inTimer.setTimerType(Qt::PreciseTimer);
+    connect(&d->inTimer, &QTimer::timeout, this, [this] {
+        while (!d->inQueue.empty() && d->inQueue.front().dueMs <= d->now()) {
+            const QByteArray bytes = d->inQueue.front().bytes;
+            d->inQueue.pop_front();
+            process(bytes);
+        }
+        if (!d->inQueue.empty())
+            d->inTimer.start(int(std::max<qint64>(d->inQueue.front().dueMs - d->now(), 0)));
+    });
     d->escapeTimer.setSingleShot(true);
     connect(&d->escapeTimer, &QTimer::timeout, this, [this] { d->escape(); });
     connect(&d->noiseTimer, &QTimer::timeout, this, [this] {
@@ -371,6 +386,19 @@ void SimHandset::receive(const QByteArray& bytes) {
     if (bytes.isEmpty())
         return;
     d->received.push_back({d->now(), bytes});
+    if (d->cfg.throttle && d->baud > 0) {
+        const qint64 due = std::max(d->now(), d->inLineFreeAtMs) +
+                           timebase::scaledMs(bytes.size() * 10.0 / d->baud);
+        d->inLineFreeAtMs = due;
+        d->inQueue.push_back({due, bytes});
+        if (!d->inTimer.isActive())
+            d->inTimer.start(int(std::max<qint64>(d->inQueue.front().dueMs - d->now(), 0)));
+        return;
+    }
+    process(bytes);
+}
+
+void SimHandset::process(const QByteArray& bytes) {
     d->updateNoise();
     if (!answersAtCurrentSpeed()) {
         if (d->cfg.garbageAtWrongSpeed && d->baud > 0)
@@ -384,7 +412,7 @@ void SimHandset::receive(const QByteArray& bytes) {
 }
 
 bool SimHandset::idle() const {
-    return d->queue.empty() && !d->escapeTimer.isActive();
+    return d->queue.empty() && d->inQueue.empty() && !d->escapeTimer.isActive();
 }
 
 void SimHandset::setDataPeer(DataChannelPeer* peer) {

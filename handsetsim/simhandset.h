@@ -144,6 +144,8 @@ signals:
     void violation(const QString& what);
 
 private:
+    // Handles bytes once they have arrived over the line.
+    void process(const QByteArray& bytes);
     struct Impl;
     std::unique_ptr<Impl> d;
     friend struct Impl;
