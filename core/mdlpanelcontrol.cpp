@@ -21,8 +21,9 @@ QList<QWidget*> panelsOf(QStatusBar* bar) {
 }
 
 QWidget* resolve(QStatusBar* bar, const QVariant& panel, const char* source) {
-    if (panel.canConvert<QObject*>() && panel.userType() == QMetaType::QObjectStar) {
-        QObject* o = panel.value<QObject*>();
+    // Any QObject pointer counts as an object, whatever its static type (QLabel*, ...).
+    if (panel.metaType().flags().testFlag(QMetaType::PointerToQObject)) {
+        QObject* o = *static_cast<QObject* const*>(panel.constData());
         auto* w = qobject_cast<QWidget*>(o);
         if (!w || !w->property(kPanelIndex).isValid() || w->parentWidget() != bar)
             throw PanelError{10001, QString::fromLatin1(source)};

@@ -5,6 +5,7 @@
 #include "msgbox.h"
 #include "timebase.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QEvent>
@@ -50,7 +51,6 @@ ucCalendar::ucCalendar(QWidget* parent)
     imgCancel->installEventFilter(this);
     cmbMonth->installEventFilter(this);
     cmbYear->installEventFilter(this);
-    mvw->installEventFilter(this);
     setFocusPolicy(Qt::StrongFocus);
 
     tmrUpdateCombos->setInterval(50);
@@ -58,6 +58,8 @@ ucCalendar::ucCalendar(QWidget* parent)
     connect(cmbMonth, &QComboBox::activated, this, [this] { monthViewFollowsLists(); });
     connect(cmbYear, &QComboBox::activated, this, [this] { monthViewFollowsLists(); });
     connect(mvw, &QCalendarWidget::clicked, this, &ucCalendar::dayClicked);
+    // Focus mostly lands on a child, which the control's own focus events never see.
+    connect(qApp, &QApplication::focusChanged, this, &ucCalendar::focusMoved);
 
     // Place the children: lists on top, cancel picture top right, month view below.
     const int listH = cmbMonth->sizeHint().height();
@@ -217,6 +219,18 @@ void ucCalendar::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
 }
 
+void ucCalendar::focusMoved(QWidget* old, QWidget* now) {
+    auto inside = [this](const QWidget* w) { return w && (w == this || isAncestorOf(w)); };
+    if (now == cmbMonth || now == cmbYear) {
+        tmrUpdateCombos->stop();
+        return;
+    }
+    if (inside(now) && (!inside(old) || mvw->isAncestorOf(now)))
+        tmrUpdateCombos->start();
+    else if (inside(old) && !inside(now))
+        tmrUpdateCombos->stop();
+}
+
 bool ucCalendar::eventFilter(QObject* watched, QEvent* event) {
     if (watched == imgCancel && event->type() == QEvent::MouseButtonRelease) {
         Cancel();
@@ -224,7 +238,5 @@ bool ucCalendar::eventFilter(QObject* watched, QEvent* event) {
     }
     if ((watched == cmbMonth || watched == cmbYear) && event->type() == QEvent::FocusIn)
         tmrUpdateCombos->stop();
-    if (watched == mvw && event->type() == QEvent::MouseButtonPress)
-        tmrUpdateCombos->start();
     return QWidget::eventFilter(watched, event);
 }

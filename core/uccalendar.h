@@ -50,6 +50,7 @@ private:
     void listsFollow();
     void monthViewFollowsLists();
     void dayClicked(QDate d);
+    void focusMoved(QWidget* old, QWidget* now);
     bool inRange(const QDate& d) const;
     void showRangeMessage() const;
 

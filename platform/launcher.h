@@ -8,8 +8,8 @@
 class Launcher {
 public:
     virtual ~Launcher() = default;
-    virtual bool openFile(const QString& path) = 0;  // the desktop's program for the file
-    virtual bool openUrl(const QUrl& httpsUrl) = 0;   // only https addresses are opened
+    virtual bool openFile(const QString& path) = 0; // the desktop's program for the file
+    virtual bool openUrl(const QUrl& httpsUrl) = 0; // only https addresses are opened
     virtual bool openFolder(const QString& path) = 0;
     virtual bool hasAssociatedApp(const QString& path) = 0;
 

@@ -41,7 +41,7 @@ void setBackend(Backend* b);
 // ends the test process at once with the box's text (never hangs).
 class Scripted : public Backend {
 public:
-    Scripted();  // installs itself
+    Scripted();           // installs itself
     ~Scripted() override; // restores the real backend
     void answer(Result r) { m_answers.push_back(r); }
     Result show(const Request& request) override;

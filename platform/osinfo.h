@@ -9,7 +9,7 @@ struct Version {
     int minor = 2;
     int build = 0;
     int platformId = 2;
-    QString csd;   // kernel type and version for the debug log
+    QString csd; // kernel type and version for the debug log
 };
 Version query();
 QString kernelVersion();

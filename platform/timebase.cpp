@@ -22,8 +22,12 @@ double initialScale() {
 double g_scale = initialScale();
 } // namespace
 
-double scale() { return g_scale; }
-void setScale(double factor) { g_scale = factor > 0 ? factor : 1.0; }
+double scale() {
+    return g_scale;
+}
+void setScale(double factor) {
+    g_scale = factor > 0 ? factor : 1.0;
+}
 
 qint64 scaledMs(double seconds) {
     if (!(seconds > 0))

@@ -34,7 +34,8 @@ class EventWait {
 public:
     EventWait() = default;
     template <typename Sender, typename Signal> void wakeOn(const Sender* sender, Signal signal) {
-        m_connections.push_back(QObject::connect(sender, signal, &m_loop, [this] { m_loop.quit(); }));
+        m_connections.push_back(
+            QObject::connect(sender, signal, &m_loop, [this] { m_loop.quit(); }));
     }
     ~EventWait();
     bool until(const std::function<bool()>& done, const Deadline& deadline, int pollMs = 250);

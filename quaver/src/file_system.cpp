@@ -213,7 +213,7 @@ bool MemoryFileSystem::exists(const char* name) {
 }
 
 bool MemoryFileSystem::remove(const char* name) {
-    if (failRemove)
+    if (failRemove || failRemoveOf == name)
         return false;
     return files_.erase(name) != 0;
 }

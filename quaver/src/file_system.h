@@ -48,6 +48,7 @@ public:
     int failSeekAt = -1;   // the n-th seek (counted from 0) fails
     int shortWriteAt = -1; // the n-th write transfers one byte less
     bool failRemove = false;
+    std::string failRemoveOf; // removing this one file fails
     int seeks = 0;
     int writes = 0;
     int oddInputSeeks = 0; // the converter positions its input at even offsets only

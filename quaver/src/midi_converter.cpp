@@ -508,7 +508,11 @@ int p_dat3_MidiConvSM(t_dat3_MidiConv* p) {
             return p->convState = r;
         if (r < 0)
             return fail(p, r);
-        p->durTotal += p_dat3_TimeToDuration(p->timeEndOfTrack, p->timeDurLast, p->tempoFactor);
+        if (__builtin_add_overflow(
+                p->durTotal,
+                p_dat3_TimeToDuration(p->timeEndOfTrack, p->timeDurLast, p->tempoFactor),
+                &p->durTotal))
+            p->durTotal = UINT64_MAX;
         r = p_dat3_PutEndOfTrack(p);
         if (r < 0)
             return fail(p, r);

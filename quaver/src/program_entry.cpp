@@ -121,10 +121,11 @@ int quaverMain(int argc, const char* const* argv, FileSystem& fs, FILE* msg, uin
     int r = convert(argc, argv, fs, msg, maxSteps, outputComplete);
 
     // An output file that exists is a finished conversion; only a conversion that ended
-    // with notes still sounding keeps its (complete) file. A delete that failed once has
+    // with notes still sounding keeps its (complete) file. After a failed delete (of the
+    // tmp file or of the output) the output is still removed, but a second failure has
     // been reported already.
-    if (r < 0 && r != MCV_ERR_DELETE && argc >= 4 && !outputComplete && fs.exists(argv[3]) &&
-        !fs.remove(argv[3])) {
+    if (r < 0 && argc >= 4 && !outputComplete && fs.exists(argv[3]) && !fs.remove(argv[3]) &&
+        r != MCV_ERR_DELETE) {
         fprintf(msg, "Error p_dat3_MidiConvSM, delete= %d\n", r);
         r = MCV_ERR_DELETE;
     }

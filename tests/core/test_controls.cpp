@@ -1,4 +1,5 @@
 // The shared dialog controls: heading bar, date picker, progress bar in a status panel.
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QLabel>
@@ -136,15 +137,52 @@ private slots:
         QVERIFY(cal.updateTimer()->isActive());
     }
 
+    // The lists follow the month view while the focus is in it, and stand still while the
+    // user works in a list.
+    void calendarUpdateTimerFollowsFocus() {
+        QWidget w;
+        auto* outside = new QLineEdit(&w);
+        auto* cal = new ucCalendar(&w);
+        cal->move(0, 30);
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QWidget* view =
+            cal->monthView()->focusProxy() ? cal->monthView()->focusProxy() : cal->monthView();
+        struct Step {
+            QWidget* target;
+            bool active;
+        };
+        const Step steps[] = {{outside, false},          {view, true},
+                              {cal->monthList(), false}, {view, true},
+                              {cal->yearList(), false},  {outside, false}};
+        for (const Step& step : steps) {
+            step.target->setFocus(Qt::OtherFocusReason);
+            QCOMPARE(QApplication::focusWidget(), step.target);
+            QCOMPARE(cal->updateTimer()->isActive(), step.active);
+        }
+        // A tick brings the lists in line with a date chosen in the view.
+        cal->monthView()->setSelectedDate(QDate(2020, 7, 14));
+        view->setFocus(Qt::OtherFocusReason);
+        QVERIFY(cal->updateTimer()->isActive());
+        QVERIFY(QMetaObject::invokeMethod(cal->updateTimer(), "timeout"));
+        QCOMPARE(cal->monthList()->currentIndex(), 6);
+        QCOMPARE(cal->yearList()->currentText(), QStringLiteral("2020"));
+    }
+
     void panelPlacement_data() {
         QTest::addColumn<QVariant>("panel");
+        QTest::addColumn<bool>("asObject"); // the panel widget itself, found by `panel`
         QTest::addColumn<int>("dx");
         QTest::addColumn<int>("dw");
-        QTest::newRow("third panel by key") << QVariant(QStringLiteral("prg")) << 3 << 4;
-        QTest::newRow("first panel by index") << QVariant(1) << 1 << 3;
+        QTest::newRow("third panel by key") << QVariant(QStringLiteral("prg")) << false << 3 << 4;
+        QTest::newRow("first panel by index") << QVariant(1) << false << 1 << 3;
+        QTest::newRow("third panel as object") << QVariant(3) << true << 3 << 4;
+        QTest::newRow("first panel as object") << QVariant(QStringLiteral("sta")) << true << 1 << 3;
     }
     void panelPlacement() {
         QFETCH(QVariant, panel);
+        QFETCH(bool, asObject);
         QFETCH(int, dx);
         QFETCH(int, dw);
         QMainWindow w;
@@ -156,9 +194,11 @@ private slots:
         w.resize(640, 400);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QRect r = StatusPanel(bar, panel)->geometry();
+        if (asObject)
+            panel = QVariant::fromValue(StatusPanel(bar, panel));
         QWidget* first = SetPanelControl(prg, bar, panel);
         QCOMPARE(first, nullptr);
-        const QRect r = StatusPanel(bar, panel)->geometry();
         QCOMPARE(prg->parentWidget(), bar);
         QCOMPARE(prg->geometry(), QRect(r.left() + dx, 4, r.width() - dw, bar->height() - 6));
 
@@ -181,7 +221,9 @@ private slots:
         };
         const Case cases[] = {{QVariant(QStringLiteral("nix")), 10002},
                               {QVariant(7), 10002},
-                              {QVariant::fromValue<QObject*>(&stranger), 10001}};
+                              {QVariant::fromValue<QObject*>(&stranger), 10001},
+                              {QVariant::fromValue(&stranger), 10001},
+                              {QVariant::fromValue<QWidget*>(bar), 10001}};
         for (const Case& c : cases) {
             for (int adjust = 0; adjust < 2; ++adjust) {
                 try {

@@ -247,6 +247,35 @@ private slots:
         QCOMPARE(&frmEinstellungen::instance(), &d);
         QVERIFY(port.IsOpen());
     }
+
+    // The USB help keeps its wording, misspellings and quotes included.
+    void usbHint() {
+        KnownStorage f;
+        frmEinstellungen& d = frmEinstellungen::instance();
+        f.answer({MsgBox::Result::Ok});
+        QTest::mouseClick(d.lblUSBInfo, Qt::LeftButton);
+        QCOMPARE(f.boxes.shown().size(), size_t(1));
+        const MsgBox::Request& box = f.boxes.shown()[0];
+        QCOMPARE(box.icon, MsgBox::Icon::Information);
+        QCOMPARE(box.title, QStringLiteral("Korvo"));
+        QCOMPARE(
+            box.text,
+            QStringLiteral(
+                "Korvo unterstützt USB Datenkabel, wenn diese vom Hersteller einen Treiber "
+                "mitbringen, der einen seriellen COM Port simuliert (genannt \"virtueller COM "
+                "Port\").\r\nDer virtuelle COM Port verhält sich Programmen wie Korvo gegenüber "
+                "so, wie ein normaler COM Port, sodass das Programm \"denkt\", es hätte es mit "
+                "einem tatsächlich vorhandenem COM Port zu tun.\r\nWenn Ihr Telefon über ein "
+                "Standard Mini-USB oder Micro-USB Kabel (wie man sie für Kamers und Handys "
+                "verwendet) verbunden ist, wurde der passende Treiber bereits durch Korvo "
+                "insalliert.\r\n\r\nBei anderen Kabeln sollte in der Anleitung zum Kabel die "
+                "Installationsprozedur beschrieben sein. Wählen Sie anschließend in Korvo die "
+                "Nummer des COM Ports, der von dem Treiber zur Verfügung gestellt wird "
+                "(erfahrungsgemäß 4, 5 oder höher).\r\nKlicken Sie auf \"Mögliche Ports & "
+                "Bezeichnung ermitteln\" um die Auswahl einzuschränken.\r\n\r\nAchtung: Es "
+                "kann immer nur EIN Programm auf den virtuellen COM Port zugreifen! Andere "
+                "Programme sind ggf. vorher zu beenden."));
+    }
 };
 
 QTEST_MAIN(TestSettingsDialog)

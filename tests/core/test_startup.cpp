@@ -223,6 +223,8 @@ private slots:
         QCOMPARE(QFile::exists(f.programFolder() + QStringLiteral("/config/Korvo.ini")), !yes);
         QCOMPARE(QFile::exists(f.defaultStorage() + QStringLiteral("/config/Korvo.ini")), !yes);
         QVERIFY(!f.dialogShown());
+        // The question comes before the storage folder is decided.
+        QCOMPARE(Sy.Paths.Storage.isEmpty(), !yes);
     }
 
     void screenSize_data() {
@@ -348,18 +350,30 @@ private slots:
     }
 
     // The registry cannot take the storage path of a first run.
+    void storagePathNotStored_data() {
+        QTest::addColumn<bool>("programIni");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("ini in program folder") << true << "A1";
+        QTest::newRow("no ini") << false << "A2";
+    }
     void storagePathNotStored() {
+        QFETCH(bool, programIni);
+        QFETCH(QString, code);
         StartFixture f;
+        if (programIni)
+            f.writeIni(f.programFolder(), QStringLiteral("Alias"), QStringLiteral("X"),
+                       QStringLiteral("1"));
         QFile blocker(f.path(QStringLiteral("file")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         RegistryStore::setFileForTests(f.path(QStringLiteral("file/registry.ini")));
         f.answer({MsgBox::Result::Ok, MsgBox::Result::Ok});
         QCOMPARE(LoadStartWindow(), StartResult::Ended);
-        QCOMPARE(f.boxes.texts(),
-                 (QStringList{QStringLiteral("Der Standardpfad konnte nicht definiert werden "
-                                             "(A2). Bitte wenden Sie sich an den Programmautor"),
-                              kGaveUp}));
+        QCOMPARE(
+            f.boxes.texts(),
+            (QStringList{QStringLiteral("Der Standardpfad konnte nicht definiert werden (") + code +
+                             QStringLiteral("). Bitte wenden Sie sich an den Programmautor"),
+                         kGaveUp}));
     }
 };
 

@@ -171,6 +171,8 @@ private slots:
     void openClose_data();
     void openClose();
     void secondConnectSwitchesTarget();
+    void connectAnswer_data();
+    void connectAnswer();
     void navigation();
     void navigationNeverCreates();
     void folderWithBackslash();
@@ -182,6 +184,8 @@ private slots:
     void getAcrossFrames_data();
     void getAcrossFrames();
     void downloadLocalFaults();
+    void downloadStamp_data();
+    void downloadStamp();
     void badGetAnswers_data();
     void badGetAnswers();
     void putEndings_data();
@@ -200,6 +204,10 @@ private slots:
     void irmcWithoutParameters_data();
     void irmcWithoutParameters();
     void irmcContinueOnLastPacket();
+    void deleteRefused_data();
+    void deleteRefused();
+    void organizerWrite_data();
+    void organizerWrite();
 };
 
 void TestClsMmcSession::freshClient() {
@@ -213,6 +221,7 @@ enum class OpenFault {
     None,
     SwitchErrorCancel,
     SwitchErrorRetry,
+    SwitchSilentCancel,
     ConnectRefused,
     DisconnectRefused,
     StuckChannel
@@ -224,19 +233,23 @@ void TestClsMmcSession::openClose_data() {
     QTest::addColumn<bool>("offline");
     QTest::addColumn<int>("isOnlineAfter");
     QTest::addColumn<bool>("markerAfter");
+    QTest::addColumn<bool>("channelAfter");
     QTest::addColumn<int>("switchOnSent");
     QTest::addColumn<int>("escapesSent");
-    QTest::newRow("clean") << int(OpenFault::None) << true << true << 2 << false << 1 << 1;
+    QTest::newRow("clean") << int(OpenFault::None) << true << true << 2 << false << false << 1 << 1;
     QTest::newRow("ERROR to the switch, cancelled")
-        << int(OpenFault::SwitchErrorCancel) << false << false << 0 << false << 1 << 0;
+        << int(OpenFault::SwitchErrorCancel) << false << false << 0 << false << false << 1 << 0;
     QTest::newRow("ERROR to the switch, retried")
-        << int(OpenFault::SwitchErrorRetry) << true << true << 2 << false << 2 << 1;
+        << int(OpenFault::SwitchErrorRetry) << true << true << 2 << false << false << 2 << 1;
+    // The switch may have taken effect with its answer lost: the next start must warn.
+    QTest::newRow("silent switch, cancelled keeps the marker")
+        << int(OpenFault::SwitchSilentCancel) << false << false << 0 << true << false << 0 << 0;
     QTest::newRow("CONNECT refused leaves data mode")
-        << int(OpenFault::ConnectRefused) << false << false << 0 << false << 1 << 1;
+        << int(OpenFault::ConnectRefused) << false << false << 0 << false << false << 1 << 1;
     QTest::newRow("DISCONNECT refused still leaves data mode")
-        << int(OpenFault::DisconnectRefused) << true << false << 2 << false << 1 << 1;
+        << int(OpenFault::DisconnectRefused) << true << false << 2 << false << false << 1 << 1;
     QTest::newRow("stuck data channel keeps the marker")
-        << int(OpenFault::StuckChannel) << true << false << 2 << true << 1 << 3;
+        << int(OpenFault::StuckChannel) << true << false << 2 << true << true << 1 << 3;
 }
 
 void TestClsMmcSession::openClose() {
@@ -251,6 +264,8 @@ void TestClsMmcSession::openClose() {
     SimConfig sc;
     if (f == OpenFault::SwitchErrorCancel || f == OpenFault::SwitchErrorRetry)
         sc.errorTimes = 1;
+    if (f == OpenFault::SwitchSilentCancel)
+        sc.silentFromCommand = 1;
     Session s(8, oc, sc);
 
     QStringList expectedBoxes;
@@ -259,7 +274,7 @@ void TestClsMmcSession::openClose() {
         "ist ein aufgerufenes Untermenü am Telefon. Stellen Sie sicher, daß das Telefon in "
         "keinem Menüpunkt ist - ggf. die rote Taste mehrfach drücken.\r\n\r\nVersuch "
         "wiederholen?");
-    if (f == OpenFault::SwitchErrorCancel) {
+    if (f == OpenFault::SwitchErrorCancel || f == OpenFault::SwitchSilentCancel) {
         s.boxes.answer(MsgBox::Result::Cancel);
         expectedBoxes << question;
     } else if (f == OpenFault::SwitchErrorRetry) {
@@ -287,7 +302,7 @@ void TestClsMmcSession::openClose() {
     QTEST(s.mmc.IsOnline(), "isOnlineAfter");
     QFETCH(bool, markerAfter);
     QCOMPARE(marker() != kNoValue, markerAfter);
-    QCOMPARE(s.mmc.DataChannelOpen(), markerAfter);
+    QTEST(s.mmc.DataChannelOpen(), "channelAfter");
     if (!markerAfter)
         QVERIFY(!s.handset->inDataMode());
     QCOMPARE(s.boxes.texts(), expectedBoxes);
@@ -305,6 +320,33 @@ void TestClsMmcSession::secondConnectSwitchesTarget() {
     QCOMPARE(s.mmc.IsOnline(), 1);
     QCOMPARE(s.mmc.DirAct(), QStringLiteral("Mobile:\\"));
     QCOMPARE(s.server.packets().first(), obex::ConnectPacket(1));
+}
+
+void TestClsMmcSession::connectAnswer_data() {
+    QTest::addColumn<uint>("connectionId");
+    QTest::addColumn<int>("announced");
+    QTest::addColumn<int>("used");
+    QTest::newRow("Who and Connection-Id headers") << 0x01020304u << 0x0400 << 0x0400;
+    QTest::newRow("above 32767 is no negative size") << 0u << 0x8000 << obex::kMaxSendPacket;
+    QTest::newRow("the largest announcement") << 7u << 0xFFFF << obex::kMaxSendPacket;
+    QTest::newRow("below the OBEX minimum") << 0u << 100 << obex::kMinMaxPacket;
+}
+
+void TestClsMmcSession::connectAnswer() {
+    QFETCH(uint, connectionId);
+    QFETCH(int, announced);
+    ObexSimConfig oc;
+    oc.connectionId = connectionId;
+    oc.maxPacket = quint16(announced);
+    Session s(8, oc);
+    s.server.fs().mkdirs(QStringLiteral("a"));
+    // The answer's own headers are read past; nothing of them is sent back.
+    QVERIFY(s.open());
+    QTEST(int(ObexMaxPacket), "used");
+    QVERIFY(s.mmc.Cd(QStringLiteral("a")));
+    QCOMPARE(s.server.packets(),
+             QList<QByteArray>{obex::SetPathPacket(QStringLiteral("a"), false)});
+    QVERIFY(s.boxes.shown().empty());
 }
 
 void TestClsMmcSession::navigation() {
@@ -447,6 +489,18 @@ void TestClsMmcSession::memory() {
     QVERIFY(s.mmc.GetSpaceTotal(v, nullptr, nullptr, true)); // cached
     QCOMPARE(v, qint64(4000000));
     QVERIFY(s.server.packets().isEmpty());
+
+    // A full memory is no cached value: the handset is asked every time.
+    ObexSimConfig fullConfig;
+    fullConfig.flashTotal = 1000;
+    Session full(8, fullConfig);
+    full.server.fs().addFile(QString(), QStringLiteral("f"), QByteArray(1000, 'x'));
+    QVERIFY(full.open());
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(full.mmc.GetSpaceFree(v, nullptr, nullptr, true));
+        QCOMPARE(v, qint64(0));
+    }
+    QCOMPARE(full.server.packets().size(), 2);
 }
 
 void TestClsMmcSession::memoryWithoutParameters() {
@@ -591,6 +645,37 @@ void TestClsMmcSession::downloadLocalFaults() {
     QVERIFY(!s.mmc.GetFile(QStringLiteral("<b>x</b>"), got, &pn, nullptr, QString(), &code, true));
     QCOMPARE(pn.text(), QStringLiteral("Download <b>x</b> nicht abgeschlossen."));
     QCOMPARE(pn.textFormat(), Qt::PlainText);
+}
+
+void TestClsMmcSession::downloadStamp_data() {
+    QTest::addColumn<QDateTime>("listed");
+    QTest::addColumn<bool>("listFirst");
+    QTest::addColumn<bool>("applied");
+    const QDateTime first(QDate(2001, 1, 1), QTime(0, 0));
+    QTest::newRow("listed date") << kNow.addYears(-3) << true << true;
+    QTest::newRow("one second after the first of 2001") << first.addSecs(1) << true << true;
+    QTest::newRow("the first of 2001") << first << true << false;
+    QTest::newRow("before 2001") << first.addYears(-5) << true << false;
+    QTest::newRow("not in the listing cache") << kNow.addYears(-3) << false << false;
+}
+
+void TestClsMmcSession::downloadStamp() {
+    QFETCH(QDateTime, listed);
+    QFETCH(bool, listFirst);
+    QFETCH(bool, applied);
+    Session s;
+    s.server.fs().addFile(s.server.fs().root(), QStringLiteral("f.txt"), "hello", listed);
+    QVERIFY(s.open());
+    if (listFirst) {
+        QList<MmcDirEntry> entries;
+        QString raw;
+        QVERIFY(s.mmc.Dir(entries, nullptr, nullptr, nullptr, nullptr, raw));
+    }
+    const QString target = s.dir.filePath(QStringLiteral("f.txt"));
+    QByteArray got;
+    QVERIFY(s.mmc.GetFile(QStringLiteral("f.txt"), got, nullptr, nullptr, target));
+    QCOMPARE(QFileInfo(target).lastModified() == listed, applied);
+    QVERIFY(s.boxes.shown().empty());
 }
 
 void TestClsMmcSession::badGetAnswers_data() {
@@ -1050,6 +1135,81 @@ void TestClsMmcSession::irmcContinueOnLastPacket() {
     QCOMPARE(s.boxes.texts(), QStringList{errText(recode::ProtocolError)});
     QVERIFY(s.count(0x02) >= 1);
     QCOMPARE(s.count(0x82), 1); // the final packet went once, not again
+}
+
+void TestClsMmcSession::deleteRefused_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("continue") << 0x90 << QStringLiteral("?")
+                              << QStringLiteral("Lösche Eintrag Adressbuch... (2 / 5)");
+    QTest::newRow("not found") << 0xC4 << errText(0xC4)
+                               << QStringLiteral("Löschen Eintrag Adressbuch fehlgeschlagen.");
+}
+
+void TestClsMmcSession::deleteRefused() {
+    QFETCH(int, code);
+    QFETCH(QString, status);
+    ObexSimConfig oc;
+    oc.refusals << ObexRefusal{0x82, QString(), 1, 0, quint8(code)};
+    Session s(9, oc);
+    QVERIFY(s.open(1));
+    QVERIFY(s.mmc.CDluidPB());
+    s.boxes.answer(MsgBox::Result::Ok);
+    QString luid = QStringLiteral("3");
+    qint64 cc = 12;
+    QLabel pn;
+    QVERIFY(!s.mmc.VcxDel(0, luid, cc, &pn, 5, 2));
+    QTEST(s.boxes.texts().value(0), "box");
+    QCOMPARE(pn.text(), status);
+    QCOMPARE(luid, QStringLiteral("3"));
+    QCOMPARE(cc, qint64(12));
+    QCOMPARE(s.server.packets().last(),
+             obex::Packet(obex::OpPutFinal, obex::NameHeader(QStringLiteral("3.vcf")) +
+                                                obex::ChangeCounterHeader(12)));
+    QCOMPARE(s.mmc.RxTimeOut(), 25.0f);
+    QCOMPARE(s.busyOn, s.busyOff);
+}
+
+void TestClsMmcSession::organizerWrite_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("earlyFinal");
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<int>("packets");
+    QTest::newRow("appointment") << 1 << 40 << false << "L7.vcs" << 1;
+    QTest::newRow("task") << 2 << 40 << false << "L7.vcs" << 1;
+    QTest::newRow("note") << 3 << 40 << false << "L7.vnt" << 1;
+    QTest::newRow("success before the end stops the sending") << 1 << 1000 << true << "L7.vcs" << 1;
+}
+
+// A folder outside the IrMC store answers without LUID and counter: the organizer write
+// always reports that.
+void TestClsMmcSession::organizerWrite() {
+    QFETCH(int, type);
+    QFETCH(int, size);
+    QFETCH(bool, earlyFinal);
+    QFETCH(QString, object);
+    ObexSimConfig oc;
+    oc.maxPacket = 255;
+    oc.earlyFinalAtPacket = earlyFinal ? 1 : 0;
+    Session s(8, oc);
+    QVERIFY(s.open());
+    VcxRecord r;
+    r.Text = QString(size, QLatin1Char('x'));
+    r.Luid = QStringLiteral("L7");
+    qint64 cc = 0; // not even a counter of 0 excuses the missing answer here
+    QString luid = QStringLiteral("old");
+    s.boxes.answer(MsgBox::Result::Ok);
+    QVERIFY(!s.mmc.VcxWrite(type, r, cc, luid, nullptr, nullptr, 0, 0));
+    QCOMPARE(s.boxes.texts(), QStringList{QStringLiteral("LUID konnte beim Schreiben nicht "
+                                                         "berechnet werden. Bitte wenden Sie "
+                                                         "sich an den Programmautor.")});
+    QCOMPARE(luid, QString());
+    QTEST(s.count(0x02) + s.count(0x82), "packets");
+    QVERIFY(s.server.packets().first().contains(obex::NameHeader(object)));
+    QCOMPARE(s.mmc.RxTimeOut(), 25.0f);
+    QCOMPARE(s.busyOn, s.busyOff);
 }
 
 QTEST_MAIN(TestClsMmcSession)

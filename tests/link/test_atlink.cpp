@@ -51,6 +51,8 @@ void TestAtLink::rxReplies_data() {
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("reply");
     QTest::addColumn<int>("sends");
+    // Recoveries (two ATZ each) between the sends, and after a send that must not repeat.
+    QTest::addColumn<int>("recoveries");
 
     const QByteArray cgmm = "AT+CGMM\r";
     const QByteArray wsre = "AT^WSRE=1\r";
@@ -60,46 +62,46 @@ void TestAtLink::rxReplies_data() {
     const QByteArray wswe = "AT^WSWE=3,\"0301\",\"Anna\"\r";
 
     QTest::newRow("long tail") << cgmm << QByteArrayList{"AT+CGMM\r\r\nGALICIA\r\n\r\nOK\r\n"}
-                               << false << false << false << true << true << "GALICIA" << 1;
+                               << false << false << false << true << true << "GALICIA" << 1 << 0;
     QTest::newRow("short tail") << wsre << QByteArrayList{entryShort} << false << true << false
-                                << true << true << "^WSRE: 1,\"0301\",\"Anna\"" << 1;
+                                << true << true << "^WSRE: 1,\"0301\",\"Anna\"" << 1 << 0;
     QTest::newRow("short framing cut as long")
         << wsre << QByteArrayList{entryShort} << false << false << false << true << true
-        << "^WSRE: 1,\"0301\",\"Ann" << 1;
+        << "^WSRE: 1,\"0301\",\"Ann" << 1 << 0;
     QTest::newRow("LF mode drops the leading LF")
         << cgmm << QByteArrayList{"AT+CGMM\r\n\r\nS820\r\n\r\nOK\r\n"} << false << false << true
-        << true << true << "S820" << 1;
+        << true << true << "S820" << 1 << 0;
     QTest::newRow("LF mode drops one LF only")
         << cgmm << QByteArrayList{"AT+CGMM\r\n\r\n\nS820\r\n\r\nOK\r\n"} << false << false << true
-        << true << true << "\nS820" << 1;
+        << true << true << "\nS820" << 1 << 0;
     QTest::newRow("single bytes") << cgmm << QByteArrayList{"AT+CGMM\r\r\nGALICIA\r\n\r\nOK\r\n"}
-                                  << true << false << false << true << true << "GALICIA" << 1;
+                                  << true << false << false << true << true << "GALICIA" << 1 << 0;
     QTest::newRow("data line ending in ROR")
         << cgmm << QByteArrayList{"AT+CGMM\r\r\nMIRROR\r\n|\r\nOK\r\n"} << false << false << false
-        << true << true << "MIRROR" << 1;
+        << true << true << "MIRROR" << 1 << 0;
     QTest::newRow("CME error ends at once")
         << QByteArray("AT^WSRE=9\r") << QByteArrayList{"AT^WSRE=9\r\r\n+CME ERROR: 21\r\n"} << false
-        << true << false << true << false << kUnchanged << 1;
+        << true << false << true << false << kUnchanged << 1 << 0;
     QTest::newRow("CME text inside an entry")
         << wsre << QByteArrayList{"AT^WSRE=1\r\r\n^WSRE: 1,\"+CME ERROR: 3\"\r\nOK\r\n"} << false
-        << true << false << true << true << "^WSRE: 1,\"+CME ERROR: 3\"" << 1;
-    QTest::newRow("ERROR three times")
-        << cgmi << QByteArrayList{cgmiError} << false << false << false << true << false << "" << 3;
+        << true << false << true << true << "^WSRE: 1,\"+CME ERROR: 3\"" << 1 << 0;
+    QTest::newRow("ERROR three times") << cgmi << QByteArrayList{cgmiError} << false << false
+                                       << false << true << false << "" << 3 << 2;
     QTest::newRow("ERROR twice then OK")
         << cgmi << QByteArrayList{cgmiError, cgmiError, "AT+CGMI\r\r\nSIEMENS\r\n\r\nOK\r\n"}
-        << false << false << false << true << true << "SIEMENS" << 3;
+        << false << false << false << true << true << "SIEMENS" << 3 << 2;
     QTest::newRow("silence") << cgmi << QByteArrayList{""} << false << false << false << true
-                             << false << "" << 3;
+                             << false << "" << 3 << 2;
     QTest::newRow("reply shorter than the cut")
         << QByteArray("AT+CMEE=0\r") << QByteArrayList{"\r\nOK\r\n"} << false << false << false
-        << true << true << "" << 1;
+        << true << true << "" << 1 << 0;
     QTest::newRow("prompt") << QByteArray("AT^SBNW=5\r") << QByteArrayList{"AT^SBNW=5\r\r\n> "}
-                            << false << false << false << true << true << "" << 1;
+                            << false << false << false << true << true << "" << 1 << 0;
     QTest::newRow("write answered ERROR is not sent again")
         << wswe << QByteArrayList{wswe + "\r\nERROR\r\n"} << false << true << false << false
-        << false << "" << 1;
+        << false << "" << 1 << 1;
     QTest::newRow("write with lost reply is not sent again")
-        << wswe << QByteArrayList{""} << false << true << false << false << false << "" << 1;
+        << wswe << QByteArrayList{""} << false << true << false << false << false << "" << 1 << 1;
 }
 
 void TestAtLink::rxReplies() {
@@ -134,6 +136,7 @@ void TestAtLink::rxReplies() {
     QTEST(ok, "ok");
     QTEST(reply, "reply");
     QTEST(sends, "sends");
+    QTEST(port.sendsOf("ATZ\r") / 2, "recoveries");
 }
 
 void TestAtLink::rxReadsLongReplyOverSeveralPolls() {

@@ -314,20 +314,24 @@ void TestPhone::clock_data() {
     QTest::addColumn<QByteArray>("zone");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QDateTime>("date");
+    QTest::addColumn<bool>("message"); // "could not be read" shown
     const QDateTime jan12(QDate(2024, 1, 12), QTime(10, 30, 5));
-    QTest::newRow("plain") << QByteArray("24/01/12,10:30:05") << QByteArray() << true << jan12;
+    QTest::newRow("plain") << QByteArray("24/01/12,10:30:05") << QByteArray() << true << jan12
+                           << false;
     QTest::newRow("zone east") << QByteArray("24/01/12,10:30:05") << QByteArray("+04") << true
-                               << jan12;
+                               << jan12 << false;
     QTest::newRow("zone west") << QByteArray("24/01/12,10:30:05") << QByteArray("-32") << true
-                               << jan12;
+                               << jan12 << false;
     QTest::newRow("year 29") << QByteArray("29/12/31,23:59:59") << QByteArray() << true
-                             << QDateTime(QDate(2029, 12, 31), QTime(23, 59, 59));
+                             << QDateTime(QDate(2029, 12, 31), QTime(23, 59, 59)) << false;
     QTest::newRow("year 30") << QByteArray("30/01/01,00:00:00") << QByteArray() << true
-                             << QDateTime(QDate(1930, 1, 1), QTime(0, 0, 0));
+                             << QDateTime(QDate(1930, 1, 1), QTime(0, 0, 0)) << false;
     QTest::newRow("no such day") << QByteArray("24/02/30,10:30:05") << QByteArray() << false
-                                 << QDateTime();
+                                 << QDateTime() << false;
     QTest::newRow("time missing a part")
-        << QByteArray("24/01/12,10:30") << QByteArray() << false << QDateTime();
+        << QByteArray("24/01/12,10:30") << QByteArray() << false << QDateTime() << false;
+    QTest::newRow("no comma") << QByteArray("24/01/12 10:30:05") << QByteArray() << false
+                              << QDateTime() << true;
 }
 
 void TestPhone::clock() {
@@ -339,10 +343,22 @@ void TestPhone::clock() {
     cfg.clock = clock;
     cfg.clockZone = zone;
     SimLine line(cfg);
+    MsgBox::Scripted boxes;
+    QFETCH(bool, message);
+    if (message)
+        boxes.answer(MsgBox::Result::Ok);
     QDateTime date;
     QCOMPARE(GetPhoneClock(date), ok);
     if (ok)
         QTEST(date, "date");
+    if (message) {
+        QCOMPARE(boxes.texts(),
+                 QStringList{QStringLiteral("Uhrzeit des Telefon konnte nicht ermittelt werden.")});
+        QCOMPARE(boxes.shown().front().icon, MsgBox::Icon::Information);
+        QCOMPARE(boxes.shown().front().title, QStringLiteral("Korvo"));
+    } else {
+        QVERIFY(boxes.shown().empty());
+    }
 }
 
 void TestPhone::replyParsers_data() {

@@ -368,6 +368,7 @@ void TestSearch::unsupportedModel_data() {
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<QString>("outcome");
     QTest::addColumn<bool>("pageOpened");
+    QTest::addColumn<QStringList>("configured");
 
     const QByteArray product("^WPPN: 6,S&L+\a9");
     const QString name = QStringLiteral("S&L+\a9");
@@ -396,18 +397,25 @@ void TestSearch::unsupportedModel_data() {
         "\r\n\r\nSoll die Suche mit den gleichen Einstellungen wiederholt werden ?");
     const int yes = int(MsgBox::Result::Yes), no = int(MsgBox::Result::No);
 
+    const QStringList once{"19200,N,8,1"};
+
     QTest::newRow("open the model page")
         << QByteArray("BRUSSELS") << product << QList<int>{yes, yes}
-        << QStringList{isIt, notSupported} << "end" << true;
+        << QStringList{isIt, notSupported} << "end" << true << once;
     QTest::newRow("decline the model page")
         << QByteArray("BRUSSELS") << product << QList<int>{yes, no}
-        << QStringList{isIt, notSupported} << "end" << false;
+        << QStringList{isIt, notSupported} << "end" << false << once;
     QTest::newRow("not that model")
         << QByteArray("BRUSSELS") << product << QList<int>{no, no, yes}
-        << QStringList{isIt, foreignNamed, GetResString(2010)} << "settings" << false;
+        << QStringList{isIt, foreignNamed, GetResString(2010)} << "settings" << false << once;
     QTest::newRow("some other device")
         << QByteArray("MC75") << QByteArray() << QList<int>{no, no}
-        << QStringList{foreign, GetResString(2010)} << "end" << false;
+        << QStringList{foreign, GetResString(2010)} << "end" << false << once;
+    // Yes goes on with the next speed of the first pass, then with the new batch.
+    QTest::newRow("some other device, search again")
+        << QByteArray("MC75") << QByteArray() << QList<int>{yes, no, no}
+        << QStringList{foreign, foreign, GetResString(2010)} << "end" << false
+        << QStringList{"19200,N,8,1", "115200,N,8,1", "115200,N,8,1 LF", "19200,N,8,1"};
 }
 
 void TestSearch::unsupportedModel() {
@@ -427,6 +435,7 @@ void TestSearch::unsupportedModel() {
     for (size_t i = 0; i + 1 < s.boxes.shown().size(); ++i)
         QCOMPARE(s.boxes.shown()[i].title, kProgrammstart);
     QTEST(s.outcome, "outcome");
+    QTEST(s.port.configured, "configured");
     QCOMPARE(s.launcher.openedUrls.size(), size_t(pageOpened ? 1 : 0));
     if (pageOpened) {
         const QUrl url = s.launcher.openedUrls.front();

@@ -189,6 +189,56 @@ private slots:
         QCOMPARE(int(c.cntTrackBytes), int(c.cntOutBuf));
     }
 
+    // One fill of a track buffer at the end of the input file (bytes 1, 2, 3, ...).
+    void fill_data() {
+        QTest::addColumn<int>("fileSize");
+        QTest::addColumn<int>("offsFill");
+        QTest::addColumn<int>("result"); // of the read step
+        QTest::addColumn<int>("byte");   // -1: none
+        QTest::addColumn<QByteArray>("messages");
+        QTest::newRow("odd start, one byte left") << 6 << 5 << 4 << 6 << QByteArray();
+        QTest::newRow("even start, two bytes left") << 6 << 4 << 4 << 5 << QByteArray();
+        QTest::newRow("odd start, only the byte before it")
+            << 7 << 7 << int(MCV_ERR_READ) << -1 << QByteArray("Error p_dat3_GetByte, read= -15\n");
+        QTest::newRow("even start, nothing left")
+            << 6 << 6 << int(MCV_ERR_READ) << -1 << QByteArray("Error p_dat3_GetByte, read= -16\n");
+    }
+
+    void fill() {
+        QFETCH(int, fileSize);
+        QFETCH(int, offsFill);
+        QFETCH(int, byte);
+        MemoryFileSystem::Bytes bytes;
+        for (int i = 1; i <= fileSize; ++i)
+            bytes.push_back(uint8_t(i));
+        MemoryFileSystem fs;
+        fs.put("in", bytes);
+        uint8_t buf[16];
+        t_dat3_TrackIn track{};
+        track.idxRead = sizeof buf;
+        track.offsFill = offsFill;
+        track.lenTrack = 100;
+        t_dat3_MidiConv c;
+        char* text = nullptr;
+        size_t len = 0;
+        c.msg = open_memstream(&text, &len);
+        c.fileIn = fs.openRead("in");
+        c.pBuf = buf;
+        c.szInBuf = sizeof buf;
+        c.pTracks = &track;
+
+        QCOMPARE(p_dat3_GetByte(&c), int(MCV_IO_SEEK));
+        const int r = p_dat3_GetByte(&c);
+        const int b = r == MCV_IO_READ ? p_dat3_GetByte(&c) : -1;
+        fclose(c.msg);
+        const QByteArray messages(text, qsizetype(len));
+        free(text);
+        QTEST(r, "result");
+        QCOMPARE(b, byte);
+        QTEST(messages, "messages");
+        QCOMPARE(fs.oddInputSeeks, 0);
+    }
+
     void convert_data() {
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<QByteArray>("bufSz");
@@ -497,6 +547,17 @@ private slots:
             << -1 << 1 << -5 << QByteArray("Error p_dat3_Flush, write= -1\n");
         QTest::newRow("track length write")
             << -1 << 2 << -5 << QByteArray("Error p_dat3_MidiConvSM, write trk len= -1\n");
+        QTest::newRow("header chunk write")
+            << -1 << 3 << -5 << QByteArray("Error p_dat3_PutMidiHeader, write= -1\n");
+        // Seeks 5 to 8: back to the length field, to the end, to the next chunk, to 0.
+        QTest::newRow("seek to the length field")
+            << 5 << -1 << -3 << QByteArray("Error p_dat3_MidiConvSM, seek trk len= -1\n");
+        QTest::newRow("seek to the end of the output")
+            << 6 << -1 << -3 << QByteArray("Error p_dat3_MidiConvSM, seek eo out= -1\n");
+        QTest::newRow("seek to the next chunk")
+            << 7 << -1 << -3 << QByteArray("Error p_dat3_MidiConvSM, seek nxt trk= -1\n");
+        QTest::newRow("seek to the header chunk")
+            << 8 << -1 << -3 << QByteArray("Error p_dat3_MidiConvSM, seek MThd= -1\n");
     }
 
     void fileFaults() {
@@ -539,6 +600,20 @@ private slots:
             QCOMPARE(QByteArray(reinterpret_cast<char*>(buf), qsizetype(got)), data.mid(pos, n));
             QCOMPARE(s->tell(), qint64(pos + qint64(got)));
         }
+    }
+
+    // A finished output whose tmp file cannot be deleted is no finished conversion.
+    void tmpFileThatCannotBeDeleted() {
+        Run r;
+        r.fs.failRemoveOf = "tmp.mid";
+        runConversion(r,
+                      smf(1, 96,
+                          {trk("00903C40 60803C00 00FF2F00"), trk("00C105 00FF2F00"),
+                           trk("00C205 00FF2F00")}),
+                      "500");
+        QCOMPARE(r.rc, int(MCV_ERR_DELETE));
+        QCOMPARE(r.messages, QByteArray("Error p_dat3_MidiConvSM, delete= -1\n"));
+        QVERIFY(!r.fs.get("out.mid"));
     }
 
     void refusedOutputThatCannotBeDeleted() {
