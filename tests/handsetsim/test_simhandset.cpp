@@ -1,6 +1,7 @@
 // The simulated handset on the wire: what each phone type says, the framings, the line
 // speeds and terminators, the fault switches and the commands it refuses.
 
+#include "fixtures/identification.h"
 #include "simat.h"
 #include "simhandset.h"
 #include "timebase.h"
@@ -19,54 +20,20 @@ namespace {
 
 // The identification table as the application reads it: model replies and whole
 // product-name replies -> phone type.
-const QMap<QByteArray, int> kModels = {{"WOODSTOCK", 1}, {"WOODY", 2},    {"WOODY_C", 2},
-                                       {"GALICIA", 3},   {"CAMARGUE", 3}, {"PICASSO", 4}};
-const QSet<QByteArray> kFamilies = {"BRUSSELS", "GAM2",  "GAM",   "BORNEO",
-                                    "Kilby",    "Shark", "Raptor"};
-const QMap<QByteArray, int> kProducts = {
-    {"^WPPN: 4,SL55", 5},
-    {"^WPPN: 4,SL56", 5},
-    {"^WPPN: 8,M2 prof.", 5},
-    {"^WPPN: 11,M2 Ex prof.", 5},
-    {"^WPPN: 16,SL2 professional", 5},
-    {QByteArray("^WPPN: 8,To\x07 S600"), 5},
-    {"^WPPN: 10,Aton CL303", 5},
-    {"^WPPN: 4,S68H", 5},
-    {"^WPPN: 15,S3 professional", 5},
-    {"^WPPN: 4,SL37", 6},
-    {"^WPPN: 16,SL3 professional", 6},
-    {"^WPPN: 9,Sinus 501", 7},
-    {"^WPPN: 5,SL78H", 8},
-    {"^WPPN: 4,S79H", 9},
-    {"^WPPN: 5,S810H", 9},
-    {"^WPPN: 15,S4 professional", 9},
-    {"^WPPN: 16,SL4 professional", 10},
-    {"^WPPN: 6,SL400H", 10},
-    {"^WPPN: 6,SL350H", 10},
-    {"^WPPN: 13,M3 Plus prof.", 11},
-    {"^WPPN: 8,M3 prof.", 11},
-    {"^WPPN: 16,M3 Ex Plus prof.", 11},
-    {"^WPPN: 8,S5 prof.", 11},
-    {"^WPPN: 5,S850H", 11},
-    {"^WPPN: 6,S850HX", 11},
-    {"^WPPN: 9,S650H PRO", 11},
-    {"^WPPN: 13,PREMIUM 100HX", 11},
-    {"^WPPN: 4,S820", 12},
-    {"^WPPN: 7,SL450HX", 12},
-    {"^WPPN: 6,SL450H", 12},
-    {"^WPPN: 5,SL450", 12},
-    {"^WPPN: 9,SL5 prof.", 13},
-    {"^WPPN: 8,SL5 prof", 13},
-    {"^WPPN: 10,SL750H PRO", 13},
-    {"^WPPN: 7,CL660HX", 13},
-    {"^WPPN: 6,CL660H", 13},
-    {"^WPPN: 6,CL660A", 13},
-    {"^WPPN: 15,COMfortel M-520", 13},
-    {"^WPPN: 9,SL6 prof.", 13},
-    {"^WPPN: 8,S6 prof.", 13},
-    {"^WPPN: 8,R6 prof.", 13},
-    {"^WPPN: 9,S700H PRO", 13},
-};
+const QMap<QByteArray, int> kModels = [] {
+    QMap<QByteArray, int> m;
+    for (const auto& [reply, type] : identification::kModels)
+        m.insert(reply, type);
+    return m;
+}();
+const QSet<QByteArray> kFamilies(identification::kFamilies.begin(),
+                                 identification::kFamilies.end());
+const QMap<QByteArray, int> kProducts = [] {
+    QMap<QByteArray, int> m;
+    for (const auto& [reply, type] : identification::kProducts)
+        m.insert(reply, type);
+    return m;
+}();
 
 // A handset with everything it sends collected.
 struct Line {

@@ -3,6 +3,8 @@
 
 #include "linkfixture.h"
 
+#include "fixtures/identification.h"
+
 #include "mdlkommunikation.h"
 #include "mdlphone.h"
 #include "resstrings.h"
@@ -64,72 +66,20 @@ void TestPhone::identify_data() {
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("reply");
 
-    struct Model {
-        const char* model;
-        int type;
-    };
-    for (const Model& m : {Model{"WOODSTOCK", 1}, Model{"WOODY", 2}, Model{"WOODY_C", 2},
-                           Model{"GALICIA", 3}, Model{"CAMARGUE", 3}, Model{"PICASSO", 4}})
-        QTest::addRow("model %s", m.model) << QByteArray(m.model) << QByteArray() << ""
-                                           << "" << true << m.type << QString::fromLatin1(m.model);
+    for (const auto& [model, type] : identification::kModels)
+        QTest::addRow("model %s", model.constData())
+            << model << QByteArray() << ""
+            << "" << true << type << QString::fromLatin1(model);
 
-    struct Product {
-        const char* reply;
-        int type;
-    };
-    const Product products[] = {
-        {"^WPPN: 4,SL55", 5},
-        {"^WPPN: 4,SL56", 5},
-        {"^WPPN: 8,M2 prof.", 5},
-        {"^WPPN: 11,M2 Ex prof.", 5},
-        {"^WPPN: 16,SL2 professional", 5},
-        {"^WPPN: 8,To\x07 S600", 5},
-        {"^WPPN: 10,Aton CL303", 5},
-        {"^WPPN: 4,S68H", 5},
-        {"^WPPN: 15,S3 professional", 5},
-        {"^WPPN: 4,SL37", 6},
-        {"^WPPN: 16,SL3 professional", 6},
-        {"^WPPN: 9,Sinus 501", 7},
-        {"^WPPN: 5,SL78H", 8},
-        {"^WPPN: 4,S79H", 9},
-        {"^WPPN: 5,S810H", 9},
-        {"^WPPN: 15,S4 professional", 9},
-        {"^WPPN: 16,SL4 professional", 10},
-        {"^WPPN: 6,SL400H", 10},
-        {"^WPPN: 6,SL350H", 10},
-        {"^WPPN: 13,M3 Plus prof.", 11},
-        {"^WPPN: 8,M3 prof.", 11},
-        {"^WPPN: 16,M3 Ex Plus prof.", 11},
-        {"^WPPN: 8,S5 prof.", 11},
-        {"^WPPN: 5,S850H", 11},
-        {"^WPPN: 6,S850HX", 11},
-        {"^WPPN: 9,S650H PRO", 11},
-        {"^WPPN: 13,PREMIUM 100HX", 11},
-        {"^WPPN: 4,S820", 12},
-        {"^WPPN: 7,SL450HX", 12},
-        {"^WPPN: 6,SL450H", 12},
-        {"^WPPN: 5,SL450", 12},
-        {"^WPPN: 9,SL5 prof.", 13},
-        {"^WPPN: 8,SL5 prof", 13},
-        {"^WPPN: 10,SL750H PRO", 13},
-        {"^WPPN: 7,CL660HX", 13},
-        {"^WPPN: 6,CL660H", 13},
-        {"^WPPN: 6,CL660A", 13},
-        {"^WPPN: 15,COMfortel M-520", 13},
-        {"^WPPN: 9,SL6 prof.", 13},
-        {"^WPPN: 8,S6 prof.", 13},
-        {"^WPPN: 8,R6 prof.", 13},
-        {"^WPPN: 9,S700H PRO", 13},
-    };
-    QCOMPARE(std::size(products), size_t(42));
-    for (const Product& p : products)
-        QTest::addRow("product %s", p.reply)
-            << QByteArray("BRUSSELS") << QByteArray(p.reply) << ""
-            << "" << true << p.type << QString::fromLatin1(p.reply);
+    QCOMPARE(identification::kProducts.size(), 42);
+    for (const auto& [reply, type] : identification::kProducts)
+        QTest::addRow("product %s", reply.constData())
+            << QByteArray("BRUSSELS") << reply << ""
+            << "" << true << type << QString::fromLatin1(reply);
 
-    for (const char* family : {"GAM2", "GAM", "BORNEO", "Kilby", "Shark", "Raptor"})
-        QTest::addRow("family %s", family)
-            << QByteArray(family) << QByteArray("^WPPN: 6,SL400H") << ""
+    for (const QByteArray& family : identification::kFamilies)
+        QTest::addRow("family %s", family.constData())
+            << family << QByteArray("^WPPN: 6,SL400H") << ""
             << "" << true << 10 << "^WPPN: 6,SL400H";
 
     QTest::newRow("near miss in case")
