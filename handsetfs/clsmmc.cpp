@@ -54,6 +54,20 @@ void progressHide(QProgressBar* prg) {
         prg->setVisible(false);
 }
 
+void progressShow(QProgressBar* prg) {
+    if (!prg)
+        return;
+    prg->setValue(0);
+    prg->setVisible(true);
+}
+
+void countedPanel(QLabel* pn, const QString& base, qint64 all, qint64 act) {
+    if (all + act == 0)
+        setPanel(pn, base);
+    else
+        setPanel(pn, base + QStringLiteral(" (%1 / %2)").arg(act).arg(all));
+}
+
 QString traceBytes(const QByteArray& bytes) {
     QString s = QStringLiteral("len=%1 ").arg(bytes.size());
     s += obex::StrToHex(bytes.left(kTraceBytes));
@@ -69,6 +83,20 @@ bool isSuccess(int16_t code) {
 bool tooLong(const QByteArray& packet) {
     const int limit = ObexMaxPacket > 0 ? ObexMaxPacket : obex::kMaxSendPacket;
     return packet.size() > limit;
+}
+
+QByteArray nextPutPacket(const QByteArray& head, const QByteArray& data, qint64 chunk,
+                         qint64& offset, bool& finalSent) {
+    const qint64 total = data.size();
+    if (total - offset <= chunk) {
+        const QByteArray rest = data.mid(offset);
+        offset = total;
+        finalSent = true;
+        return obex::Packet(obex::OpPutFinal, head + obex::Header2(obex::HiEndOfBody, rest));
+    }
+    const QByteArray part = data.mid(offset, chunk);
+    offset += chunk;
+    return obex::Packet(obex::OpPut, head + obex::Header2(obex::HiBody, part));
 }
 
 } // namespace mmc
@@ -729,6 +757,10 @@ bool clsMmc::DirActRestore() {
     if (refused("DirActRestore"))
         return false;
     const QStringList parts = m_savedParts;
+    return returnToParts(parts);
+}
+
+bool clsMmc::returnToParts(const QStringList& parts) {
     if (!CdRoot())
         return false;
     emit BusyOn();

@@ -20,6 +20,7 @@
 #include <QVariant>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
@@ -210,20 +211,33 @@ private:
     void setDirAct(const QString& dir);
     int16_t enterFolder(const QString& name, bool create);
     bool cdParts(const QStringList& parts);
+    // From the root down to `parts`, busy meanwhile.
+    bool returnToParts(const QStringList& parts);
     bool cdPath(QString path, bool create, bool dropPrefix, const QString& traceName,
                 bool closingPause);
     QString handsetPathName(const QString& name) const;
 
     bool memoryQuery(int which, qint64& value, QLabel* pn, QProgressBar* prg, bool useCache);
     bool GetTimeStampFromFileInActDir(const QString& name, QDateTime& date) const;
+    // The last listing's entry of that name (any case), or none.
+    const MmcDirEntry* findInActDir(const QString& name) const;
     bool HasDirListing() const;
     bool IsPutAllowed(const QString& path) const;
     bool folderInfos(const QString& folder, const QStringList& parentParts, qint64& bytes,
                      qint64& files, QLabel* pn, QProgressBar* prg, int depth);
+    // The IrMC store's top folder, from the root or from wherever the session stands.
+    bool enterTelecom();
     bool infoLogValues(int32_t typ, VcfInfo& info, QLabel* pn, QProgressBar* prg);
     int16_t putObject(const QByteArray& object, const QString& name, qint64 cc, QProgressBar* prg,
                       bool stopOnEarlySuccess, Frame& last);
     bool replyParams(const Frame& frame, QString& luid, qint64& cc) const;
+    // A store write leaves panel, progress bar, busy state and time-out alike whatever the
+    // outcome; a failed transfer also shows its error.
+    bool endStoreWrite(bool ok, QLabel* pn, QProgressBar* prg,
+                       std::optional<int16_t> error = std::nullopt);
+    // Written, but the reply gave no usable LUID: told, traced, and nothing is passed on.
+    bool luidNotComputed(const QString& where, qint64& cc, QString& luid, QLabel* pn,
+                         QProgressBar* prg);
 
     float m_rxTimeOut = 25.0f;
     QObject* m_com = nullptr;

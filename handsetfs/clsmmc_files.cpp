@@ -86,34 +86,33 @@ bool clsMmc::HasDirListing() const {
     return !m_listing.isEmpty();
 }
 
-bool clsMmc::IsFileInActDir(const QString& strFileName) const {
+const MmcDirEntry* clsMmc::findInActDir(const QString& name) const {
+    // Entry 0 is an empty placeholder, as in the listing itself.
     for (qsizetype i = 1; i < m_listing.size(); ++i) {
-        if (m_listing[i].Name.compare(strFileName, Qt::CaseInsensitive) == 0)
-            return true;
+        if (m_listing[i].Name.compare(name, Qt::CaseInsensitive) == 0)
+            return &m_listing[i];
     }
-    return false;
+    return nullptr;
+}
+
+bool clsMmc::IsFileInActDir(const QString& strFileName) const {
+    return findInActDir(strFileName) != nullptr;
 }
 
 bool clsMmc::GetFileSizeInActDir(const QString& strFileName, qint64& lngSize) const {
     if (!HasDirListing())
         return false;
-    for (qsizetype i = 1; i < m_listing.size(); ++i) {
-        if (m_listing[i].Name.compare(strFileName, Qt::CaseInsensitive) == 0) {
-            lngSize = m_listing[i].Size;
-            return true;
-        }
-    }
-    return false;
+    const MmcDirEntry* e = findInActDir(strFileName);
+    if (e)
+        lngSize = e->Size;
+    return e != nullptr;
 }
 
 bool clsMmc::GetTimeStampFromFileInActDir(const QString& name, QDateTime& date) const {
-    for (qsizetype i = 1; i < m_listing.size(); ++i) {
-        if (m_listing[i].Name.compare(name, Qt::CaseInsensitive) == 0) {
-            date = m_listing[i].Modified;
-            return true;
-        }
-    }
-    return false;
+    const MmcDirEntry* e = findInActDir(name);
+    if (e)
+        date = e->Modified;
+    return e != nullptr;
 }
 
 // ---- download -----------------------------------------------------------------------------
@@ -204,10 +203,7 @@ bool clsMmc::PutFile(const QString& strFilePath, QLabel* pn, QProgressBar* prg,
     emit BusyOn();
     const QString fileName = QFileInfo(strFilePath).fileName();
     setPanel(pn, QStringLiteral("Übertrage %1...").arg(fileName));
-    if (prg) {
-        prg->setValue(0);
-        prg->setVisible(true);
-    }
+    progressShow(prg);
     QString display = fileName;
     display.remove(QLatin1Char(','));
     display.remove(QLatin1Char(';'));
@@ -236,20 +232,10 @@ bool clsMmc::PutFile(const QString& strFilePath, QLabel* pn, QProgressBar* prg,
         }
         const qint64 total = data.size();
         qint64 offset = 0;
-        QByteArray packet;
         const QByteArray head = obex::NameHeader(name) + obex::LengthHeader(quint32(total)) +
                                 obex::TimeHeader(obex::ObexTimeNow());
-        bool finalSent;
-        if (total <= plan->c1) {
-            packet = obex::Packet(obex::OpPutFinal, head + obex::Header2(obex::HiEndOfBody, data));
-            offset = total;
-            finalSent = true;
-        } else {
-            packet =
-                obex::Packet(obex::OpPut, head + obex::Header2(obex::HiBody, data.left(plan->c1)));
-            offset = plan->c1;
-            finalSent = false;
-        }
+        bool finalSent = false;
+        QByteArray packet = nextPutPacket(head, data, plan->c1, offset, finalSent);
         for (;;) {
             ++value;
             if (prg)
@@ -279,17 +265,7 @@ bool clsMmc::PutFile(const QString& strFilePath, QLabel* pn, QProgressBar* prg,
                 end = End::Failed;
                 break;
             }
-            const qint64 left = total - offset;
-            if (left > plan->c2) {
-                packet = obex::Packet(obex::OpPut,
-                                      obex::Header2(obex::HiBody, data.mid(offset, plan->c2)));
-                offset += plan->c2;
-            } else {
-                packet = obex::Packet(obex::OpPutFinal,
-                                      obex::Header2(obex::HiEndOfBody, data.mid(offset)));
-                offset = total;
-                finalSent = true;
-            }
+            packet = nextPutPacket(QByteArray(), data, plan->c2, offset, finalSent);
         }
     }
 
@@ -476,10 +452,5 @@ bool clsMmc::folderInfos(const QString& folder, const QStringList& parentParts, 
             }
         }
     }
-    if (!CdRoot())
-        return false;
-    emit BusyOn();
-    const bool ok = cdParts(parentParts);
-    emit BusyOff();
-    return ok;
+    return returnToParts(parentParts);
 }

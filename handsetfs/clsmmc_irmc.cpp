@@ -63,10 +63,14 @@ QString noValidLuid() {
 
 // ---- store information and reads ---------------------------------------------------------
 
-bool clsMmc::infoLogValues(int32_t typ, VcfInfo& info, QLabel* pn, QProgressBar* prg) {
+bool clsMmc::enterTelecom() {
     if (m_dirAct != QLatin1String("Mobile:\\") && !CdRoot())
         return false;
-    if (!Cd(QStringLiteral("telecom")))
+    return Cd(QStringLiteral("telecom"));
+}
+
+bool clsMmc::infoLogValues(int32_t typ, VcfInfo& info, QLabel* pn, QProgressBar* prg) {
+    if (!enterTelecom())
         return false;
     const QString sub = typ == 0                 ? QStringLiteral("pb")
                         : (typ == 1 || typ == 2) ? QStringLiteral("cal")
@@ -124,9 +128,7 @@ bool clsMmc::VcxGetInfo(int32_t intVcxTyp, VcfInfo& info, QLabel* pn, QProgressB
 bool clsMmc::VcxRead(int32_t intVcxTyp, QString& strText, QLabel* pn, QProgressBar* prg) {
     if (refused("VcxRead"))
         return false;
-    if (m_dirAct != QLatin1String("Mobile:\\") && !CdRoot())
-        return false;
-    if (!Cd(QStringLiteral("telecom")))
+    if (!enterTelecom())
         return false;
     const QString name = intVcxTyp == 0                       ? QStringLiteral("pb.vcf")
                          : (intVcxTyp == 1 || intVcxTyp == 2) ? QStringLiteral("cal.vcs")
@@ -222,19 +224,9 @@ int16_t clsMmc::putObject(const QByteArray& object, const QString& name, qint64 
     }
     const qint64 total = object.size();
     const QByteArray head = obex::NameHeader(name) + obex::LengthHeader(quint32(total)) + ccHeader;
-    QByteArray packet;
-    qint64 offset;
-    bool finalSent;
-    if (total <= plan->c1) {
-        packet = obex::Packet(obex::OpPutFinal, head + obex::Header2(obex::HiEndOfBody, object));
-        offset = total;
-        finalSent = true;
-    } else {
-        packet =
-            obex::Packet(obex::OpPut, head + obex::Header2(obex::HiBody, object.left(plan->c1)));
-        offset = plan->c1;
-        finalSent = false;
-    }
+    qint64 offset = 0;
+    bool finalSent = false;
+    QByteArray packet = nextPutPacket(head, object, plan->c1, offset, finalSent);
     for (;;) {
         const int16_t code = transact(packet, last);
         if (finalSent) {
@@ -250,16 +242,7 @@ int16_t clsMmc::putObject(const QByteArray& object, const QString& name, qint64 
             return code;
         }
         progressStep(prg);
-        if (total - offset > plan->c2) {
-            packet = obex::Packet(obex::OpPut,
-                                  obex::Header2(obex::HiBody, object.mid(offset, plan->c2)));
-            offset += plan->c2;
-        } else {
-            packet = obex::Packet(obex::OpPutFinal,
-                                  obex::Header2(obex::HiEndOfBody, object.mid(offset)));
-            offset = total;
-            finalSent = true;
-        }
+        packet = nextPutPacket(QByteArray(), object, plan->c2, offset, finalSent);
     }
 }
 
@@ -290,27 +273,13 @@ bool clsMmc::VcFWrite(const VcfRecord& record, qint64& lngCcCounter, QString& st
                QStringLiteral("Start LUID=") + record.Luid);
     DebugTrace(QStringLiteral("VCF"), cp1252::toUnicode(vcard.left(kTraceBytes)), true);
     DebugTrace(QStringLiteral("End VCF - WriteItem >>>>>"), QStringLiteral("End"));
-    if (lngAllC + lngActC == 0)
-        setPanel(pn, QStringLiteral("Übertrage Eintrag Adressbuch..."));
-    else
-        setPanel(
-            pn,
-            QStringLiteral("Übertrage Eintrag Adressbuch... (%1 / %2)").arg(lngActC).arg(lngAllC));
-    if (prg) {
-        prg->setValue(0);
-        prg->setVisible(true);
-    }
+    countedPanel(pn, QStringLiteral("Übertrage Eintrag Adressbuch..."), lngAllC, lngActC);
+    progressShow(prg);
     Frame last;
     const int16_t code =
         putObject(vcard, record.Luid + QStringLiteral(".vcf"), lngCcCounter, prg, false, last);
-    if (!isSuccess(code)) {
-        setPanel(pn, QStringLiteral("Übertragung fehlgeschlagen."));
-        progressHide(prg);
-        emit BusyOff();
-        ErrMsg(code);
-        setRxTimeOut(25.0f);
-        return false;
-    }
+    if (!isSuccess(code))
+        return endStoreWrite(false, pn, prg, code);
     QString luid;
     qint64 cc = 0;
     bool ok = true;
@@ -322,24 +291,9 @@ bool clsMmc::VcFWrite(const VcfRecord& record, qint64& lngCcCounter, QString& st
     } else {
         ok = false;
     }
-    if (ok) {
-        setPanel(pn, QStringLiteral("Übertragung abgeschlossen."));
-        progressHide(prg);
-        emit BusyOff();
-        setRxTimeOut(25.0f);
-        return true;
-    }
-    MsgBox::show(QStringLiteral("LUID konnte beim Schreiben nicht berechnet werden. Bitte wenden "
-                                "Sie sich an den Programmautor."),
-                 MsgBox::Buttons::Ok, MsgBox::Icon::Critical, QString::fromLatin1(kAppName));
-    DebugTrace(QStringLiteral("LUID-ERROR"), QStringLiteral("VcFWrite"));
-    setPanel(pn, QStringLiteral("Übertragung fehlgeschlagen."));
-    progressHide(prg);
-    emit BusyOff();
-    setRxTimeOut(25.0f);
-    lngCcCounter = 0;
-    strNewLuid.clear();
-    return false;
+    if (ok)
+        return endStoreWrite(true, pn, prg);
+    return luidNotComputed(QStringLiteral("VcFWrite"), lngCcCounter, strNewLuid, pn, prg);
 }
 
 bool clsMmc::VcxWrite(int32_t intVcxTyp, const VcxRecord& record, qint64& lngCcCounter,
@@ -350,48 +304,44 @@ bool clsMmc::VcxWrite(int32_t intVcxTyp, const VcxRecord& record, qint64& lngCcC
     setRxTimeOut(60.0f);
     emit BusyOn();
     const QByteArray object = cp1252::fromUnicode(record.Text);
-    if (lngAllC + lngActC == 0)
-        setPanel(pn, QStringLiteral("Übertrage Eintrag Organizer..."));
-    else
-        setPanel(
-            pn,
-            QStringLiteral("Übertrage Eintrag Organizer... (%1 / %2)").arg(lngActC).arg(lngAllC));
-    if (prg) {
-        prg->setValue(0);
-        prg->setVisible(true);
-    }
+    countedPanel(pn, QStringLiteral("Übertrage Eintrag Organizer..."), lngAllC, lngActC);
+    progressShow(prg);
     Frame last;
     const QString name = record.Luid + QLatin1Char('.') + storeExtension(intVcxTyp);
     const int16_t code = putObject(object, name, lngCcCounter, prg, true, last);
-    if (!isSuccess(code)) {
-        setPanel(pn, QStringLiteral("Übertragung fehlgeschlagen."));
-        progressHide(prg);
-        emit BusyOff();
-        ErrMsg(code);
-        setRxTimeOut(25.0f);
-        return false;
-    }
+    if (!isSuccess(code))
+        return endStoreWrite(false, pn, prg, code);
     QString luid;
     qint64 cc = 0;
     if (replyParams(last, luid, cc)) {
         strNewLuid = luid;
         lngCcCounter = cc;
-        setPanel(pn, QStringLiteral("Übertragung abgeschlossen."));
-        progressHide(prg);
-        emit BusyOff();
-        setRxTimeOut(25.0f);
-        return true;
+        return endStoreWrite(true, pn, prg);
     }
+    return luidNotComputed(QStringLiteral("VcxWrite: %1").arg(intVcxTyp), lngCcCounter, strNewLuid,
+                           pn, prg);
+}
+
+bool clsMmc::endStoreWrite(bool ok, QLabel* pn, QProgressBar* prg, std::optional<int16_t> error) {
+    setPanel(pn, ok ? QStringLiteral("Übertragung abgeschlossen.")
+                    : QStringLiteral("Übertragung fehlgeschlagen."));
+    progressHide(prg);
+    emit BusyOff();
+    if (error)
+        ErrMsg(*error);
+    setRxTimeOut(25.0f);
+    return ok;
+}
+
+bool clsMmc::luidNotComputed(const QString& where, qint64& cc, QString& luid, QLabel* pn,
+                             QProgressBar* prg) {
     MsgBox::show(QStringLiteral("LUID konnte beim Schreiben nicht berechnet werden. Bitte wenden "
                                 "Sie sich an den Programmautor."),
                  MsgBox::Buttons::Ok, MsgBox::Icon::Critical, QString::fromLatin1(kAppName));
-    DebugTrace(QStringLiteral("LUID-ERROR"), QStringLiteral("VcxWrite: %1").arg(intVcxTyp));
-    setPanel(pn, QStringLiteral("Übertragung fehlgeschlagen."));
-    progressHide(prg);
-    emit BusyOff();
-    setRxTimeOut(25.0f);
-    lngCcCounter = 0;
-    strNewLuid.clear();
+    DebugTrace(QStringLiteral("LUID-ERROR"), where);
+    endStoreWrite(false, pn, prg);
+    cc = 0;
+    luid.clear();
     return false;
 }
 
@@ -403,12 +353,7 @@ bool clsMmc::VcxDel(int32_t intVcxTyp, QString& strLuid, qint64& lngCcCounter, Q
     emit BusyOn();
     const QString word =
         intVcxTyp == 0 ? QStringLiteral("Adressbuch") : QStringLiteral("Organizer");
-    if (lngAllC + lngActC == 0)
-        setPanel(pn, QStringLiteral("Lösche Eintrag %1...").arg(word));
-    else
-        setPanel(
-            pn,
-            QStringLiteral("Lösche Eintrag %1... (%2 / %3)").arg(word).arg(lngActC).arg(lngAllC));
+    countedPanel(pn, QStringLiteral("Lösche Eintrag %1...").arg(word), lngAllC, lngActC);
     const QString ext = storeExtension(intVcxTyp);
     const QString name = ext.isEmpty() ? QString() : strLuid + QLatin1Char('.') + ext;
     const QByteArray packet = obex::Packet(

@@ -18,6 +18,10 @@ void setPanel(QLabel* pn, const QString& text);
 void progressStart(QProgressBar* prg, int maximum);
 void progressStep(QProgressBar* prg);
 void progressHide(QProgressBar* prg);
+// Zero and shown, keeping the maximum.
+void progressShow(QProgressBar* prg);
+// "base" alone for a single entry, otherwise followed by " (act / all)".
+void countedPanel(QLabel* pn, const QString& base, qint64 all, qint64 act);
 // Length and the first bytes in hex, for the debug log.
 QString traceBytes(const QByteArray& bytes);
 bool isSuccess(int16_t code);
@@ -26,5 +30,10 @@ inline bool isChecked(const QCheckBox* box) {
 }
 // A request the handset would not take in one packet (or Korvo could not send).
 bool tooLong(const QByteArray& packet);
+// The next PUT packet of a transfer: `head`, then at most `chunk` bytes of `data` from
+// `offset`, or the rest as end of body with the final bit once it fits. Advances `offset`;
+// sets `finalSent` with the last packet.
+QByteArray nextPutPacket(const QByteArray& head, const QByteArray& data, qint64 chunk,
+                         qint64& offset, bool& finalSent);
 
 } // namespace mmc

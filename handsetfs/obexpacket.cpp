@@ -208,20 +208,26 @@ QByteArray Utf16Be(const QString& text) {
     return b;
 }
 
+namespace {
+
+// Packets and two-byte-length headers share one framing: a lead byte, then a length that
+// counts these three bytes too.
+QByteArray framed(uint8_t lead, const QByteArray& body) {
+    QByteArray f;
+    f += static_cast<char>(lead);
+    f += Len2Bytes(body, 3);
+    f += body;
+    return f;
+}
+
+} // namespace
+
 QByteArray Packet(uint8_t opcode, const QByteArray& rest) {
-    QByteArray p;
-    p += static_cast<char>(opcode);
-    p += Len2Bytes(rest, 3);
-    p += rest;
-    return p;
+    return framed(opcode, rest);
 }
 
 QByteArray Header2(uint8_t id, const QByteArray& value) {
-    QByteArray h;
-    h += static_cast<char>(id);
-    h += Len2Bytes(value, 3);
-    h += value;
-    return h;
+    return framed(id, value);
 }
 
 QByteArray NameHeader(const QString& name) {

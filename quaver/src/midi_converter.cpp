@@ -35,6 +35,45 @@ int fail(t_dat3_MidiConv* p, int code) {
     return p->convState = code;
 }
 
+// A failure of the conversion machine ends the conversion.
+int convFailure(t_dat3_MidiConv* p, const char* what, int code, int value = -1) {
+    say(p, "Error p_dat3_MidiConvSM, %s= %d\n", what, value);
+    return fail(p, code);
+}
+
+// The I/O steps report a failure under their own name and keep the code as their state.
+int ioFailure(t_dat3_MidiConv* p, const char* step, const char* what, int value, int code) {
+    say(p, "Error %s, %s= %d\n", step, what, value);
+    return p->ioState = code;
+}
+
+int unexpectedIoState(t_dat3_MidiConv* p, const char* step) {
+    say(p, "Error %s, unexpected state= %d\n", step, p->ioState);
+    return p->ioState = MCV_ERR_STATE;
+}
+
+// The first n bytes of the output buffer; a short write fails the step.
+int writeOut(t_dat3_MidiConv* p, const char* step, size_t n) {
+    const size_t w = p->fileOut->write(p->pOutBuf, n);
+    if (w != n)
+        return ioFailure(p, step, "write", int(w) - int(n), MCV_ERR_WRITE);
+    return p->ioState = MCV_IO_WRITE;
+}
+
+// Exactly n bytes of input or a failed step.
+int readIn(t_dat3_MidiConv* p, const char* step, uint8_t* dst, size_t n) {
+    const size_t got = p->fileIn->read(dst, n);
+    if (got != n)
+        return ioFailure(p, step, "read", int(got) - int(n), MCV_ERR_READ);
+    return p->ioState = MCV_IO_READ;
+}
+
+int seekIn(t_dat3_MidiConv* p, const char* step, int64_t offset) {
+    if (!p->fileIn->seek(offset))
+        return ioFailure(p, step, "seek", -1, MCV_ERR_SEEK);
+    return p->ioState = MCV_IO_SEEK;
+}
+
 } // namespace
 
 BufferPlan planBuffer(uint16_t bufSz, uint16_t nTracks) {
@@ -152,19 +191,13 @@ int p_dat3_GetByte(t_dat3_MidiConv* p) {
             // Fills start at even offsets; an odd start skips the byte before it.
             const int s = int(t.offsFill & 1);
             t.idxRead = uint16_t(s);
-            if (!p->fileIn->seek(t.offsFill - s)) {
-                say(p, "Error p_dat3_GetByte, seek= %d\n", -1);
-                return p->ioState = MCV_ERR_SEEK;
-            }
-            return p->ioState = MCV_IO_SEEK;
+            return seekIn(p, "p_dat3_GetByte", t.offsFill - s);
         }
         break;
     case MCV_IO_SEEK: {
         const size_t n = p->fileIn->read(buf, p->szInBuf);
-        if (n <= t.idxRead) {
-            say(p, "Error p_dat3_GetByte, read= %d\n", int(n) - int(p->szInBuf));
-            return p->ioState = MCV_ERR_READ;
-        }
+        if (n <= t.idxRead)
+            return ioFailure(p, "p_dat3_GetByte", "read", int(n) - int(p->szInBuf), MCV_ERR_READ);
         return p->ioState = MCV_IO_READ;
     }
     case MCV_IO_READ:
@@ -172,8 +205,7 @@ int p_dat3_GetByte(t_dat3_MidiConv* p) {
         t.offsFill += p->szInBuf - t.idxRead;
         break;
     default:
-        say(p, "Error p_dat3_GetByte, unexpected state= %d\n", p->ioState);
-        return p->ioState = MCV_ERR_STATE;
+        return unexpectedIoState(p, "p_dat3_GetByte");
     }
     ++t.cntConsumed;
     return buf[t.idxRead++];
@@ -204,16 +236,10 @@ int p_dat3_FlushPg(t_dat3_MidiConv* p) {
         if (n == 0)
             n = p->szFlushPg;
         p->cntFlush = uint16_t(n);
-        const size_t w = p->fileOut->write(p->pOutBuf, size_t(n));
-        if (w != size_t(n)) {
-            say(p, "Error p_dat3_FlushPg, write= %d\n", int(w) - n);
-            return p->ioState = MCV_ERR_WRITE;
-        }
-        return p->ioState = MCV_IO_WRITE;
+        return writeOut(p, "p_dat3_FlushPg", size_t(n));
     }
     default:
-        say(p, "Error p_dat3_FlushPg, unexpected state= %d\n", p->ioState);
-        return p->ioState = MCV_ERR_STATE;
+        return unexpectedIoState(p, "p_dat3_FlushPg");
     }
 }
 
@@ -222,21 +248,17 @@ int p_dat3_Flush(t_dat3_MidiConv* p) {
     case MCV_IO_IDLE: {
         if (p->cntOutBuf == 0)
             return 0;
-        const size_t w = p->fileOut->write(p->pOutBuf, p->cntOutBuf);
-        if (w != p->cntOutBuf) {
-            say(p, "Error p_dat3_Flush, write= %d\n", int(w) - int(p->cntOutBuf));
-            return p->ioState = MCV_ERR_WRITE;
-        }
-        p->cntFlush = p->cntOutBuf;
-        return p->ioState = MCV_IO_WRITE;
+        const int r = writeOut(p, "p_dat3_Flush", p->cntOutBuf);
+        if (r > 0)
+            p->cntFlush = p->cntOutBuf;
+        return r;
     }
     case MCV_IO_WRITE:
         p->cntOutBuf = 0;
         p->ioState = MCV_IO_IDLE;
         return 0;
     default:
-        say(p, "Error p_dat3_Flush, unexpected state= %d\n", p->ioState);
-        return p->ioState = MCV_ERR_STATE;
+        return unexpectedIoState(p, "p_dat3_Flush");
     }
 }
 
@@ -262,19 +284,13 @@ int p_dat3_PutTrackHeader(t_dat3_MidiConv* p) {
             n += sizeof kTempoEvent;
         }
         p->offsTrackLen = p->fileOut->tell() + 4;
-        const size_t w = p->fileOut->write(b, n);
-        if (w != n) {
-            say(p, "Error p_dat3_PutTrackHeader, write= %d\n", int(w) - int(n));
-            return p->ioState = MCV_ERR_WRITE;
-        }
-        return p->ioState = MCV_IO_WRITE;
+        return writeOut(p, "p_dat3_PutTrackHeader", n);
     }
     case MCV_IO_WRITE:
         p->ioState = MCV_IO_IDLE;
         return 0;
     default:
-        say(p, "Error p_dat3_PutTrackHeader, unexpected state= %d\n", p->ioState);
-        return p->ioState = MCV_ERR_STATE;
+        return unexpectedIoState(p, "p_dat3_PutTrackHeader");
     }
 }
 
@@ -311,19 +327,13 @@ int p_dat3_PutMidiHeader(t_dat3_MidiConv* p) {
         putBE16(b + 12, p->division);
         putBE16(b + 14, p->maxPolyAll);
         putBE32(b + 16, uint32_t(std::min<uint64_t>(p->durTotal / 16, UINT32_MAX)));
-        const size_t w = p->fileOut->write(b, 20);
-        if (w != 20) {
-            say(p, "Error p_dat3_PutMidiHeader, write= %d\n", int(w) - 20);
-            return p->ioState = MCV_ERR_WRITE;
-        }
-        return p->ioState = MCV_IO_WRITE;
+        return writeOut(p, "p_dat3_PutMidiHeader", 20);
     }
     case MCV_IO_WRITE:
         p->ioState = MCV_IO_IDLE;
         return 0;
     default:
-        say(p, "Error p_dat3_PutMidiHeader, unexpected state= %d\n", p->ioState);
-        return p->ioState = MCV_ERR_STATE;
+        return unexpectedIoState(p, "p_dat3_PutMidiHeader");
     }
 }
 
@@ -332,16 +342,9 @@ int p_dat3_GetMidiHeader(t_dat3_MidiConv* p) {
     switch (p->ioState) {
     case MCV_IO_IDLE: {
         p->lenInFile = p_dat3_FileLength(p->fileIn.get());
-        if (p->lenInFile < 0) {
-            say(p, "Error p_dat3_GetMidiHeader, seek= %d\n", -1);
-            return p->ioState = MCV_ERR_SEEK;
-        }
-        const size_t n = p->fileIn->read(h, 14);
-        if (n != 14) {
-            say(p, "Error p_dat3_GetMidiHeader, read= %d\n", int(n) - 14);
-            return p->ioState = MCV_ERR_READ;
-        }
-        return p->ioState = MCV_IO_READ;
+        if (p->lenInFile < 0)
+            return ioFailure(p, "p_dat3_GetMidiHeader", "seek", -1, MCV_ERR_SEEK);
+        return readIn(p, "p_dat3_GetMidiHeader", h, 14);
     }
     case MCV_IO_READ: {
         const uint32_t len = getBE32(h + 4);
@@ -380,13 +383,8 @@ int p_dat3_GetMidiHeader(t_dat3_MidiConv* p) {
             p->nTracksOriginal = tracks;
         p->division = division;
         p->offsIn = 14 + (int64_t(len) - 6);
-        if (len > 6) {
-            if (!p->fileIn->seek(p->offsIn & ~int64_t(1))) {
-                say(p, "Error p_dat3_GetMidiHeader, seek= %d\n", -1);
-                return p->ioState = MCV_ERR_SEEK;
-            }
-            return p->ioState = MCV_IO_SEEK;
-        }
+        if (len > 6)
+            return seekIn(p, "p_dat3_GetMidiHeader", p->offsIn & ~int64_t(1));
         p->ioState = MCV_IO_IDLE;
         return 0;
     }
@@ -394,8 +392,7 @@ int p_dat3_GetMidiHeader(t_dat3_MidiConv* p) {
         p->ioState = MCV_IO_IDLE;
         return 0;
     default:
-        say(p, "Error p_dat3_GetMidiHeader, unexpected state= %d\n", p->ioState);
-        return p->ioState = MCV_ERR_STATE;
+        return unexpectedIoState(p, "p_dat3_GetMidiHeader");
     }
 }
 
@@ -412,13 +409,7 @@ int p_dat3_GetTrackHeader(t_dat3_MidiConv* p) {
             return 0;
         }
         // The input stands at the even offset below offsIn.
-        const size_t want = 8 + size_t(2 * odd);
-        const size_t n = p->fileIn->read(h, want);
-        if (n != want) {
-            say(p, "Error p_dat3_GetTrackHeader, read= %d\n", int(n) - int(want));
-            return p->ioState = MCV_ERR_READ;
-        }
-        return p->ioState = MCV_IO_READ;
+        return readIn(p, "p_dat3_GetTrackHeader", h, 8 + size_t(2 * odd));
     }
     case MCV_IO_READ: {
         const uint8_t* tag = h + odd;
@@ -435,16 +426,13 @@ int p_dat3_GetTrackHeader(t_dat3_MidiConv* p) {
             return p->ioState = MCV_ERR_TRACK;
         }
         p->offsIn = t.offsFill + t.lenTrack;
-        if (!p->fileIn->seek(p->offsIn & ~int64_t(1))) {
-            say(p, "Error p_dat3_GetTrackHeader, seek= %d\n", -1);
-            return p->ioState = MCV_ERR_SEEK;
-        }
-        ++p->iTrack;
-        return p->ioState = MCV_IO_SEEK;
+        const int r = seekIn(p, "p_dat3_GetTrackHeader", p->offsIn & ~int64_t(1));
+        if (r > 0)
+            ++p->iTrack;
+        return r;
     }
     default:
-        say(p, "Error p_dat3_GetTrackHeader, unexpected state= %d\n", p->ioState);
-        return p->ioState = MCV_ERR_STATE;
+        return unexpectedIoState(p, "p_dat3_GetTrackHeader");
     }
 }
 
@@ -470,16 +458,12 @@ int p_dat3_MidiConvSM(t_dat3_MidiConv* p) {
         p->nTracksOut =
             uint16_t((uint32_t(p->nTracksLeft) + p->mTracksInMerge - 1) / p->mTracksInMerge);
         p->fileOut = p->fs->create(p->outFile);
-        if (!p->fileOut) {
-            say(p, "Error p_dat3_MidiConvSM, open new= %d\n", -1);
-            return fail(p, MCV_ERR_CREATE);
-        }
+        if (!p->fileOut)
+            return convFailure(p, "open new", MCV_ERR_CREATE);
         return p->convState = 3;
     case 3:
-        if (!p->fileOut->seek(20)) {
-            say(p, "Error p_dat3_MidiConvSM, seek first trk= %d\n", -1);
-            return fail(p, MCV_ERR_SEEK);
-        }
+        if (!p->fileOut->seek(20))
+            return convFailure(p, "seek first trk", MCV_ERR_SEEK);
         return p->convState = p->nTracksLeft > 0 ? 4 : 13;
     case 4:
         p->nTracksInGroup = std::min(p->mTracksInMerge, p->nTracksLeft);
@@ -523,38 +507,28 @@ int p_dat3_MidiConvSM(t_dat3_MidiConv* p) {
             return p->convState = 9;
         if (r < 0)
             return fail(p, r);
-        if (!p->fileOut->seek(p->offsTrackLen)) {
-            say(p, "Error p_dat3_MidiConvSM, seek trk len= %d\n", -1);
-            return fail(p, MCV_ERR_SEEK);
-        }
+        if (!p->fileOut->seek(p->offsTrackLen))
+            return convFailure(p, "seek trk len", MCV_ERR_SEEK);
         return p->convState = 10;
     case 10: {
         p->bPutTempo = 0;
         putBE32(p->pOutBuf, p->cntTrackBytes);
         const size_t w = p->fileOut->write(p->pOutBuf, 4);
-        if (w != 4) {
-            say(p, "Error p_dat3_MidiConvSM, write trk len= %d\n", int(w) - 4);
-            return fail(p, MCV_ERR_WRITE);
-        }
+        if (w != 4)
+            return convFailure(p, "write trk len", MCV_ERR_WRITE, int(w) - 4);
         return p->convState = 11;
     }
     case 11:
-        if (!p->fileOut->seekEnd()) {
-            say(p, "Error p_dat3_MidiConvSM, seek eo out= %d\n", -1);
-            return fail(p, MCV_ERR_SEEK);
-        }
+        if (!p->fileOut->seekEnd())
+            return convFailure(p, "seek eo out", MCV_ERR_SEEK);
         return p->convState = 12;
     case 12:
-        if (!p->fileIn->seek(p->offsIn & ~int64_t(1))) {
-            say(p, "Error p_dat3_MidiConvSM, seek nxt trk= %d\n", -1);
-            return fail(p, MCV_ERR_SEEK);
-        }
+        if (!p->fileIn->seek(p->offsIn & ~int64_t(1)))
+            return convFailure(p, "seek nxt trk", MCV_ERR_SEEK);
         return p->convState = p->nTracksLeft > 0 ? 4 : 13;
     case 13:
-        if (!p->fileOut->seek(0)) {
-            say(p, "Error p_dat3_MidiConvSM, seek MThd= %d\n", -1);
-            return fail(p, MCV_ERR_SEEK);
-        }
+        if (!p->fileOut->seek(0))
+            return convFailure(p, "seek MThd", MCV_ERR_SEEK);
         return p->convState = 14;
     case 14:
         r = p_dat3_PutMidiHeader(p);
@@ -563,42 +537,33 @@ int p_dat3_MidiConvSM(t_dat3_MidiConv* p) {
         if (r < 0)
             return fail(p, r);
         p->fileIn.reset();
-        if (p->nPasses > 1 && !p->fs->remove(p->tmpFile)) {
-            say(p, "Error p_dat3_MidiConvSM, delete= %d\n", -1);
-            return fail(p, MCV_ERR_DELETE);
-        }
+        if (p->nPasses > 1 && !p->fs->remove(p->tmpFile))
+            return convFailure(p, "delete", MCV_ERR_DELETE);
         return p->convState = 15;
     case 15: {
         const bool closed = p->fileOut->close();
         p->fileOut.reset();
-        if (!closed) {
-            say(p, "Error p_dat3_MidiConvSM, close= %d\n", -1);
-            return fail(p, MCV_ERR_WRITE);
-        }
+        if (!closed)
+            return convFailure(p, "close", MCV_ERR_WRITE);
         if (p->nTracksOut <= 1) {
             if (p->lenActive > 0) {
-                say(p, "Error p_dat3_MidiConvSM, no corresponding note off for a note on= %d\n",
-                    MCV_ERR_MIDI);
                 p->bOutputComplete = true;
-                return fail(p, MCV_ERR_MIDI);
+                return convFailure(p, "no corresponding note off for a note on", MCV_ERR_MIDI,
+                                   MCV_ERR_MIDI);
             }
             return p->convState = 19;
         }
         ++p->nPasses;
-        if (!p->fs->rename(p->outFile, p->tmpFile)) {
-            say(p, "Error p_dat3_MidiConvSM, rename= %d\n", -1);
-            return fail(p, MCV_ERR_RENAME);
-        }
+        if (!p->fs->rename(p->outFile, p->tmpFile))
+            return convFailure(p, "rename", MCV_ERR_RENAME);
         return p->convState = 16;
     }
     case 16:
         return p->convState = 17;
     case 17:
         p->fileIn = p->fs->openRead(p->tmpFile);
-        if (!p->fileIn) {
-            say(p, "Error p_dat3_MidiConvSM, open tmp= %d\n", -1);
-            return fail(p, MCV_ERR_OPEN_READ);
-        }
+        if (!p->fileIn)
+            return convFailure(p, "open tmp", MCV_ERR_OPEN_READ);
         return p->convState = 18;
     case 18:
         r = p_dat3_GetMidiHeader(p);
@@ -610,8 +575,7 @@ int p_dat3_MidiConvSM(t_dat3_MidiConv* p) {
     case 19:
         return 0;
     default:
-        say(p, "Error p_dat3_MidiConvSM, unexpected state= %d\n", p->convState);
-        return fail(p, MCV_ERR_TRACK);
+        return convFailure(p, "unexpected state", MCV_ERR_TRACK, p->convState);
     }
 }
 

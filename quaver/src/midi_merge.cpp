@@ -17,6 +17,16 @@ int exceededTrackLength(t_dat3_MidiConv* p, int value) {
     return MCV_ERR_TRACK;
 }
 
+// Content the converter refuses. The texts carry their own space before the "=".
+int midiFault(t_dat3_MidiConv* p, const char* what) {
+    say(p, "Error p_dat3_MidiSwitch, %s= %d\n", what, MCV_ERR_MIDI);
+    return MCV_ERR_MIDI;
+}
+
+int deltaTooLong(t_dat3_MidiConv* p) {
+    return midiFault(p, "delta_time is composed of more than 4 bytes ");
+}
+
 // The next byte of the current track, never one beyond its length.
 int readByte(t_dat3_MidiConv* p) {
     const t_dat3_TrackIn& t = p->pTracks[p->iTrack];
@@ -27,11 +37,8 @@ int readByte(t_dat3_MidiConv* p) {
 
 // Delta times that were carried over from dropped events may outgrow 4 bytes.
 int putDelta(t_dat3_MidiConv* p) {
-    if (p->deltaOut > kMaxVarLen) {
-        say(p, "Error p_dat3_MidiSwitch, delta_time is composed of more than 4 bytes = %d\n",
-            MCV_ERR_MIDI);
-        return MCV_ERR_MIDI;
-    }
+    if (p->deltaOut > kMaxVarLen)
+        return deltaTooLong(p);
     return p_dat3_PutVarLen(p, uint32_t(p->deltaOut));
 }
 
@@ -45,18 +52,15 @@ int putChannelEvent(t_dat3_MidiConv* p) {
 }
 
 int dataByteError(t_dat3_MidiConv* p) {
-    say(p, "Error p_dat3_MidiSwitch, data byte > 0x7F= %d\n", MCV_ERR_MIDI);
-    return MCV_ERR_MIDI;
+    return midiFault(p, "data byte > 0x7F");
 }
 
 int pairNote(t_dat3_MidiConv* p, uint8_t velocity) {
     const uint8_t channel = p->statusCur & 0x0F;
     const bool drum = channel == kDrumChannel;
     if ((p->statusCur & 0xF0) == 0x90 && velocity > 0) {
-        if (p->lenActive >= DATMCV_MAX_POLY) {
-            say(p, "Error p_dat3_MidiSwitch, too many simultaneous notes= %d\n", MCV_ERR_MIDI);
-            return MCV_ERR_MIDI;
-        }
+        if (p->lenActive >= DATMCV_MAX_POLY)
+            return midiFault(p, "too many simultaneous notes");
         p->activeNotes[p->lenActive][0] = channel;
         p->activeNotes[p->lenActive][1] = p->data1;
         ++p->lenActive;
@@ -79,8 +83,7 @@ int pairNote(t_dat3_MidiConv* p, uint8_t velocity) {
             return 0;
         }
     }
-    say(p, "Error p_dat3_MidiSwitch, note off without a corresponding note on= %d\n", MCV_ERR_MIDI);
-    return MCV_ERR_MIDI;
+    return midiFault(p, "note off without a corresponding note on");
 }
 
 // The merge order: the earliest event first; on a tie track 0 first, then the track with
@@ -218,12 +221,8 @@ int p_dat3_MidiSwitch(t_dat3_MidiConv* p) {
             b = readByte(p);
             if (b < 0 || p->ioState != MCV_IO_IDLE)
                 return b;
-            if (++p->cntVarLen > 4) {
-                say(p,
-                    "Error p_dat3_MidiSwitch, delta_time is composed of more than 4 bytes = %d\n",
-                    MCV_ERR_MIDI);
-                return MCV_ERR_MIDI;
-            }
+            if (++p->cntVarLen > 4)
+                return deltaTooLong(p);
             p->varLenAcc = p->varLenAcc << 7 | uint32_t(b & 0x7F);
             if (b & 0x80)
                 return kContinue;
@@ -313,13 +312,8 @@ int p_dat3_MidiSwitch(t_dat3_MidiConv* p) {
             b = readByte(p);
             if (b < 0 || p->ioState != MCV_IO_IDLE)
                 return b;
-            if (++p->cntVarLen > 4) {
-                say(p,
-                    "Error p_dat3_MidiSwitch, event length is composed of more than 4 bytes = "
-                    "%d\n",
-                    MCV_ERR_MIDI);
-                return MCV_ERR_MIDI;
-            }
+            if (++p->cntVarLen > 4)
+                return midiFault(p, "event length is composed of more than 4 bytes ");
             p->lenMeta = p->lenMeta << 7 | uint32_t(b & 0x7F);
             if (b & 0x80)
                 return kContinue;
@@ -349,11 +343,8 @@ int p_dat3_MidiSwitch(t_dat3_MidiConv* p) {
             if (p->data1 == 0x51) {
                 countPlayTime(p);
                 p->tempoFactor = 0;
-                if (p->lenMeta != 3) {
-                    say(p, "Error p_dat3_MidiSwitch, tempo is not composed of 3 bytes = %d\n",
-                        MCV_ERR_MIDI);
-                    return MCV_ERR_MIDI;
-                }
+                if (p->lenMeta != 3)
+                    return midiFault(p, "tempo is not composed of 3 bytes ");
             }
             return kContinue;
         }
@@ -378,10 +369,8 @@ int p_dat3_MidiSwitch(t_dat3_MidiConv* p) {
             p->mergeState = 17;
             if (p->data1 == 0x51) {
                 p->tempoFactor = p->tempoFactor * 256 / (125u * p->division);
-                if (p->tempoFactor == 0) {
-                    say(p, "Error p_dat3_MidiSwitch, tempo is zero = %d\n", MCV_ERR_MIDI);
-                    return MCV_ERR_MIDI;
-                }
+                if (p->tempoFactor == 0)
+                    return midiFault(p, "tempo is zero ");
             }
             return kContinue;
 
