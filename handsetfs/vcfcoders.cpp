@@ -170,7 +170,8 @@ QString VcfEscape(const QString& text) {
             if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
                 ++i;
             out += QLatin1Char(' ');
-        } else if (isControl(c.unicode())) {
+        } else if (isControl(c.unicode()) || (c.unicode() >= 0x80 && c.unicode() <= 0x9F)) {
+            // C1 controls too: the undefined bytes of the code page decode to them.
             continue;
         } else if (c == QLatin1Char('\\')) {
             out += QLatin1String("\\\\");

@@ -107,6 +107,8 @@ void TestVcfCoders::escape_data() {
     QTest::newRow("other controls") << QStringLiteral("a\tb\x01"
                                                       "c\x7F")
                                     << QStringLiteral("abc") << false;
+    QTest::newRow("C1 controls") << QString::fromUtf16(u"a\u0081b\u009Dc\u20AC")
+                                 << QString::fromUtf16(u"abc\u20AC") << false;
     QTest::newRow("nothing to do") << QStringLiteral("Bär") << QStringLiteral("Bär") << true;
 }
 
