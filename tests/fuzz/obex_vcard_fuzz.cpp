@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (QChar c : plain) {
         if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
             expect += QLatin1Char(' ');
-        else if (c.unicode() >= 0x20 && c.unicode() != 0x7F)
+        else if (c.unicode() >= 0x20 && !(c.unicode() >= 0x7F && c.unicode() <= 0x9F))
             expect += c;
     }
     if (VcfUnescape(escaped) != expect)
