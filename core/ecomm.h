@@ -38,6 +38,35 @@ signals:
     void readyRead();
 };
 
+// A control that hands every operation to another one; measuring and recording controls
+// derive from it and override only what they watch.
+class eCommForwarder : public eCommControl {
+public:
+    explicit eCommForwarder(eCommControl& real, QObject* parent = nullptr)
+        : eCommControl(parent), m_real(real) {
+        connect(&m_real, &eCommControl::readyRead, this, &eCommControl::readyRead);
+    }
+    bool Open(const QString& n) override { return m_real.Open(n); }
+    void Close() override { m_real.Close(); }
+    bool IsOpen() const override { return m_real.IsOpen(); }
+    bool Configure(const QString& s) override { return m_real.Configure(s); }
+    int32_t BaudRate() const override { return m_real.BaudRate(); }
+    void setInBufferSize(int32_t s) override { m_real.setInBufferSize(s); }
+    int32_t InBufferSize() const override { return m_real.InBufferSize(); }
+    void setOutBufferSize(int32_t s) override { m_real.setOutBufferSize(s); }
+    int32_t OutBufferSize() const override { return m_real.OutBufferSize(); }
+    int32_t InCount() const override { return m_real.InCount(); }
+    int32_t ReadBytes(uint8_t* b, int32_t n) override { return m_real.ReadBytes(b, n); }
+    int32_t WriteBytes(const uint8_t* b, int32_t n) override { return m_real.WriteBytes(b, n); }
+    void WriteString(const QString& t) override { m_real.WriteString(t); }
+    QString InputText() override { return m_real.InputText(); }
+    QString lastError() const override { return m_real.lastError(); }
+    bool lastErrorWasPermission() const override { return m_real.lastErrorWasPermission(); }
+
+private:
+    eCommControl& m_real;
+};
+
 // The application's one port control (a QSerialPort-backed control unless a test or the
 // in-process simulator installed another).
 eCommControl& eComm();

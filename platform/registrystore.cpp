@@ -218,12 +218,22 @@ bool remove(Root root, const QString& keyPath, const QString& valueName) {
     return s->status() == QSettings::NoError;
 }
 
-QStringList valueNames(Root root, const QString& keyPath) {
+namespace {
+// The user's store entered at an existing key; nullptr when there is none.
+std::unique_ptr<QSettings> openExistingKey(Root root, const QString& keyPath) {
     QStringList segments;
     if (root != Root::CurrentUser || !keySegments(keyPath, &segments))
-        return {};
+        return nullptr;
     auto s = open();
     if (!enterKey(*s, segments, false))
+        return nullptr;
+    return s;
+}
+} // namespace
+
+QStringList valueNames(Root root, const QString& keyPath) {
+    auto s = openExistingKey(root, keyPath);
+    if (!s)
         return {};
     QStringList names = s->childKeys();
     names.removeIf([](const QString& n) { return !validValueName(n); });
@@ -231,21 +241,13 @@ QStringList valueNames(Root root, const QString& keyPath) {
 }
 
 QStringList keyNames(Root root, const QString& keyPath) {
-    QStringList segments;
-    if (root != Root::CurrentUser || !keySegments(keyPath, &segments))
-        return {};
-    auto s = open();
-    if (!enterKey(*s, segments, false))
-        return {};
-    return s->childGroups();
+    auto s = openExistingKey(root, keyPath);
+    return s ? s->childGroups() : QStringList();
 }
 
 bool keyExists(Root root, const QString& keyPath) {
-    QStringList segments;
-    if (root != Root::CurrentUser || !keySegments(keyPath, &segments))
-        return false;
-    auto s = open();
-    return enterKey(*s, segments, false) && !groupIsEmpty(*s);
+    auto s = openExistingKey(root, keyPath);
+    return s && !groupIsEmpty(*s);
 }
 
 bool createKey(Root root, const QString& keyPath) {

@@ -3,6 +3,8 @@
 
 #include "linkfixture.h"
 
+#include "fixtures/ptysim.h"
+
 #include "comporttable.h"
 #include "frmstart.h"
 #include "mdlkommunikation.h"
@@ -54,17 +56,9 @@ void TestPty::findAndIdentify() {
     LinkEnv env(kScale);
 
     SimProcess sim;
-    QProcessEnvironment penv = QProcessEnvironment::systemEnvironment();
-    penv.insert(QStringLiteral("KORVO_TIME_SCALE"), QString::number(kScale));
-    sim.setProcessEnvironment(penv);
-    sim.start(
-        QStringLiteral(KORVO_BINARY_DIR "/bin/handsetsim"),
-        {QStringLiteral("--pty"), QStringLiteral("--phone-type"), QString::number(phoneType)});
-    QVERIFY2(sim.waitForStarted(10000), qPrintable(sim.errorString()));
-    while (!sim.canReadLine())
-        QVERIFY2(sim.waitForReadyRead(10000), "the simulator printed no terminal path");
-    const QString path = QString::fromLocal8Bit(sim.readLine()).trimmed();
-    QVERIFY2(path.startsWith(QLatin1String("/dev/")), qPrintable(path));
+    QString error;
+    const QString path = StartPtySimulator(sim, phoneType, QString::number(kScale), &error);
+    QVERIFY2(!path.isEmpty(), qPrintable(error));
 
     QVERIFY(ComPortTable::enter(7, path));
     QVERIFY(WriteIniStr(QStringLiteral("frmEinstellungen"), QStringLiteral("ComPortNew"),

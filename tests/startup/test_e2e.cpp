@@ -1,6 +1,8 @@
 // End to end: the real program, started on a private configuration, finds the simulated
 // handset on a pseudo-terminal and reaches the main window.
 
+#include "fixtures/ptysim.h"
+
 #include "comporttable.h"
 #include "registrystore.h"
 #include "settingsstore.h"
@@ -71,17 +73,9 @@ private slots:
         QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
         Child sim;
-        QProcessEnvironment simEnv = QProcessEnvironment::systemEnvironment();
-        simEnv.insert(QStringLiteral("KORVO_TIME_SCALE"), kScale);
-        sim.setProcessEnvironment(simEnv);
-        sim.start(
-            QStringLiteral(KORVO_BINARY_DIR "/bin/handsetsim"),
-            {QStringLiteral("--pty"), QStringLiteral("--phone-type"), QString::number(phoneType)});
-        QVERIFY2(sim.waitForStarted(10000), qPrintable(sim.errorString()));
-        while (!sim.canReadLine())
-            QVERIFY2(sim.waitForReadyRead(10000), "the simulator printed no terminal path");
-        const QString pty = QString::fromLocal8Bit(sim.readLine()).trimmed();
-        QVERIFY2(pty.startsWith(QLatin1String("/dev/")), qPrintable(pty));
+        QString error;
+        const QString pty = StartPtySimulator(sim, phoneType, kScale, &error);
+        QVERIFY2(!pty.isEmpty(), qPrintable(error));
 
         // The private registry: the pseudo-terminal as a COM port, the default storage folder.
         RegistryStore::setFileForTests(config + QStringLiteral("/Tannhoff Computer/Korvo.conf"));

@@ -69,47 +69,29 @@ private:
 };
 
 // Counts what goes over the real port, for the benchmark's line model.
-class CountingPort : public eCommControl {
+class CountingPort : public eCommForwarder {
 public:
-    explicit CountingPort(eCommControl& real) : m_real(real) {
-        QObject::connect(&m_real, &eCommControl::readyRead, this, &eCommControl::readyRead);
-    }
-    bool Open(const QString& n) override { return m_real.Open(n); }
-    void Close() override { m_real.Close(); }
-    bool IsOpen() const override { return m_real.IsOpen(); }
-    bool Configure(const QString& s) override { return m_real.Configure(s); }
-    int32_t BaudRate() const override { return m_real.BaudRate(); }
-    void setInBufferSize(int32_t s) override { m_real.setInBufferSize(s); }
-    int32_t InBufferSize() const override { return m_real.InBufferSize(); }
-    void setOutBufferSize(int32_t s) override { m_real.setOutBufferSize(s); }
-    int32_t OutBufferSize() const override { return m_real.OutBufferSize(); }
-    int32_t InCount() const override { return m_real.InCount(); }
+    using eCommForwarder::eCommForwarder;
     int32_t ReadBytes(uint8_t* b, int32_t n) override {
-        const int32_t got = m_real.ReadBytes(b, n);
+        const int32_t got = eCommForwarder::ReadBytes(b, n);
         rx += qMax(got, 0);
         return got;
     }
     int32_t WriteBytes(const uint8_t* b, int32_t n) override {
         ++writes;
-        const int32_t put = m_real.WriteBytes(b, n);
+        const int32_t put = eCommForwarder::WriteBytes(b, n);
         tx += qMax(put, 0);
         return put;
     }
     void WriteString(const QString& t) override {
         ++writes;
         tx += t.size();
-        m_real.WriteString(t);
+        eCommForwarder::WriteString(t);
     }
-    QString InputText() override { return m_real.InputText(); }
-    QString lastError() const override { return m_real.lastError(); }
-    bool lastErrorWasPermission() const override { return m_real.lastErrorWasPermission(); }
 
     qint64 tx = 0;
     qint64 rx = 0;
     qint64 writes = 0;
-
-private:
-    eCommControl& m_real;
 };
 
 double cpuMs() {
