@@ -1,11 +1,12 @@
 #include <QApplication>
 #include <cstdio>
 
-#include "frmeinstellungen.h"
 #include "frmpb.h"
-#include "mdlsearch.h"
-#include "startup.h"
-#include "sy.h"
+#include "link/mdlsearch.h"
+#include "settings/frmeinstellungen.h"
+#include "settings/sy.h"
+#include "startup/frmstart.h"
+#include "startup/startup.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
     };
     settingsDialogHooks().unloadMainWindow = [] { frmPB::unload(); };
 
+    InstallStartWindowHooks();
     startupEnvironment() = CurrentStartupEnvironment(QCoreApplication::arguments());
     if (LoadStartWindow() == StartResult::Ended)
         return 0;

@@ -4,15 +4,15 @@
 #include "clsmmc.h"
 
 #include "clsmmc_p.h"
-#include "cp1252.h"
-#include "debuglog.h"
-#include "ecomm.h"
-#include "mdlkommunikation.h"
+#include "link/ecomm.h"
+#include "link/mdlkommunikation.h"
 #include "msgbox.h"
 #include "obexpacket.h"
 #include "obexrecodes.h"
-#include "settingsstore.h"
-#include "sy.h"
+#include "settings/debuglog.h"
+#include "settings/settingsstore.h"
+#include "settings/sy.h"
+#include "text/cp1252.h"
 #include "timebase.h"
 
 #include <QElapsedTimer>

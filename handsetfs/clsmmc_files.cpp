@@ -4,13 +4,13 @@
 #include "clsmmc.h"
 
 #include "clsmmc_p.h"
-#include "debuglog.h"
 #include "filesystemtimes.h"
 #include "msgbox.h"
 #include "obexpacket.h"
 #include "obexrecodes.h"
 #include "safepath.h"
-#include "sy.h"
+#include "settings/debuglog.h"
+#include "settings/sy.h"
 #include "vcfcoders.h"
 
 #include <QFile>

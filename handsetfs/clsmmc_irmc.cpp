@@ -4,12 +4,12 @@
 #include "clsmmc.h"
 
 #include "clsmmc_p.h"
-#include "cp1252.h"
-#include "debuglog.h"
 #include "msgbox.h"
 #include "obexpacket.h"
 #include "obexrecodes.h"
-#include "sy.h"
+#include "settings/debuglog.h"
+#include "settings/sy.h"
+#include "text/cp1252.h"
 #include "vcfcoders.h"
 
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "folderlisting.h"
 
-#include "debuglog.h"
 #include "obexpacket.h"
+#include "settings/debuglog.h"
 #include "vcfcoders.h"
 
 #include <QHash>

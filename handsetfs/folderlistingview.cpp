@@ -2,9 +2,9 @@
 
 #include "folderlisting.h"
 
-#include "debuglog.h"
-#include "listview.h"
-#include "mdlkonverter.h"
+#include "controls/listview.h"
+#include "settings/debuglog.h"
+#include "text/mdlkonverter.h"
 #include "vcfcoders.h"
 
 #include <QHash>

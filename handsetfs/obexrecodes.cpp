@@ -1,6 +1,6 @@
 #include "obexrecodes.h"
 
-#include "sy.h"
+#include "settings/sy.h"
 
 QString ObexReCodeText(int16_t code) {
     const QString app = QString::fromLatin1(kAppName);

@@ -1,6 +1,6 @@
 #include "vcfcoders.h"
 
-#include "cp1252.h"
+#include "text/cp1252.h"
 
 #include <QList>
 

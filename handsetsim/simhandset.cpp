@@ -1,7 +1,7 @@
 #include "simhandset.h"
 
-#include "cp1252.h"
 #include "simat.h"
+#include "text/cp1252.h"
 #include "timebase.h"
 
 #include <QTimer>

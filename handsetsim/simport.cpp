@@ -1,7 +1,7 @@
 #include "simport.h"
 
-#include "cp1252.h"
 #include "simhandset.h"
+#include "text/cp1252.h"
 
 #include <QStringList>
 #include <QTimer>

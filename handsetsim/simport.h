@@ -2,7 +2,7 @@
 // The in-process port control: the application's port operations connected straight to a
 // simulated handset, no device involved.
 
-#include "ecomm.h"
+#include "link/ecomm.h"
 
 #include <QByteArray>
 

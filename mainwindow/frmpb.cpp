@@ -1,6 +1,6 @@
 #include "frmpb.h"
 
-#include "sy.h"
+#include "settings/sy.h"
 
 #include <QLabel>
 #include <QStatusBar>

@@ -3,11 +3,11 @@
 
 #include "benchsim.h"
 
-#include "comporttable.h"
-#include "ecomm.h"
-#include "mdlkommunikation.h"
+#include "link/comporttable.h"
+#include "link/ecomm.h"
+#include "link/mdlkommunikation.h"
 #include "registrystore.h"
-#include "sy.h"
+#include "settings/sy.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

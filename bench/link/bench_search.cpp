@@ -4,13 +4,13 @@
 
 #include "benchsim.h"
 
-#include "comporttable.h"
-#include "ecomm.h"
-#include "mdlkommunikation.h"
-#include "mdlsearch.h"
+#include "link/comporttable.h"
+#include "link/ecomm.h"
+#include "link/mdlkommunikation.h"
+#include "link/mdlsearch.h"
 #include "registrystore.h"
-#include "settingsstore.h"
-#include "sy.h"
+#include "settings/settingsstore.h"
+#include "settings/sy.h"
 #include "timebase.h"
 
 #include <QApplication>

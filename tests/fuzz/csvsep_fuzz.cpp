@@ -9,8 +9,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "cp1252.h"
-#include "mdlkonverter.h"
+#include "text/cp1252.h"
+#include "text/mdlkonverter.h"
 
 // The hourglass needs a GUI; this build has none.
 ScopedWaitCursor::ScopedWaitCursor() : m_set(false) {}

@@ -1,6 +1,6 @@
 // Any bytes as an INI file: reading must not fail, and a value written into it must read
 // back as stored while the other keys keep their values.
-#include "settingsstore.h"
+#include "settings/settingsstore.h"
 
 #include <QDir>
 #include <QFile>

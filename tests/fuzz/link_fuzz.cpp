@@ -1,9 +1,9 @@
 // Handset replies of any shape through the reply judging and cutting of the AT link and
 // through the identification and status parsers.
 
-#include "atreply.h"
-#include "cp1252.h"
-#include "phonereplies.h"
+#include "link/atreply.h"
+#include "link/phonereplies.h"
+#include "text/cp1252.h"
 
 #include <QByteArray>
 #include <cstdint>

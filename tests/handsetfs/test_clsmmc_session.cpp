@@ -19,10 +19,10 @@
 #include "obexrecodes.h"
 #include "obexserver.h"
 #include "registrystore.h"
-#include "settingsstore.h"
+#include "settings/settingsstore.h"
+#include "settings/sy.h"
 #include "simhandset.h"
 #include "simport.h"
-#include "sy.h"
 #include "timebase.h"
 
 #include <memory>

@@ -4,8 +4,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "controls/listview.h"
 #include "folderlisting.h"
-#include "listview.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "clsmmc.h"
-#include "sy.h"
+#include "settings/sy.h"
 #include "vcfcoders.h"
 
 namespace {

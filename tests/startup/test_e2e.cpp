@@ -3,10 +3,10 @@
 
 #include "fixtures/ptysim.h"
 
-#include "comporttable.h"
+#include "link/comporttable.h"
 #include "registrystore.h"
-#include "settingsstore.h"
-#include "startup.h"
+#include "settings/settingsstore.h"
+#include "startup/startup.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,11 +3,11 @@
 // of Korvo.
 
 #include "clsmmc.h"
-#include "ecomm.h"
-#include "mdlkommunikation.h"
+#include "link/ecomm.h"
+#include "link/mdlkommunikation.h"
 #include "msgbox.h"
 #include "safepath.h"
-#include "sy.h"
+#include "settings/sy.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
 korvo_fuzz_target(NAME csvsep QT
-  SOURCES tests/fuzz/csvsep_fuzz.cpp core/mdlkonverter_text.cpp core/cp1252.cpp
+  SOURCES tests/fuzz/csvsep_fuzz.cpp core/text/mdlkonverter_text.cpp core/text/cp1252.cpp
   INCLUDES core platform
   RUNS 20000)

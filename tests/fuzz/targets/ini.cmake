@@ -1,4 +1,4 @@
 korvo_fuzz_target(NAME ini QT
-  SOURCES tests/fuzz/ini_fuzz.cpp core/settingsstore.cpp core/sy.cpp
+  SOURCES tests/fuzz/ini_fuzz.cpp core/settings/settingsstore.cpp core/settings/sy.cpp
   INCLUDES core platform
   RUNS 20000)

@@ -4,10 +4,10 @@ korvo_fuzz_target(NAME obex_frame QT
   RUNS 20000)
 korvo_fuzz_target(NAME obex_listing QT
   SOURCES tests/fuzz/obex_listing_fuzz.cpp handsetfs/folderlisting.cpp handsetfs/obexpacket.cpp
-          handsetfs/vcfcoders.cpp core/cp1252.cpp
+          handsetfs/vcfcoders.cpp core/text/cp1252.cpp
   INCLUDES handsetfs core
   RUNS 20000)
 korvo_fuzz_target(NAME obex_vcard QT
-  SOURCES tests/fuzz/obex_vcard_fuzz.cpp handsetfs/vcfcoders.cpp core/cp1252.cpp
+  SOURCES tests/fuzz/obex_vcard_fuzz.cpp handsetfs/vcfcoders.cpp core/text/cp1252.cpp
   INCLUDES handsetfs core
   RUNS 20000)

@@ -1,0 +1,309 @@
+#include "mdlkommunikation.h"
+
+#include "link/atreply.h"
+#include "link/comporttable.h"
+#include "link/ecomm.h"
+#include "msgbox.h"
+#include "settings/debuglog.h"
+#include "settings/sy.h"
+#include "text/cp1252.h"
+#include "text/mdlkonverter.h"
+#include "timebase.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr int32_t kReadChunk = 10000;
+
+// Packets carry the user's files and phone book: the debug log keeps their length and at
+// most their first bytes.
+constexpr int kTraceBytes = 256;
+QString traceText(const QByteArray& d) {
+    QString s = cp1252::toUnicode(d.left(kTraceBytes));
+    if (d.size() > kTraceBytes)
+        s += QStringLiteral(" ... (%1 Bytes)").arg(d.size());
+    return s;
+}
+QString traceHex(const QByteArray& d) {
+    QString s = StrToHexDump(d.left(kTraceBytes));
+    if (d.size() > kTraceBytes)
+        s += QStringLiteral(" ... (%1 Bytes)").arg(d.size());
+    return s;
+}
+
+// True while Rx or RxDir waits: an event handler that tries to start a second exchange
+// then is refused instead of interleaving its bytes with ours.
+bool g_exchangeWaiting = false;
+
+class ExchangeScope {
+public:
+    ExchangeScope() : m_ok(!g_exchangeWaiting) {
+        if (m_ok)
+            g_exchangeWaiting = true;
+    }
+    ~ExchangeScope() {
+        if (m_ok)
+            g_exchangeWaiting = false;
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    bool m_ok;
+};
+
+bool refuseNested(const char* what) {
+    if (!g_exchangeWaiting)
+        return false;
+    DebugTrace(QStringLiteral("Warning:"),
+               QStringLiteral("%1 refused: another exchange is waiting").arg(QLatin1String(what)));
+    return true;
+}
+
+// Reads what is waiting, at most one buffer's worth; more stays queued for the next poll.
+QByteArray readWaiting(eCommControl& port) {
+    if (port.InCount() <= 0)
+        return QByteArray();
+    auto buffer = std::make_unique<ComBuffer>();
+    buffer->Length = port.ReadBytes(buffer->Bytes, kReadChunk);
+    if (buffer->Length < 0)
+        buffer->Length = 0;
+    return ByteArrayToString(*buffer);
+}
+
+// Sleeps until input arrives or the deadline passes; no CPU meanwhile.
+void waitForInput(const timebase::Deadline& deadline, int pollMs = 250) {
+    timebase::EventWait wait;
+    wait.wakeOn(&eComm(), &eCommControl::readyRead);
+    wait.until([] { return eComm().InCount() > 0; }, deadline, pollMs);
+}
+
+void txImpl(const QString& command) {
+    QString text = command;
+    if (Sy.blnTxLfTermina && !text.endsWith(QLatin1Char('\n')))
+        text += QLatin1Char('\n');
+    PurgeComInput();
+    DebugTrace(QStringLiteral("Tx"), text);
+    const int32_t outSize = eComm().OutBufferSize();
+    if (outSize < text.size())
+        DebugTrace(QStringLiteral("Warning:"),
+                   QStringLiteral("OutBufferOverflow Senden=%1 eComm.OutBufferSize=%2")
+                       .arg(text.size())
+                       .arg(outSize));
+    eComm().WriteString(text);
+}
+
+QString remainingSecondsText(double seconds) {
+    double rounded = std::floor(seconds + 0.5);
+    if (!(rounded >= 1.0))
+        return QString();
+    return QString::number(static_cast<qint64>(rounded));
+}
+
+} // namespace
+
+void Tx(const QString& command) {
+    if (refuseNested("Tx"))
+        return;
+    txImpl(command);
+}
+
+bool Rx(QString& reply, const QString& command, double timeoutSeconds, bool shortTail,
+        bool repeatable) {
+    ExchangeScope scope;
+    if (!scope.ok()) {
+        refuseNested("Rx");
+        return false;
+    }
+    const int commandLength = static_cast<int>(static_cast<int16_t>(command.size()));
+    int attempts = 0;
+    for (;;) {
+        const timebase::Deadline deadline(timeoutSeconds);
+        QString input;
+        for (;;) {
+            QCoreApplication::processEvents();
+            const QByteArray bytes = readWaiting(eComm());
+            if (!bytes.isEmpty())
+                input += cp1252::toUnicode(bytes);
+            // A reply that completed in the poll where time ran out still counts.
+            const AtReply::State state = AtReply::judge(input);
+            if (state == AtReply::State::Complete) {
+                reply = AtReply::cut(input, commandLength, shortTail, Sy.blnTxLfTermina);
+                DebugTrace(QStringLiteral("Rx"), reply);
+                return true;
+            }
+            if (state == AtReply::State::CmeError) {
+                DebugTrace(QStringLiteral("Rx"), input);
+                return false;
+            }
+            if (state == AtReply::State::Failed || deadline.expired())
+                break;
+            if (eComm().InCount() <= 0)
+                waitForInput(deadline);
+        }
+        ++attempts;
+        // A command that changes the handset or steps through a list is never sent twice:
+        // its reply may be lost although the handset carried it out.
+        if (repeatable && attempts < 3) {
+            RxError();
+            txImpl(command);
+            continue;
+        }
+        if (!repeatable)
+            RxError();
+        reply.clear();
+        return false;
+    }
+}
+
+void RxError() {
+    DebugTrace(QStringLiteral("RxError"), QStringLiteral("Proc ENTER"));
+    Pause(0.2);
+    for (int i = 0; i < 2; ++i) {
+        Pause(0.15);
+        txImpl(QStringLiteral("ATZ\r"));
+        Pause(0.15);
+        QCoreApplication::processEvents();
+        PurgeComInput();
+    }
+    PurgeComInput();
+    DebugTrace(QStringLiteral("RxError"), QStringLiteral("Proc EXIT"));
+}
+
+void PurgeComInput() {
+    SPortPurgeQueue(eComm());
+}
+
+void SPortPurgeQueue(eCommControl& port) {
+    auto scratch = std::make_unique<ComBuffer>();
+    for (int i = 0; i < 11; ++i) {
+        if (port.InCount() < 1)
+            return;
+        port.ReadBytes(scratch->Bytes, kReadChunk);
+    }
+    DebugTrace(QStringLiteral("Warning:"),
+               QStringLiteral("SPortPurgeQueue_Manual - InCount=%1").arg(port.InCount()));
+    MsgBox::show(QStringLiteral("SPortPurgeQueue mehrfach gescheitert. Bitte wenden Sie sich an "
+                                "den Programmautor."),
+                 MsgBox::Buttons::Ok, MsgBox::Icon::Critical);
+}
+
+bool TxDir(const QByteArray& data) {
+    if (refuseNested("TxDir"))
+        return false;
+    PurgeComInput();
+    if (DebugMode) {
+        DebugTrace(QStringLiteral("TxDir (ASC)"), traceText(data));
+        DebugTrace(QStringLiteral("TxDir (ASC)"), traceHex(data));
+    }
+    const QString app = QString::fromLatin1(kAppName);
+    auto buffer = std::make_unique<ComBuffer>();
+    if (!StringToByteArray(data, *buffer)) {
+        MsgBox::show(QStringLiteral("Obex Sendefehler. Bitte starten Sie Ihr Telefon und ") + app +
+                         QStringLiteral(" neu. Taucht das Problem wieder auf, wenden Sie sich "
+                                        "bitte an den Programmautor."),
+                     MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation, app);
+        DebugTrace(QStringLiteral("TxDir"),
+                   QStringLiteral("StringToByteArray-Error:") + traceText(data));
+        return false;
+    }
+    const int32_t outSize = eComm().OutBufferSize();
+    if (outSize < buffer->Length)
+        DebugTrace(QStringLiteral("Warning:"),
+                   QStringLiteral("OutBufferOverflow TxDirectLen=%1 eComm.OutBufferSize=%2")
+                       .arg(buffer->Length)
+                       .arg(outSize));
+    const int32_t written = eComm().WriteBytes(buffer->Bytes, buffer->Length);
+    if (written == buffer->Length)
+        return true;
+    // The data channel may still be on: the crash marker stays until it is really closed.
+    MsgBox::show(QStringLiteral("Obex Sendefehler (%1<>%2) Bitte starten Sie Ihr Telefon und ")
+                         .arg(buffer->Length)
+                         .arg(written) +
+                     app +
+                     QStringLiteral(" neu und stellen Sie sicher, daß der richtige COM Port "
+                                    "gewählt ist.\r\nTaucht das Problem wieder auf, wenden Sie "
+                                    "sich bitte an den Programmautor."),
+                 MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation, app);
+    DebugTrace(QStringLiteral("TxDir"),
+               QStringLiteral("eComm TxLen: %1 Done:%2").arg(buffer->Length).arg(written));
+    return false;
+}
+
+int16_t RxDir(QByteArray& data, double timeoutSeconds, QLabel* panel) {
+    ExchangeScope scope;
+    if (!scope.ok()) {
+        refuseNested("RxDir");
+        data.clear();
+        return -1;
+    }
+    const double t = timeoutSeconds == 0 ? 5.5 : timeoutSeconds;
+    const timebase::Deadline deadline(t);
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray input;
+    for (;;) {
+        if (panel) {
+            const QString text = panel->text();
+            const qsizetype dots = text.indexOf(QLatin1String("..."));
+            const QString prefix = dots >= 0 ? text.left(dots) : QString();
+            const double elapsed = clock.elapsed() / 1000.0 / timebase::scale();
+            panel->setText(prefix + QStringLiteral("... ") +
+                           remainingSecondsText(std::fabs(elapsed - t)) +
+                           QStringLiteral(" Sekunden max. Restzeit"));
+        }
+        QCoreApplication::processEvents();
+        input += readWaiting(eComm());
+        // An answer that completed in the poll where time ran out still counts.
+        if (input.contains("OK\r\n") || input.contains("ERROR\r\n")) {
+            data = input;
+            DebugTrace(QStringLiteral("RxDir (ASC)"), QStringLiteral("OK: ") + traceText(data));
+            DebugTrace(QStringLiteral("RxDir (HEX)"), QStringLiteral("OK: ") + traceHex(data));
+            return 32;
+        }
+        if (deadline.expired())
+            break;
+        if (eComm().InCount() <= 0)
+            waitForInput(deadline, panel ? 250 : 1000);
+    }
+    data.clear();
+    const QString prefix = QStringLiteral("RxDir Timeout (%1) - Exit RX - Buffer: ").arg(t);
+    DebugTrace(QStringLiteral("RxDir (ASC)"), prefix + traceText(input));
+    DebugTrace(QStringLiteral("RxDir (HEX)"), prefix + traceHex(input));
+    return -1;
+}
+
+void CloseComPort() {
+    if (eComm().IsOpen())
+        eComm().Close();
+}
+
+QString ComPortName(int n) {
+    return ComPortTable::pathOf(n);
+}
+
+void InitComPort() {
+    eComm().setInBufferSize(16600);
+    eComm().setOutBufferSize(4096);
+    SPortPurgeQueue(eComm());
+    eComm().InputText();
+}
+
+bool StringToByteArray(const QByteArray& text, ComBuffer& buffer) {
+    if (text.size() > static_cast<qsizetype>(sizeof(buffer.Bytes)))
+        return false;
+    std::memcpy(buffer.Bytes, text.constData(), static_cast<size_t>(text.size()));
+    buffer.Length = static_cast<int32_t>(text.size());
+    return true;
+}
+
+QByteArray ByteArrayToString(const ComBuffer& buffer) {
+    const int32_t n = std::clamp<int32_t>(buffer.Length, 0, sizeof(buffer.Bytes));
+    return QByteArray(reinterpret_cast<const char*>(buffer.Bytes), n);
+}

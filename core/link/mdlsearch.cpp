@@ -1,0 +1,347 @@
+#include "mdlsearch.h"
+
+#include "launcher.h"
+#include "link/ecomm.h"
+#include "link/mdlkommunikation.h"
+#include "link/mdlphone.h"
+#include "msgbox.h"
+#include "settings/debuglog.h"
+#include "settings/resstrings.h"
+#include "settings/settingsstore.h"
+#include "settings/sy.h"
+#include "timebase.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QList>
+#include <QProgressBar>
+#include <QTimer>
+#include <QUrlQuery>
+#include <cstdlib>
+
+namespace {
+
+const QString kSection = QStringLiteral("frmEinstellungen");
+const QString kCrLf = QStringLiteral("\r\n");
+
+QString app() {
+    return QString::fromLatin1(kAppName);
+}
+
+QString programmstartTitle() {
+    return app() + QLatin1Char(' ') + QLatin1String(kPrgVersion) + QStringLiteral(" vom ") +
+           QLatin1String(kBuildDate) + QStringLiteral(" -  Programmstart");
+}
+
+MsgBox::Result ask(const QString& text, const QString& title,
+                   MsgBox::Buttons buttons = MsgBox::Buttons::YesNo) {
+    return MsgBox::show(text, buttons, MsgBox::Icon::Question, title);
+}
+
+void appendStartLog(const QString& entry) {
+    Sy.StrStCom += entry + kCrLf;
+    WriteDebugHeader();
+}
+
+// One batch of line-speed candidates: the stored speed first, then the others.
+void appendBatch(QList<int>& candidates) {
+    int preferred = static_cast<int>(ReadIniNum(kSection, QStringLiteral("PrefDetectBaud"), 19200));
+    if (preferred != -115200 && preferred < 19200)
+        preferred = 19200;
+    candidates.append(preferred);
+    for (int speed : {19200, 115200, -115200})
+        if (preferred != speed)
+            candidates.append(speed);
+}
+
+void endProgram() {
+    if (searchHooks().endProgram)
+        searchHooks().endProgram();
+}
+
+QString dropControls(const QString& text) {
+    QString out;
+    for (QChar c : text)
+        if (c.category() != QChar::Other_Control)
+            out.append(c);
+    return out;
+}
+
+QString openFailedText(int port, bool permission) {
+    QString text =
+        QStringLiteral("Der gewählte Anschluss (COM%1) konnte nicht geöffnet werden.").arg(port) +
+        kCrLf;
+    if (permission)
+        text +=
+            QStringLiteral("Ihr Benutzerkonto darf den Anschluss nicht öffnen. Nehmen Sie es in "
+                           "die Gruppe \"dialout\" auf (sudo usermod -aG dialout $USER) und "
+                           "melden Sie sich neu an.") +
+            kCrLf;
+    return text +
+           QStringLiteral(
+               "Entweder der Anschluss existiert auf Ihrem Computer nicht oder er wird "
+               "bereits durch ein anderes Programm benutzt. Wenn ein anderes Programm den "
+               "Port benutzt, beenden Sie das Programm bitte.") +
+           kCrLf + kCrLf +
+           QStringLiteral("Möchten Sie die Suche am gewählten Anschluss wiederholen?");
+}
+
+QString foreignDeviceText(const QString& reply, bool withProductName) {
+    QString text =
+        QStringLiteral("Am gewählten Port wurde ein Gerät namens") + kCrLf + QLatin1Char('[') +
+        reply + QLatin1Char(']') + kCrLf +
+        QStringLiteral("jedoch kein bekanntes Siemens Schnurlos Telefon gefunden. Vermutlich "
+                       "haben Sie den Comport gewählt, an dem ein Internet- oder Faxmodem "
+                       "oder Handy angeschlossen ist");
+    if (withProductName)
+        return text + QLatin1Char('.') + kCrLf +
+               QStringLiteral("Soll die Suche mit den gleichen Einstellungen wiederholt werden ?");
+    return text + QStringLiteral(" oder ein Telefon angeschlossen, das nicht unterstützt wird.") +
+           kCrLf +
+           QStringLiteral(
+               "Wenn Sie ein Gigaset angeschlossen haben, das in der Liste unterstützter "
+               "Telefone auf der Homepage ") +
+           kWebSite +
+           QStringLiteral(
+               " nicht aufgeführt ist und der gewählte COM Port mit Sicherheit richtig ist, "
+               "wenden Sie sich an den Programmautor. Vielleicht ist es möglich, Korvo auf "
+               "dieses Telefon anzupassen.") +
+           kCrLf + kCrLf +
+           QStringLiteral("Soll die Suche mit den gleichen Einstellungen wiederholt werden ?");
+}
+
+QString noHandsetText(int port) {
+    return QStringLiteral("An COM %1 konnte kein Gigaset gefunden werde.").arg(port) + kCrLf +
+           kCrLf +
+           QStringLiteral(
+               "Bei Gigasets mit Bluetooth Funktion MUSS Bluetooth abgeschaltet sein, wenn "
+               "ein Datenkabel benutzt wird. Andernfalls wird das Telefon nicht gefunden! "
+               "Gleichzeitiger Betrieb von Bluetooth und Datenkabel ist NICHT möglich!") +
+           kCrLf + kCrLf +
+           QStringLiteral(
+               "Wenn Sie sich sicher sind, daß der gewählte Anschluss der richtige ist, "
+               "schalten Sie das Gigaset einmal aus und wieder ein und ziehen Sie das Kabel "
+               "einmal ab. Das hilft oftmals.") +
+           kCrLf + kCrLf +
+           QStringLiteral("Soll die Suche mit den gleichen Einstellungen wiederholt werden ?");
+}
+
+} // namespace
+
+SearchHooks& searchHooks() {
+    static SearchHooks hooks{{},
+                             {},
+                             [] {
+                                 CloseComPort();
+                                 QCoreApplication::exit(0);
+                             },
+                             {},
+                             {}};
+    return hooks;
+}
+
+QUrl ModelInfoUrl(const QString& productName, const QString& reply) {
+    auto encoded = [](const QString& text) {
+        return QString::fromLatin1(QUrl::toPercentEncoding(dropControls(text)));
+    };
+    QUrl url(kWebSite + QStringLiteral("/modell.php"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("Modell"),
+                       encoded(QLatin1Char('[') + productName + QLatin1Char(']')));
+    query.addQueryItem(QStringLiteral("Details"),
+                       encoded(QLatin1Char('[') + reply + QLatin1Char(']')));
+    url.setQuery(query);
+    return url;
+}
+
+bool ProbeATZ() {
+    const SearchScreen start = searchHooks().screen();
+    int bar = 0;
+    auto setBar = [&](int value) {
+        bar = value;
+        start.progbarStart->setValue(value);
+    };
+    setBar(0);
+    start.progbarStart->setMaximum(12);
+
+    const QString atz = QStringLiteral("ATZ\r");
+    PurgeComInput();
+    Tx(atz);
+    appendStartLog(QStringLiteral("TX:ATZ"));
+    Pause(0.7);
+    PurgeComInput(); // the answer to the first ATZ is dropped
+
+    auto step = [&] {
+        Pause(bar / 100.0 + 0.11);
+        setBar(bar + 1);
+    };
+    for (;;) {
+        if (*start.blnEsc)
+            return false;
+        eComm().InputText();
+        step();
+        step();
+        Tx(atz);
+        appendStartLog(QStringLiteral("TX:") + atz);
+        step();
+        step();
+        const QString text = eComm().InputText();
+        appendStartLog(QStringLiteral("RX:") + text);
+        Pause(bar / 100.0 + 0.11);
+        if (text.contains(QLatin1String("OK")))
+            return true;
+        if (bar > 11)
+            return false;
+    }
+}
+
+void SearchPhone() {
+    enum class Step { Next, Identify, Success, NoHandset, SettingsQuestion };
+    QList<int> candidates;
+    int cursor = 0;
+    appendBatch(candidates);
+    Step step = Step::Next;
+
+    for (;;) {
+        const SearchScreen start = searchHooks().screen();
+        switch (step) {
+        case Step::Next: {
+            start.progbarStart->setValue(0);
+            *start.blnEsc = false;
+            Sy.ComNo = static_cast<int16_t>(ReadIniNum(kSection, QStringLiteral("ComPortNew"), 1));
+            if (cursor >= candidates.size()) {
+                step = Step::NoHandset;
+                break;
+            }
+            const int candidate = candidates[cursor++];
+            Sy.ComSettings = QString::number(std::abs(candidate)) + QStringLiteral(",N,8,1");
+            const bool lf = candidate == -115200;
+            Sy.blnTxLfTermina = lf;
+            QString status = GetResString(1036) +
+                             QStringLiteral(" COM %1 mit %2 Baud").arg(Sy.ComNo).arg(candidate);
+            if (lf)
+                status += kCrLf + QStringLiteral("Modelle M3, S820 und neuer");
+            start.lblStatus->setText(status);
+            appendStartLog(QStringLiteral("COM:%1\tSettings: ").arg(Sy.ComNo) + Sy.ComSettings +
+                           (lf ? QStringLiteral(" use LF Terminator") : QString()));
+
+            if (!eComm().IsOpen()) {
+                if (!eComm().Open(ComPortName(Sy.ComNo))) {
+                    DebugTrace(QStringLiteral("SearchPhone"),
+                               QStringLiteral("Open failed: ") + eComm().lastError());
+                    switch (ask(openFailedText(Sy.ComNo, eComm().lastErrorWasPermission()),
+                                app() + QStringLiteral(" - Problem"),
+                                MsgBox::Buttons::YesNoCancel)) {
+                    case MsgBox::Result::Yes:
+                        appendBatch(candidates);
+                        cursor = 0;
+                        break;
+                    case MsgBox::Result::No:
+                        step = Step::SettingsQuestion;
+                        break;
+                    default:
+                        CloseComPort();
+                        endProgram();
+                        return;
+                    }
+                    break;
+                }
+                InitComPort();
+                appendStartLog(QStringLiteral("eComm.InBufferSize=%1").arg(eComm().InBufferSize()));
+                appendStartLog(
+                    QStringLiteral("eComm.OutBufferSize=%1").arg(eComm().OutBufferSize()));
+            }
+            eComm().Configure(Sy.ComSettings);
+            WriteDebugHeader();
+
+            if (ProbeATZ())
+                step = Step::Identify;
+            else if (cursor >= candidates.size() || *start.blnEsc)
+                step = Step::NoHandset;
+            else
+                CloseComPort();
+            break;
+        }
+        case Step::Identify: {
+            QString reply;
+            if (IdentifyPhone(Sy.PhoneType, reply)) {
+                step = Step::Success;
+                break;
+            }
+            QString productName;
+            MsgBox::Result answer;
+            if (ParseWPPN(reply, productName)) {
+                answer =
+                    ask(QStringLiteral("Hat das angeschlossene Telefon die Modellbezeichnung") +
+                            kCrLf + kCrLf + productName + QLatin1Char('?'),
+                        programmstartTitle());
+                if (answer == MsgBox::Result::Yes) {
+                    const QString text =
+                        QStringLiteral("Das ") + productName +
+                        QStringLiteral(" wird bisher nicht unterstützt.") + kCrLf + kCrLf +
+                        QStringLiteral("Möchten Sie die korvo Seite im Internet mit "
+                                       "Informationen zu dem Thema Neue Modelle aufrufen?");
+                    if (ask(text, programmstartTitle()) == MsgBox::Result::Yes)
+                        Launcher::instance().openUrl(ModelInfoUrl(productName, reply));
+                    endProgram();
+                    return;
+                }
+                answer = ask(foreignDeviceText(reply, true), programmstartTitle());
+            } else {
+                answer = ask(foreignDeviceText(reply, false), programmstartTitle());
+            }
+            if (answer == MsgBox::Result::Yes) {
+                CloseComPort();
+                Pause(0.5);
+                appendBatch(candidates);
+                step = Step::Next;
+            } else {
+                step = Step::SettingsQuestion;
+            }
+            break;
+        }
+        case Step::Success: {
+            const bool lf = Sy.PhoneType >= 11 && Sy.PhoneType <= 13;
+            Sy.blnTxLfTermina = lf;
+            const int baud = eComm().BaudRate();
+            WriteIniNum(kSection, QStringLiteral("PrefDetectBaud"),
+                        static_cast<float>(lf ? -baud : baud));
+            const QString cmee = QStringLiteral("AT+CMEE=0\r");
+            QString ignored;
+            Tx(cmee);
+            Rx(ignored, cmee, 1.0, false);
+            Pause(0.1);
+            QString revision;
+            Sy.PhoneSVN = GetPhoneRevision(revision) ? revision : QStringLiteral("9999");
+            WriteDebugHeader();
+            if (searchHooks().showMainWindow)
+                searchHooks().showMainWindow();
+            return;
+        }
+        case Step::NoHandset:
+            if (ask(noHandsetText(Sy.ComNo), app()) == MsgBox::Result::Yes) {
+                appendBatch(candidates);
+                step = Step::Next;
+            } else {
+                step = Step::SettingsQuestion;
+            }
+            break;
+        case Step::SettingsQuestion: {
+            *start.blnEsc = false;
+            start.tmrStart->stop();
+            Pause(0.3);
+            const MsgBox::Result answer = ask(GetResString(2010), app());
+            CloseComPort();
+            if (answer == MsgBox::Result::Yes) {
+                if (searchHooks().closeScreen)
+                    searchHooks().closeScreen();
+                if (searchHooks().showSettingsDialog)
+                    searchHooks().showSettingsDialog();
+            } else {
+                endProgram();
+            }
+            return;
+        }
+        }
+    }
+}

@@ -1,0 +1,226 @@
+#include "settingsstore.h"
+
+#include "settings/sy.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <cmath>
+#include <optional>
+#include <string>
+
+#define SI_NO_CONVERSION
+#define SI_IMPLEMENTATION
+#include <SimpleIni.h>
+
+namespace korvo_ini {
+
+// QString::fromUtf8 drops a leading byte-order mark; a value or name keeps it.
+QString fromUtf8(const char* text) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(text));
+}
+
+// Windows matches section and key names without regard to case, beyond ASCII too.
+struct IniNoCase {
+    static bool slowLess(const char* a, const char* b) {
+        return QString::compare(fromUtf8(a), fromUtf8(b), Qt::CaseInsensitive) < 0;
+    }
+    bool operator()(const char* a, const char* b) const {
+        // Plain ASCII compares byte by byte; the first non-ASCII byte hands the whole
+        // comparison to Qt so that the order stays one consistent order.
+        for (const char *p = a, *q = b;; ++p, ++q) {
+            unsigned char x = static_cast<unsigned char>(*p);
+            unsigned char y = static_cast<unsigned char>(*q);
+            if (x >= 0x80 || y >= 0x80)
+                return slowLess(a, b);
+            if (x >= 'A' && x <= 'Z')
+                x = static_cast<unsigned char>(x - 'A' + 'a');
+            if (y >= 'A' && y <= 'Z')
+                y = static_cast<unsigned char>(y - 'A' + 'a');
+            if (x != y)
+                return x < y;
+            if (x == 0)
+                return false;
+        }
+    }
+};
+
+// UTF-8 file, duplicate keys kept so that the first one answers (as on Windows), no
+// multi-line values.
+using IniDoc = CSimpleIniTempl<char, IniNoCase, SI_ConvertA<char>>;
+
+} // namespace korvo_ini
+
+namespace {
+
+using korvo_ini::IniDoc;
+
+constexpr int kMaxValueChars = 255;
+
+QString resolvedFile(const QString& iniFile) {
+    return iniFile.isEmpty() ? DefaultIniFile() : iniFile;
+}
+
+void prepare(IniDoc& doc) {
+    doc.SetUnicode(true);
+    doc.SetMultiKey(true);
+    doc.SetMultiLine(false);
+    doc.SetSpaces(false);
+}
+
+// A NUL byte would end the parse early and the next write would drop the rest of the file.
+bool loadInto(IniDoc& doc, QByteArray data) {
+    data.replace('\0', QByteArray());
+    return doc.LoadData(data.constData(), static_cast<size_t>(data.size())) >= 0;
+}
+
+// The raw value of the first matching key, or nothing when the file, section or key is
+// missing.
+std::optional<QString> lookup(const QString& section, const QString& key, const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    IniDoc doc;
+    prepare(doc);
+    if (!loadInto(doc, f.readAll()))
+        return std::nullopt;
+    IniDoc::TNamesDepend values;
+    if (!doc.GetAllValues(section.toUtf8().constData(), key.toUtf8().constData(), values) ||
+        values.empty())
+        return std::nullopt;
+    const char* first = values.front().pItem;
+    int order = values.front().nOrder;
+    for (const auto& v : values) {
+        if (v.nOrder < order) {
+            order = v.nOrder;
+            first = v.pItem;
+        }
+    }
+    return korvo_ini::fromUtf8(first);
+}
+
+QString cutToBuffer(QString text) {
+    if (text.size() > kMaxValueChars) {
+        int n = kMaxValueChars;
+        if (text.at(n - 1).isHighSurrogate())
+            --n;
+        text.truncate(n);
+    }
+    return text;
+}
+
+// Handset replies reach the INI; a line break or NUL in them must not start a new line.
+QString withoutLineBreaks(QString text) {
+    text.remove(QLatin1Char('\r'));
+    text.remove(QLatin1Char('\n'));
+    text.remove(QChar(0));
+    return text;
+}
+
+QLocale userLocale() {
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale;
+}
+
+std::optional<float> parseNumber(const QString& text) {
+    bool ok = false;
+    const float v = QLocale().toFloat(text.trimmed(), &ok);
+    if (!ok)
+        return std::nullopt;
+    return v;
+}
+
+float numberOf(const QVariant& value) {
+    if (value.typeId() == QMetaType::QString)
+        return parseNumber(value.toString()).value_or(0.0f);
+    return value.toFloat();
+}
+
+QString numberText(float value) {
+    const QLocale locale = userLocale();
+    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15f)
+        return locale.toString(static_cast<qlonglong>(value));
+    return locale.toString(static_cast<double>(value), 'g', 7);
+}
+
+bool store(const QString& section, const QString& key, const QString& value,
+           const QString& iniFile) {
+    const QString file = resolvedFile(iniFile);
+    const QByteArray sectionUtf8 = withoutLineBreaks(section).toUtf8();
+    const QByteArray keyUtf8 = withoutLineBreaks(key).toUtf8();
+    const QByteArray valueUtf8 = withoutLineBreaks(value).toUtf8();
+    if (keyUtf8.trimmed().isEmpty())
+        return false;
+
+    IniDoc doc;
+    prepare(doc);
+    QFile existing(file);
+    if (existing.exists()) {
+        // Never replace a file we could not read: its other keys would be lost.
+        if (!existing.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray data = existing.readAll();
+        if (existing.error() != QFileDevice::NoError || !loadInto(doc, data))
+            return false;
+        existing.close();
+    }
+    // An existing key keeps its spelling, as on Windows.
+    std::string keyName = keyUtf8.toStdString();
+    if (const IniDoc::TKeyVal* keys = doc.GetSection(sectionUtf8.constData())) {
+        const auto found = keys->find(IniDoc::Entry(keyName.c_str()));
+        if (found != keys->end())
+            keyName = found->first.pItem;
+    }
+    if (doc.SetValue(sectionUtf8.constData(), keyName.c_str(), valueUtf8.constData(), nullptr,
+                     true) < 0)
+        return false;
+    std::string out;
+    if (doc.Save(out) < 0)
+        return false;
+
+    QSaveFile target(file);
+    if (!target.open(QIODevice::WriteOnly))
+        return false;
+    if (target.write(out.data(), static_cast<qint64>(out.size())) !=
+        static_cast<qint64>(out.size())) {
+        target.cancelWriting();
+        return false;
+    }
+    return target.commit();
+}
+
+} // namespace
+
+QString DefaultIniFile() {
+    return Sy.Paths.Storage + QStringLiteral("/config/Korvo.ini");
+}
+
+float ReadIniNum(const QString& section, const QString& key, const QVariant& defaultValue,
+                 const QString& iniFile) {
+    const float fallback = numberOf(defaultValue);
+    const std::optional<QString> text = lookup(section, key, resolvedFile(iniFile));
+    if (!text)
+        return fallback;
+    return parseNumber(cutToBuffer(*text)).value_or(fallback);
+}
+
+QString ReadIniStr(const QString& section, const QString& key, const QString& iniFile,
+                   const QString& defaultValue) {
+    const std::optional<QString> text = lookup(section, key, resolvedFile(iniFile));
+    if (text)
+        return cutToBuffer(*text);
+    return cutToBuffer(defaultValue.isEmpty() ? kNoValue : defaultValue);
+}
+
+bool WriteIniNum(const QString& section, const QString& key, float value, const QString& iniFile) {
+    return store(section, key, numberText(value), iniFile);
+}
+
+bool WriteIniStr(const QString& section, const QString& key, const QString& value,
+                 const QString& iniFile) {
+    return store(section, key, value, iniFile);
+}

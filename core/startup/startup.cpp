@@ -1,0 +1,383 @@
+#include "startup.h"
+
+#include "link/mdlkommunikation.h"
+#include "link/mdlsearch.h"
+#include "msgbox.h"
+#include "paths.h"
+#include "settings/debuglog.h"
+#include "settings/frmeinstellungen.h"
+#include "settings/settingsstore.h"
+#include "settings/sy.h"
+#include "text/mdlkonverter.h"
+#include "text/mdlmain.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QLockFile>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTimer>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kAppPath = QStringLiteral("$APPPATH");
+const QString kDefaultPath = QStringLiteral("$DEFAULTPATH");
+
+QString app() {
+    return QString::fromLatin1(kAppName);
+}
+
+void appendStartLog(const QString& entry) {
+    Sy.StrStCom += entry + kCrLf;
+    WriteDebugHeader();
+}
+
+QString quoted(const QString& text) {
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+QString defaultStorageFolder() {
+    return GetSpecialFolder(28, false) + QStringLiteral("/Tannhoff Computer/Korvo");
+}
+
+QString documentsFolder() {
+    return GetSpecialFolder(5, false);
+}
+
+int32_t storeStoragePath(const QString& value) {
+    return RegWriteValue(HKEY_CURRENT_USER_, kRegKeyKorvo, kRegStoragePath, value);
+}
+
+void showPathNotDefined(const QString& code) {
+    MsgBox::show(QStringLiteral("Der Standardpfad konnte nicht definiert werden (") + code +
+                     QStringLiteral("). Bitte wenden Sie sich an den Programmautor"),
+                 MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation, app());
+}
+
+struct InstanceLock {
+    QString path;
+    std::unique_ptr<QLockFile> file;
+};
+
+InstanceLock& instanceLock() {
+    static InstanceLock lock;
+    return lock;
+}
+
+} // namespace
+
+StartupEnvironment& startupEnvironment() {
+    static StartupEnvironment env;
+    return env;
+}
+
+StartupEnvironment CurrentStartupEnvironment(const QStringList& arguments) {
+    StartupEnvironment env;
+    env.commandLine = arguments.mid(1).join(QLatin1Char(' '));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        env.screenPixels = screen->geometry().size();
+    env.os = OsInfo::query();
+    env.programFolder = Paths::programFolder();
+    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty())
+        runtime = QDir::tempPath();
+    env.lockFile = runtime + QStringLiteral("/Korvo.lock");
+    return env;
+}
+
+CommandSwitch ParseCommandLine(const QString& commandLine) {
+    const QString line = commandLine.trimmed().toUpper();
+    if (line == QLatin1String("/DBG") || line == QLatin1String("/DEBUG"))
+        return CommandSwitch::Debug;
+    if (line == QLatin1String("/DELINI"))
+        return CommandSwitch::DelIni;
+    return CommandSwitch::None;
+}
+
+bool AcquireInstanceLock(const QString& lockFile) {
+    InstanceLock& lock = instanceLock();
+    // Form_Load runs again after the settings dialog; the lock is ours for the whole run.
+    if (lock.file && lock.path == lockFile)
+        return true;
+    auto file = std::make_unique<QLockFile>(lockFile);
+    file->setStaleLockTime(0); // only a dead owner makes the lock stale, never its age
+    if (!file->tryLock(0))
+        return false;
+    lock.path = lockFile;
+    lock.file = std::move(file);
+    return true;
+}
+
+void ReleaseInstanceLock() {
+    instanceLock() = InstanceLock{};
+}
+
+int32_t OsClassOf(int32_t major, int32_t minor, int32_t platformId) {
+    if (major == 4 && platformId == 1 && (minor == 0 || minor == 10))
+        return 1;
+    if (major == 4 && platformId == 1 && minor == 90)
+        return 2;
+    if (major == 4 && platformId == 2 && minor == 0)
+        return 3;
+    if (major == 5 && minor == 0)
+        return 4;
+    if (major == 5 && (minor == 1 || minor == 2))
+        return 5;
+    if (major == 6)
+        return 6;
+    return 0;
+}
+
+bool CheckOS(const OsInfo::Version& version) {
+    Sy.OS.dwOSVersionInfoSize = 148;
+    Sy.OS.dwMajorVersion = version.major;
+    Sy.OS.dwMinorVersion = version.minor;
+    Sy.OS.dwBuildNumber = version.build;
+    Sy.OS.dwPlatformId = version.platformId;
+    Sy.OS.szCSDVersion = version.csd.left(128);
+    Sy.OSClass = OsClassOf(version.major, version.minor, version.platformId);
+    WriteDebugHeader();
+    if (Sy.OSClass != 0)
+        return true;
+    MsgBox::show(QStringLiteral("Das Betriebssystem konnte nicht ermittelt werden. Bitte wenden "
+                                "Sie sich an den Programmautor."),
+                 MsgBox::Buttons::Ok, MsgBox::Icon::Critical, app());
+    CloseComPort();
+    DebugTrace(QStringLiteral("Terminate"), QStringLiteral("Init NoOS"));
+    return false;
+}
+
+bool GetMyPaths(const QString& programFolder, bool& ended) {
+    ended = false;
+    appendStartLog(QStringLiteral("Enter:GetMyPaths"));
+    Sy.Paths.Exe = programFolder;
+
+    if (Sy.OSClass >= 1 && Sy.OSClass <= 3) {
+        Sy.Paths.Storage = programFolder;
+        Sy.Paths.DefUserExpRoot = programFolder;
+        appendStartLog(QStringLiteral("OS is old"));
+    } else {
+        const QVariant stored = RegReadValue(HKEY_CURRENT_USER_, kRegKeyKorvo, kRegStoragePath);
+        const QString value = stored.isValid() ? stored.toString() : QString();
+        appendStartLog(QStringLiteral("StoragePath=") + value);
+        if (value == kAppPath) {
+            Sy.Paths.Storage = programFolder;
+            Sy.Paths.DefUserExpRoot = programFolder;
+        } else if (value.isEmpty()) {
+            const QString programIni = programFolder + QStringLiteral("/config/Korvo.ini");
+            if (FileExists(programIni)) {
+                appendStartLog(programIni + QStringLiteral(" Exists!"));
+                Sy.Paths.Storage = programFolder;
+                Sy.Paths.DefUserExpRoot = programFolder;
+                if (storeStoragePath(kAppPath) != 0) {
+                    showPathNotDefined(QStringLiteral("A1"));
+                    return false;
+                }
+            } else {
+                if (storeStoragePath(kDefaultPath) != 0) {
+                    showPathNotDefined(QStringLiteral("A2"));
+                    return false;
+                }
+                Sy.Paths.Storage = defaultStorageFolder();
+                Sy.Paths.DefUserExpRoot = documentsFolder();
+            }
+        } else if (value == kDefaultPath) {
+            Sy.Paths.Storage = defaultStorageFolder();
+            Sy.Paths.DefUserExpRoot = documentsFolder();
+        } else {
+            Sy.Paths.Storage = value;
+            Sy.Paths.DefUserExpRoot = documentsFolder();
+        }
+    }
+
+    bool creationFailed = false;
+    for (;;) {
+        const QString folder = Sy.Paths.Storage;
+        appendStartLog(QStringLiteral("TestPath:") + quoted(folder));
+        QString text;
+        if (EnsureDirExistsNoMsgBox(folder)) {
+            if (WriteTest(folder)) {
+                appendStartLog(QStringLiteral("GetMyPaths: OK"));
+                return true;
+            }
+            creationFailed = false;
+            appendStartLog(QStringLiteral("WriteTest (") + folder + QStringLiteral(") failed"));
+            text = QStringLiteral("Im Ordner ") + quoted(folder) + QStringLiteral(" hat ") + app() +
+                   QStringLiteral(" kein Schreibrecht.") + kCrLf +
+                   QStringLiteral("Wenn Sie diesen Ordner selbst als Speicherpfad in den "
+                                  "Programmeinstellungen festgelegt haben, richten Sie "
+                                  "Schreibrecht ein.");
+        } else {
+            creationFailed = true;
+            appendStartLog(QStringLiteral("EnsureDirExistsNoMsgBox (") + folder +
+                           QStringLiteral(") failed"));
+            text = QStringLiteral("Der Ordner ") + quoted(folder) +
+                   QStringLiteral(" existiert nicht und konnte auch nicht angelegt werden.") +
+                   kCrLf +
+                   QStringLiteral("Wenn Sie diesen Ordner selbst als Speicherpfad in den "
+                                  "Programmeinstellungen festgelegt haben, legen Sie ihn "
+                                  "manuell an oder richten Sie im übergeordneten Ordner "
+                                  "Schreibrecht ein.");
+        }
+        text += kCrLf + QStringLiteral("Versuch wiederholen?");
+        if (MsgBox::show(text, MsgBox::Buttons::RetryCancel, MsgBox::Icon::Critical, app()) !=
+            MsgBox::Result::Retry)
+            break;
+    }
+
+    if (Sy.OSClass >= 1 && Sy.OSClass <= 3)
+        return false;
+    if (MsgBox::show(QStringLiteral("Soll der bisherige Speicherpfad auf den Standartwert "
+                                    "zurückgesetzt werden?"),
+                     MsgBox::Buttons::YesNo, MsgBox::Icon::Question, app(),
+                     2) != MsgBox::Result::Yes)
+        return false;
+    ended = true;
+    if (storeStoragePath(kDefaultPath) != 0)
+        showPathNotDefined(creationFailed ? QStringLiteral("A8") : QStringLiteral("A9"));
+    else
+        MsgBox::show(
+            QStringLiteral("Speicherpfad zurückgesetzt. Bitte starten Sie das Programm neu."),
+            MsgBox::Buttons::Ok, MsgBox::Icon::Information, app());
+    return false;
+}
+
+void CheckCrashMarker() {
+    const QString section = QStringLiteral("Reminder");
+    if (ReadIniStr(section, QStringLiteral("LastUnclosedObexDevice")) != kNoValue) {
+        MsgBox::show(
+            app() + QStringLiteral(" wurde beim letzten Betrieb nicht vollständig beendent.") +
+                kCrLf +
+                QStringLiteral("Wenn Sie das gleiche Telefon wieder angeschlossen haben, ziehen "
+                               "Sie es bitte JETZT für fünf Sekunde vom Datenkabel ab, stecken "
+                               "es wieder an und klicken erst dann auf OK.") +
+                kCrLf +
+                QStringLiteral("Mit dieser Prozedur stellen Sie sicher, daß das Telefon wieder "
+                               "gefunden wird. Sollte das Telefon trotzdem nicht gefunden "
+                               "werden, schalten Sie es bitte einmal aus und wieder ein und "
+                               "starten dann ") +
+                app() + QStringLiteral(" erneut."),
+            MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation, app());
+    }
+    WriteIniStr(section, QStringLiteral("LastUnclosedObexDeviceCOM"), kNoValue);
+    WriteIniStr(section, QStringLiteral("LastUnclosedObexDevice"), kNoValue);
+}
+
+QString StorageIniFile() {
+    return Sy.Paths.Storage + QStringLiteral("/config/Korvo.ini");
+}
+
+namespace {
+
+void showSettingsDialog(StartWindow& start) {
+    start.hideForSettings();
+    frmEinstellungen& dialog = frmEinstellungen::instance();
+    dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
+}
+
+int px(double value) {
+    return static_cast<int>(std::lround(value));
+}
+
+} // namespace
+
+StartResult StartupFormLoad(StartWindow& start) {
+    const StartupEnvironment& env = startupEnvironment();
+    if (!AcquireInstanceLock(env.lockFile))
+        return StartResult::Ended;
+
+    if (!CheckScreenSize(env.screenPixels)) {
+        MsgBox::show(QStringLiteral(
+                         "Dieses Programm benötigt mindestens 800x600 Pixel Bildschirmauflösung."),
+                     MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation, app());
+        return StartResult::Ended;
+    }
+
+    start.resetCancel();
+
+    bool deleteIni = false;
+    if (!env.commandLine.isEmpty()) {
+        switch (ParseCommandLine(env.commandLine)) {
+        case CommandSwitch::Debug:
+            DebugMode = true;
+            MsgBox::show(QStringLiteral("Debugger aktiv - Protokolldatei wird erstellt."),
+                         MsgBox::Buttons::Ok, MsgBox::Icon::Information, app());
+            break;
+        case CommandSwitch::DelIni:
+            if (MsgBox::show(QStringLiteral("Ini-Datei löschen, alle Einstellungen zurücksetzen?"),
+                             MsgBox::Buttons::YesNo, MsgBox::Icon::Question, QString(),
+                             2) != MsgBox::Result::Yes)
+                return StartResult::Ended;
+            deleteIni = true;
+            break;
+        case CommandSwitch::None:
+            break;
+        }
+    }
+
+    if (!CheckOS(env.os))
+        return StartResult::Ended;
+
+    bool ended = false;
+    if (!GetMyPaths(env.programFolder, ended)) {
+        if (!ended)
+            MsgBox::show(QStringLiteral("Abbruch nach Überprüfung der Ordner"), MsgBox::Buttons::Ok,
+                         MsgBox::Icon::Exclamation, app());
+        return StartResult::Ended;
+    }
+
+    if (deleteIni) {
+        KillFileQuiet(env.programFolder + QStringLiteral("/config/Korvo.ini"));
+        KillFileQuiet(StorageIniFile());
+        MsgBox::show(QStringLiteral("Programm bitte neu starten"), MsgBox::Buttons::Ok,
+                     MsgBox::Icon::Information);
+        return StartResult::Ended;
+    }
+
+    const QLocale locale;
+    const QDateTime now = QDateTime::currentDateTime();
+    Sy.Date = locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+              now.time().toString(QStringLiteral("HH:mm:ss"));
+    Sy.PrgVersion = QString::fromLatin1(kPrgVersion);
+    Sy.ScreenX = env.screenPixels.width() * kTwipsPerPixel;
+    Sy.ScreenY = env.screenPixels.height() * kTwipsPerPixel;
+    Sy.PixelX = px(static_cast<double>(Sy.ScreenX) / kTwipsPerPixel);
+    Sy.PixelY = px(static_cast<double>(Sy.ScreenY) / kTwipsPerPixel);
+    WriteDebugHeader();
+
+    start.LayoutOnSplash();
+    start.setCaption(
+        QStringLiteral("%1 Version %2 vom %3")
+            .arg(QLatin1String(kAppName), QLatin1String(kPrgVersion), QLatin1String(kBuildDate)));
+
+    EnsureDirExists(Sy.Paths.Storage + QStringLiteral("/config/"));
+    EnsureDirExists(Sy.Paths.Storage + QStringLiteral("/config/temp/"));
+    EnsureDirExists(Sy.Paths.Storage + QStringLiteral("/Backup/"));
+    ClearTempFolder();
+
+    if (!FileExists(StorageIniFile()))
+        showSettingsDialog(start);
+    LoadSettings();
+    if (ReadIniStr(QStringLiteral("frmEinstellungen"), QStringLiteral("Version")) !=
+        QLatin1String(kPrgVersion)) {
+        showSettingsDialog(start);
+        return StartResult::SettingsShown;
+    }
+
+    CheckCrashMarker();
+    start.startSearchTimer();
+    return StartResult::SearchStarted;
+}
+
+void EndProgram() {
+    if (searchHooks().endProgram)
+        searchHooks().endProgram();
+}

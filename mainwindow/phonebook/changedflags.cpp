@@ -1,0 +1,4 @@
+#include "changedflags.h"
+
+bool blnTBChanged = false;
+bool blnNEChanged = false;

@@ -1,0 +1,320 @@
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <unistd.h>
+
+#include "settings/settingsstore.h"
+#include "settings/sy.h"
+
+namespace {
+
+void writeRaw(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+// The file's lines without the blank ones.
+QList<QByteArray> lines(const QByteArray& data) {
+    QList<QByteArray> out;
+    for (const QByteArray& l : data.split('\n'))
+        if (!l.isEmpty())
+            out << l;
+    return out;
+}
+
+QByteArray readRaw(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return f.readAll();
+}
+
+} // namespace
+
+class TestSettingsStore : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_ini;
+
+private slots:
+    void initTestCase() {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        QVERIFY(m_dir.isValid());
+    }
+    void init() {
+        m_ini = m_dir.filePath(QStringLiteral("%1.ini").arg(QTest::currentTestFunction()));
+        QFile::remove(m_ini);
+    }
+
+    void readStr_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("defaultValue");
+        QTest::addColumn<QString>("expected");
+
+        const QByteArray s = "[frmEinstellungen]\nVersion=1.9.5\nEmpty=\n";
+        QTest::newRow("present") << s << "frmEinstellungen"
+                                 << "Version"
+                                 << ""
+                                 << "1.9.5";
+        QTest::newRow("missing key, no default") << s << "frmEinstellungen"
+                                                 << "Nope"
+                                                 << ""
+                                                 << "<no value>";
+        QTest::newRow("missing key, own default") << s << "frmEinstellungen"
+                                                  << "Nope"
+                                                  << "abc"
+                                                  << "abc";
+        QTest::newRow("empty value is not missing") << s << "frmEinstellungen"
+                                                    << "Empty"
+                                                    << "x"
+                                                    << "";
+        QTest::newRow("key of another section") << s << "Reminder"
+                                                << "Version"
+                                                << ""
+                                                << "<no value>";
+        QTest::newRow("section and key ignore case") << s << "FRMEINSTELLUNGEN"
+                                                     << "version"
+                                                     << ""
+                                                     << "1.9.5";
+        QTest::newRow("case beyond ASCII") << QByteArray("[Alias]\n\xC3\x84RGER=3\n") << "alias"
+                                           << QString::fromUtf8("\xC3\xA4rger") << ""
+                                           << "3";
+        QTest::newRow("first of two keys answers") << QByteArray("[S]\nk=first\nK=second\n") << "S"
+                                                   << "k"
+                                                   << ""
+                                                   << "first";
+        QTest::newRow("first of two sections answers")
+            << QByteArray("[S]\nk=first\n[s]\nk=second\n") << "S"
+            << "k"
+            << ""
+            << "first";
+        QTest::newRow("blanks around value") << QByteArray("[S]\n k =  v w  \n") << "S"
+                                             << "k"
+                                             << ""
+                                             << "v w";
+        QTest::newRow("CR LF lines") << QByteArray("[S]\r\na=1\r\nb=2\r\n") << "S"
+                                     << "b"
+                                     << ""
+                                     << "2";
+        QTest::newRow("UTF-8 signature") << QByteArray("\xEF\xBB\xBF[S]\nk=v\n") << "S"
+                                         << "k"
+                                         << ""
+                                         << "v";
+        QTest::newRow("NUL byte does not end the file")
+            << QByteArray("[S]\na=1\0\nb=2\n", 14) << "S"
+            << "b"
+            << ""
+            << "2";
+        QTest::newRow("value cut to 255 characters")
+            << QByteArray("[S]\nk=") + QByteArray(300, 'x') << "S"
+            << "k"
+            << "" << QString(255, QLatin1Char('x'));
+        QTest::newRow("long default cut as well")
+            << s << "S"
+            << "k" << QString(300, 'd') << QString(255, QLatin1Char('d'));
+    }
+    void readStr() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, defaultValue);
+        QFETCH(QString, expected);
+        writeRaw(m_ini, content);
+        QCOMPARE(ReadIniStr(section, key, m_ini, defaultValue), expected);
+    }
+
+    void missingFileReadsAsMissingKeys() {
+        QCOMPARE(ReadIniStr("S", "k", m_dir.filePath("none.ini")), kNoValue);
+        QCOMPARE(ReadIniNum("S", "k", 19200, m_dir.filePath("none.ini")), 19200.0f);
+        QVERIFY(!QFile::exists(m_dir.filePath("none.ini")));
+    }
+
+    void readNum_data() {
+        QTest::addColumn<QByteArray>("value"); // empty: key missing
+        QTest::addColumn<QVariant>("defaultValue");
+        QTest::addColumn<float>("expected");
+        QTest::newRow("missing") << QByteArray() << QVariant(19200) << 19200.0f;
+        QTest::newRow("empty value") << QByteArray("k=") << QVariant(19200) << 19200.0f;
+        QTest::newRow("word") << QByteArray("k=abc") << QVariant(19200) << 19200.0f;
+        QTest::newRow("number then word") << QByteArray("k=12abc") << QVariant(1) << 1.0f;
+        QTest::newRow("negative") << QByteArray("k=-115200") << QVariant(19200) << -115200.0f;
+        QTest::newRow("German decimal comma") << QByteArray("k=1,5") << QVariant(0) << 1.5f;
+        QTest::newRow("group separator") << QByteArray("k=1.500") << QVariant(0) << 1500.0f;
+        QTest::newRow("default given as text") << QByteArray() << QVariant("2,5") << 2.5f;
+        QTest::newRow("default that is no number") << QByteArray() << QVariant("x") << 0.0f;
+    }
+    void readNum() {
+        QFETCH(QByteArray, value);
+        QFETCH(QVariant, defaultValue);
+        QFETCH(float, expected);
+        writeRaw(m_ini, "[frmEinstellungen]\n" + value + "\n");
+        QCOMPARE(ReadIniNum("frmEinstellungen", "k", defaultValue, m_ini), expected);
+    }
+
+    void writeNum_data() {
+        QTest::addColumn<float>("value");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("whole") << 19200.0f << QByteArray("PrefDetectBaud=19200");
+        QTest::newRow("negative") << -115200.0f << QByteArray("PrefDetectBaud=-115200");
+        QTest::newRow("no group separator") << 1234567.0f << QByteArray("PrefDetectBaud=1234567");
+        QTest::newRow("zero") << 0.0f << QByteArray("PrefDetectBaud=0");
+        QTest::newRow("fraction in German") << 1.5f << QByteArray("PrefDetectBaud=1,5");
+    }
+    void writeNum() {
+        QFETCH(float, value);
+        QFETCH(QByteArray, line);
+        QVERIFY(WriteIniNum("frmEinstellungen", "PrefDetectBaud", value, m_ini));
+        QCOMPARE(readRaw(m_ini), "[frmEinstellungen]\n" + line + "\n");
+        QCOMPARE(ReadIniNum("frmEinstellungen", "PrefDetectBaud", 42, m_ini), value);
+    }
+
+    // Handset replies reach the INI: a line break must not split the value or add keys.
+    void writeStrKeepsOneLine_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("CR LF") << "S68\r\nOK"
+                               << "S68OK";
+        QTest::newRow("lone LF") << "a\nb"
+                                 << "ab";
+        QTest::newRow("lone CR") << "a\rb"
+                                 << "ab";
+        QTest::newRow("NUL") << QString::fromLatin1("a\0b", 3) << "ab";
+        QTest::newRow("injected section") << "x\r\n[frmEinstellungen]\r\nVersion=0.0"
+                                          << "x[frmEinstellungen]Version=0.0";
+        QTest::newRow("plain") << "Gigaset SL400"
+                               << "Gigaset SL400";
+        QTest::newRow("leading byte-order mark")
+            << QString::fromUtf8("\uFEFFS68") << QString::fromUtf8("\uFEFFS68");
+    }
+    void writeStrKeepsOneLine() {
+        QFETCH(QString, value);
+        QFETCH(QString, stored);
+        writeRaw(m_ini, "[frmEinstellungen]\nVersion=1.9.5\n");
+        QVERIFY(WriteIniStr("Reminder", "LastUnclosedObexDevice", value, m_ini));
+        QCOMPARE(ReadIniStr("Reminder", "LastUnclosedObexDevice", m_ini), stored);
+        QCOMPARE(ReadIniStr("frmEinstellungen", "Version", m_ini), QStringLiteral("1.9.5"));
+        QCOMPARE(lines(readRaw(m_ini)).size(), 4);
+    }
+
+    void writeKeepsTheRestOfTheFile() {
+        writeRaw(m_ini, "; kept comment\n[FRMEINSTELLUNGEN]\nversion=1.0\nComPortNew=3\n"
+                        "[Alias]\nSL55=1\n");
+        QVERIFY(WriteIniStr("frmEinstellungen", "Version", "1.9.5", m_ini));
+        QVERIFY(WriteIniStr("Reminder", "LastUnclosedObexDevice", "<no value>", m_ini));
+        const QList<QByteArray> want{"; kept comment", "[FRMEINSTELLUNGEN]",
+                                     "version=1.9.5",  "ComPortNew=3",
+                                     "[Alias]",        "SL55=1",
+                                     "[Reminder]",     "LastUnclosedObexDevice=<no value>"};
+        QCOMPARE(lines(readRaw(m_ini)), want);
+    }
+
+    void writeCollapsesDuplicateKeys() {
+        writeRaw(m_ini, "[S]\nk=1\nK=2\n");
+        QVERIFY(WriteIniStr("s", "k", "3", m_ini));
+        QCOMPARE(ReadIniStr("S", "K", m_ini), QStringLiteral("3"));
+        QCOMPARE(readRaw(m_ini).count("=3"), 1);
+        QCOMPARE(readRaw(m_ini).count("="), 1);
+    }
+
+    void firstWriteCreatesTheDefaultFile() {
+        const QString saved = Sy.Paths.Storage;
+        Sy.Paths.Storage = m_dir.filePath("storage");
+        QVERIFY(QDir().mkpath(Sy.Paths.Storage + "/config"));
+        QCOMPARE(DefaultIniFile(), Sy.Paths.Storage + "/config/Korvo.ini");
+        QVERIFY(!QFile::exists(DefaultIniFile()));
+        QVERIFY(WriteIniStr("frmEinstellungen", "Version", "1.9.5"));
+        QCOMPARE(readRaw(DefaultIniFile()), QByteArray("[frmEinstellungen]\nVersion=1.9.5\n"));
+        QCOMPARE(ReadIniStr("frmEinstellungen", "Version"), QStringLiteral("1.9.5"));
+        Sy.Paths.Storage = saved;
+    }
+
+    void failedWriteIsReportedAndKeepsTheFile_data() {
+        QTest::addColumn<QString>("case_");
+        QTest::newRow("folder missing") << "missing";
+        QTest::newRow("folder blocked by a file") << "blocked";
+        QTest::newRow("no room for the temporary name") << "longname";
+        QTest::newRow("read-only folder") << "readonly";
+        QTest::newRow("empty key") << "emptykey";
+    }
+    void failedWriteIsReportedAndKeepsTheFile() {
+        QFETCH(QString, case_);
+        const QString base = m_dir.filePath(case_);
+        QString file = base + "/Korvo.ini";
+        QByteArray before;
+        QString key = "Version";
+        if (case_ == "missing") {
+            // nothing to create: the writer does not make folders
+        } else if (case_ == "blocked") {
+            writeRaw(base, "a file");
+            file = base + "/config/Korvo.ini";
+        } else if (case_ == "longname") {
+            QVERIFY(QDir().mkpath(base));
+            file = base + "/" + QString(250, QLatin1Char('k'));
+            before = "[frmEinstellungen]\nVersion=1.0\n";
+            writeRaw(file, before);
+        } else if (case_ == "readonly") {
+            if (geteuid() == 0)
+                QSKIP("root writes into read-only folders");
+            QVERIFY(QDir().mkpath(base));
+            before = "[frmEinstellungen]\nVersion=1.0\n";
+            writeRaw(file, before);
+            QFile::setPermissions(base, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        } else if (case_ == "emptykey") {
+            QVERIFY(QDir().mkpath(base));
+            before = "[frmEinstellungen]\nVersion=1.0\n";
+            writeRaw(file, before);
+            key = " ";
+        }
+        QVERIFY(!WriteIniStr("frmEinstellungen", key, "1.9.5", file));
+        QVERIFY(!WriteIniNum("frmEinstellungen", key, 2, file));
+        QCOMPARE(readRaw(file), before);
+        QCOMPARE(QFile::exists(file), !before.isEmpty());
+        QFile::setPermissions(base, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                        QFileDevice::ExeOwner);
+    }
+
+    // What we write must read the same to a reader we did not write.
+    void independentReaderAgrees() {
+        const QString umlaut = QString::fromUtf8("Müller & Söhne – 10€");
+        QVERIFY(WriteIniStr("frmEinstellungen", "Version", "1.9.5", m_ini));
+        QVERIFY(WriteIniNum("frmEinstellungen", "PrefDetectBaud", -115200, m_ini));
+        QVERIFY(WriteIniStr("Reminder", "LastUnclosedObexDevice", "S68\r\nOK", m_ini));
+        QVERIFY(WriteIniStr("frmExport", "Title", umlaut, m_ini));
+        QVERIFY(WriteIniStr("FRMEINSTELLUNGEN", "AUTOBACKUP", "1", m_ini));
+        QVERIFY(WriteIniStr("frmExport", "Empty", "", m_ini));
+
+        QProcess py;
+        py.start("/usr/bin/python3",
+                 {"-c",
+                  "import configparser, json, sys\n"
+                  "c = configparser.ConfigParser(interpolation=None, strict=True)\n"
+                  "c.optionxform = str\n"
+                  "c.read(sys.argv[1], encoding='utf-8')\n"
+                  "print(json.dumps({s + '/' + k: v for s in c.sections() for k, v in "
+                  "c[s].items()}))\n",
+                  m_ini});
+        QVERIFY(py.waitForFinished(30000));
+        QCOMPARE(py.exitCode(), 0);
+        const QJsonObject got = QJsonDocument::fromJson(py.readAllStandardOutput()).object();
+        QJsonObject want;
+        want["frmEinstellungen/Version"] = "1.9.5";
+        want["frmEinstellungen/PrefDetectBaud"] = "-115200";
+        want["frmEinstellungen/AUTOBACKUP"] = "1";
+        want["Reminder/LastUnclosedObexDevice"] = "S68OK";
+        want["frmExport/Title"] = umlaut;
+        want["frmExport/Empty"] = "";
+        QCOMPARE(got, want);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettingsStore)
+#include "test_settingsstore.moc"

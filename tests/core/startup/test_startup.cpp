@@ -1,0 +1,381 @@
+// The start-up before the handset search: single instance, screen, command line, system
+// version, storage folder, first run, version check and crash marker.
+
+#include "core/startup/test_startup_fixture.h"
+
+#include "paths.h"
+
+#include <QFile>
+#include <QLockFile>
+
+namespace {
+
+QString folderQuestion(const QString& folder) {
+    return QStringLiteral("Der Ordner \"") + folder +
+           QStringLiteral("\" existiert nicht und konnte auch nicht angelegt werden.") + kCrLf +
+           QStringLiteral("Wenn Sie diesen Ordner selbst als Speicherpfad in den "
+                          "Programmeinstellungen festgelegt haben, legen Sie ihn manuell an oder "
+                          "richten Sie im übergeordneten Ordner Schreibrecht ein.") +
+           kCrLf + QStringLiteral("Versuch wiederholen?");
+}
+
+const QString kResetQuestion =
+    QStringLiteral("Soll der bisherige Speicherpfad auf den Standartwert zurückgesetzt werden?");
+const QString kGaveUp = QStringLiteral("Abbruch nach Überprüfung der Ordner");
+
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { useTestDevices(); }
+    void init() {
+        Sy = SystemRecord{};
+        Sy.OSClass = 6;
+    }
+
+    void osClass_data() {
+        QTest::addColumn<int>("major");
+        QTest::addColumn<int>("minor");
+        QTest::addColumn<int>("platform");
+        QTest::addColumn<int>("osClass");
+        QTest::newRow("4.0 on 1") << 4 << 0 << 1 << 1;
+        QTest::newRow("4.10 on 1") << 4 << 10 << 1 << 1;
+        QTest::newRow("4.90 on 1") << 4 << 90 << 1 << 2;
+        QTest::newRow("4.0 on 2") << 4 << 0 << 2 << 3;
+        QTest::newRow("4.90 on 2") << 4 << 90 << 2 << 0;
+        QTest::newRow("5.0") << 5 << 0 << 2 << 4;
+        QTest::newRow("5.2") << 5 << 2 << 2 << 5;
+        QTest::newRow("5.3") << 5 << 3 << 2 << 0;
+        QTest::newRow("6.3") << 6 << 3 << 2 << 6;
+        QTest::newRow("10.0") << 10 << 0 << 2 << 0;
+    }
+    void osClass() {
+        QFETCH(int, major);
+        QFETCH(int, minor);
+        QFETCH(int, platform);
+        QTEST(int(OsClassOf(major, minor, platform)), "osClass");
+    }
+
+    void commandLine_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("lower case with blanks") << "  /dbg " << int(CommandSwitch::Debug);
+        QTest::newRow("long form") << "/Debug" << int(CommandSwitch::Debug);
+        QTest::newRow("delete") << "/delini" << int(CommandSwitch::DelIni);
+        QTest::newRow("both switches") << "/DBG /DELINI" << int(CommandSwitch::None);
+        QTest::newRow("other") << "/x" << int(CommandSwitch::None);
+    }
+    void commandLine() {
+        QFETCH(QString, line);
+        QTEST(int(ParseCommandLine(line)), "expected");
+    }
+
+    // A first run decides the storage folder, creates the working folders and opens the
+    // settings dialog instead of searching.
+    void firstRun_data() {
+        QTest::addColumn<bool>("programIni");
+        QTest::newRow("without ini in program folder") << false;
+        QTest::newRow("with ini in program folder") << true;
+    }
+    void firstRun() {
+        QFETCH(bool, programIni);
+        StartFixture f;
+        if (programIni)
+            f.writeIni(f.programFolder(), QStringLiteral("Alias"), QStringLiteral("X"),
+                       QStringLiteral("1"));
+        const QString storage = programIni ? f.programFolder() : f.defaultStorage();
+        QDir().mkpath(storage + QStringLiteral("/config/temp"));
+        QFile leftover(storage + QStringLiteral("/config/temp/old.wav"));
+        QVERIFY(leftover.open(QIODevice::WriteOnly));
+        leftover.close();
+
+        QCOMPARE(LoadStartWindow(), StartResult::SettingsShown);
+        QCOMPARE(f.boxes.texts(), QStringList());
+        QCOMPARE(Sy.Paths.Storage, storage);
+        QCOMPARE(Sy.Paths.Exe, f.programFolder());
+        QCOMPARE(Sy.Paths.DefUserExpRoot, programIni ? f.programFolder() : Paths::specialFolder(5));
+        QCOMPARE(f.storedPath(),
+                 programIni ? QStringLiteral("$APPPATH") : QStringLiteral("$DEFAULTPATH"));
+        for (const char* sub : {"config", "config/temp", "Backup"})
+            QVERIFY2(QDir(storage + QLatin1Char('/') + QLatin1String(sub)).exists(), sub);
+        QVERIFY(!leftover.exists());
+        QVERIFY(f.dialogShown());
+        QVERIFY(!f.searchStarted());
+        QVERIFY(!frmStart::instance().isVisible());
+        QCOMPARE(f.events, QStringList());
+    }
+
+    // "Version" decides between the dialog and the search; only the search path looks at,
+    // and clears, the crash marker.
+    void versionAndCrashMarker_data() {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<bool>("marker");
+        QTest::addColumn<bool>("search");
+        QTest::addColumn<bool>("hint");
+        QTest::newRow("old version, marker set") << "1.9.4" << true << false << false;
+        QTest::newRow("current version") << "1.9.5" << false << true << false;
+        QTest::newRow("current version, marker set") << "1.9.5" << true << true << true;
+    }
+    void versionAndCrashMarker() {
+        QFETCH(QString, version);
+        QFETCH(bool, marker);
+        QFETCH(bool, search);
+        QFETCH(bool, hint);
+        StartFixture f;
+        f.setStoredPath(QStringLiteral("$DEFAULTPATH"));
+        const QString storage = f.defaultStorage();
+        f.writeIni(storage, kSettings, QStringLiteral("Version"), version);
+        if (marker) {
+            f.writeIni(storage, kReminder, QStringLiteral("LastUnclosedObexDevice"),
+                       QStringLiteral("S79H"));
+            f.writeIni(storage, kReminder, QStringLiteral("LastUnclosedObexDeviceCOM"),
+                       QStringLiteral("19200,N,8,1"));
+        }
+        if (hint)
+            f.answer({MsgBox::Result::Ok});
+
+        QCOMPARE(LoadStartWindow(),
+                 search ? StartResult::SearchStarted : StartResult::SettingsShown);
+        QCOMPARE(f.searchStarted(), search);
+        QCOMPARE(f.dialogShown(), !search);
+        QCOMPARE(frmStart::instance().isVisible(), search);
+        if (hint) {
+            QCOMPARE(f.boxes.shown().size(), size_t(1));
+            const MsgBox::Request& box = f.boxes.shown()[0];
+            QCOMPARE(box.icon, MsgBox::Icon::Exclamation);
+            QCOMPARE(box.title, QStringLiteral("Korvo"));
+            QCOMPARE(box.text,
+                     QStringLiteral(
+                         "Korvo wurde beim letzten Betrieb nicht vollständig beendent.\r\n"
+                         "Wenn Sie das gleiche Telefon wieder angeschlossen haben, ziehen Sie es "
+                         "bitte JETZT für fünf Sekunde vom Datenkabel ab, stecken es wieder an und "
+                         "klicken erst dann auf OK.\r\n"
+                         "Mit dieser Prozedur stellen Sie sicher, daß das Telefon wieder gefunden "
+                         "wird. Sollte das Telefon trotzdem nicht gefunden werden, schalten Sie es "
+                         "bitte einmal aus und wieder ein und starten dann Korvo erneut."));
+        } else {
+            QCOMPARE(f.boxes.texts(), QStringList());
+        }
+        const QString expectedMarker = marker && !search ? QStringLiteral("S79H") : kNoValue;
+        QCOMPARE(f.readIni(storage, kReminder, QStringLiteral("LastUnclosedObexDevice")),
+                 expectedMarker);
+        if (search) {
+            QCOMPARE(f.readIni(storage, kReminder, QStringLiteral("LastUnclosedObexDeviceCOM")),
+                     kNoValue);
+            // The next start finds the marker cleared and shows nothing.
+            f.boxes.clear();
+            QCOMPARE(LoadStartWindow(), StartResult::SearchStarted);
+            QCOMPARE(f.boxes.texts(), QStringList());
+        }
+    }
+
+    void debugSwitch() {
+        StartFixture f;
+        f.setStoredPath(QStringLiteral("$DEFAULTPATH"));
+        f.writeIni(f.defaultStorage(), kSettings, QStringLiteral("Version"),
+                   QStringLiteral("1.9.5"));
+        startupEnvironment().commandLine = QStringLiteral(" /dbg ");
+        f.answer({MsgBox::Result::Ok});
+        QCOMPARE(LoadStartWindow(), StartResult::SearchStarted);
+        QVERIFY(DebugMode);
+        QCOMPARE(f.boxes.texts(),
+                 QStringList{QStringLiteral("Debugger aktiv - Protokolldatei wird erstellt.")});
+        QCOMPARE(f.boxes.shown()[0].icon, MsgBox::Icon::Information);
+        QFile log(DebugLogFile);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains("GetMyPaths: OK"));
+    }
+
+    // "/DELINI" asks first, and deletes both copies of the INI file only once the storage
+    // folder is known.
+    void deleteIni_data() {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("no") << false;
+        QTest::newRow("yes") << true;
+    }
+    void deleteIni() {
+        QFETCH(bool, yes);
+        StartFixture f;
+        f.setStoredPath(QStringLiteral("$DEFAULTPATH"));
+        f.writeIni(f.programFolder(), kSettings, QStringLiteral("Version"),
+                   QStringLiteral("1.9.5"));
+        f.writeIni(f.defaultStorage(), kSettings, QStringLiteral("Version"),
+                   QStringLiteral("1.9.5"));
+        startupEnvironment().commandLine = QStringLiteral("/DELINI");
+        f.answer({yes ? MsgBox::Result::Yes : MsgBox::Result::No});
+        if (yes)
+            f.answer({MsgBox::Result::Ok});
+
+        QCOMPARE(LoadStartWindow(), StartResult::Ended);
+        QCOMPARE(f.events, QStringList{QStringLiteral("end")});
+        const MsgBox::Request& question = f.boxes.shown().at(0);
+        QCOMPARE(question.text,
+                 QStringLiteral("Ini-Datei löschen, alle Einstellungen zurücksetzen?"));
+        QCOMPARE(question.buttons, MsgBox::Buttons::YesNo);
+        QCOMPARE(question.defaultButton, 2);
+        QCOMPARE(f.boxes.texts().size(), yes ? 2 : 1);
+        if (yes) {
+            QCOMPARE(f.boxes.texts()[1], QStringLiteral("Programm bitte neu starten"));
+            QCOMPARE(f.boxes.shown()[1].icon, MsgBox::Icon::Information);
+        }
+        QCOMPARE(QFile::exists(f.programFolder() + QStringLiteral("/config/Korvo.ini")), !yes);
+        QCOMPARE(QFile::exists(f.defaultStorage() + QStringLiteral("/config/Korvo.ini")), !yes);
+        QVERIFY(!f.dialogShown());
+        // The question comes before the storage folder is decided.
+        QCOMPARE(Sy.Paths.Storage.isEmpty(), !yes);
+    }
+
+    void screenSize_data() {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<bool>("passes");
+        QTest::newRow("1024 x 600") << QSize(1024, 600) << true;
+        QTest::newRow("800 x 599") << QSize(800, 599) << false;
+        QTest::newRow("799 x 600") << QSize(799, 600) << false;
+    }
+    void screenSize() {
+        QFETCH(QSize, screen);
+        QFETCH(bool, passes);
+        StartFixture f;
+        startupEnvironment().screenPixels = screen;
+        if (!passes)
+            f.answer({MsgBox::Result::Ok});
+        const StartResult result = LoadStartWindow();
+        QCOMPARE(result == StartResult::Ended, !passes);
+        if (passes) {
+            QCOMPARE(Sy.ScreenX, screen.width() * 15);
+            QCOMPARE(Sy.PixelY, screen.height());
+            return;
+        }
+        QCOMPARE(f.boxes.texts(),
+                 QStringList{QStringLiteral(
+                     "Dieses Programm benötigt mindestens 800x600 Pixel Bildschirmauflösung.")});
+        QCOMPARE(f.boxes.shown()[0].icon, MsgBox::Icon::Exclamation);
+        // Nothing else happened: no folder was decided or created.
+        QVERIFY(Sy.Paths.Storage.isEmpty());
+        QVERIFY(!QDir(f.path(QStringLiteral("data"))).exists());
+    }
+
+    void unknownSystem() {
+        StartFixture f;
+        startupEnvironment().os.major = 10;
+        startupEnvironment().os.minor = 0;
+        f.answer({MsgBox::Result::Ok});
+        QCOMPARE(LoadStartWindow(), StartResult::Ended);
+        QCOMPARE(f.boxes.texts(),
+                 QStringList{QStringLiteral("Das Betriebssystem konnte nicht ermittelt werden. "
+                                            "Bitte wenden Sie sich an den Programmautor.")});
+        QCOMPARE(f.boxes.shown()[0].icon, MsgBox::Icon::Critical);
+        QCOMPARE(Sy.OS.dwMajorVersion, 10);
+        QCOMPARE(Sy.OS.dwOSVersionInfoSize, 148);
+        QVERIFY(Sy.Paths.Storage.isEmpty());
+        QCOMPARE(f.events, QStringList{QStringLiteral("end")});
+    }
+
+    void secondInstance() {
+        StartFixture f;
+        QLockFile other(startupEnvironment().lockFile);
+        QVERIFY(other.tryLock(0));
+        QCOMPARE(LoadStartWindow(), StartResult::Ended);
+        QCOMPARE(f.boxes.texts(), QStringList());
+        QVERIFY(Sy.Paths.Storage.isEmpty());
+        other.unlock();
+        // Once the other instance is gone, a start goes through; a repeated Form_Load of the
+        // same run keeps its lock.
+        QCOMPARE(LoadStartWindow(), StartResult::SettingsShown);
+        QCOMPARE(LoadStartWindow(), StartResult::SettingsShown);
+    }
+
+    // A storage folder that cannot be created: Retry asks again, Cancel offers the reset.
+    void unusableStorage_data() {
+        QTest::addColumn<Answers>("answers");
+        QTest::addColumn<int>("folderQuestions");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<QString>("stored"); // StoragePath afterwards
+        const QString reset =
+            QStringLiteral("Speicherpfad zurückgesetzt. Bitte starten Sie das Programm neu.");
+        using R = MsgBox::Result;
+        QTest::newRow("cancel, keep path")
+            << Answers{R::Cancel, R::No, R::Ok} << 1 << kGaveUp << "broken";
+        QTest::newRow("retry, cancel, keep path")
+            << Answers{R::Retry, R::Cancel, R::No, R::Ok} << 2 << kGaveUp << "broken";
+        QTest::newRow("cancel, reset")
+            << Answers{R::Cancel, R::Yes, R::Ok} << 1 << reset << "$DEFAULTPATH";
+    }
+    void unusableStorage() {
+        QFETCH(Answers, answers);
+        QFETCH(int, folderQuestions);
+        QFETCH(QString, last);
+        QFETCH(QString, stored);
+        StartFixture f;
+        QFile blocker(f.path(QStringLiteral("file")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString broken = f.path(QStringLiteral("file/Korvo"));
+        f.setStoredPath(broken);
+        f.answer(answers);
+
+        QCOMPARE(LoadStartWindow(), StartResult::Ended);
+        QCOMPARE(f.events, QStringList{QStringLiteral("end")});
+        QStringList expected;
+        for (int i = 0; i < folderQuestions; ++i)
+            expected << folderQuestion(broken);
+        expected << kResetQuestion << last;
+        QCOMPARE(f.boxes.texts(), expected);
+        QCOMPARE(f.boxes.shown()[0].buttons, MsgBox::Buttons::RetryCancel);
+        QCOMPARE(f.boxes.shown()[0].icon, MsgBox::Icon::Critical);
+        QCOMPARE(f.boxes.shown()[size_t(folderQuestions)].defaultButton, 2);
+        QCOMPARE(f.storedPath(), stored == QLatin1String("broken") ? broken : stored);
+    }
+
+    // A folder that exists but takes no file.
+    void storageWithoutWriteAccess() {
+        StartFixture f;
+        const QString storage = f.path(QStringLiteral("store"));
+        QVERIFY(QDir().mkpath(storage + QStringLiteral("/HddAccessTest.dat")));
+        f.setStoredPath(storage);
+        f.answer(
+            {MsgBox::Result::Ok, MsgBox::Result::Cancel, MsgBox::Result::No, MsgBox::Result::Ok});
+        QCOMPARE(LoadStartWindow(), StartResult::Ended);
+        const QStringList texts = f.boxes.texts();
+        QCOMPARE(texts.size(), 4);
+        QCOMPARE(texts[1], QStringLiteral("Im Ordner \"") + storage +
+                               QStringLiteral("\" hat Korvo kein Schreibrecht.\r\n"
+                                              "Wenn Sie diesen Ordner selbst als Speicherpfad in "
+                                              "den Programmeinstellungen festgelegt haben, richten "
+                                              "Sie Schreibrecht ein.\r\nVersuch wiederholen?"));
+        QCOMPARE(texts[2], kResetQuestion);
+        QCOMPARE(texts[3], kGaveUp);
+    }
+
+    // The registry cannot take the storage path of a first run.
+    void storagePathNotStored_data() {
+        QTest::addColumn<bool>("programIni");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("ini in program folder") << true << "A1";
+        QTest::newRow("no ini") << false << "A2";
+    }
+    void storagePathNotStored() {
+        QFETCH(bool, programIni);
+        QFETCH(QString, code);
+        StartFixture f;
+        if (programIni)
+            f.writeIni(f.programFolder(), QStringLiteral("Alias"), QStringLiteral("X"),
+                       QStringLiteral("1"));
+        QFile blocker(f.path(QStringLiteral("file")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        RegistryStore::setFileForTests(f.path(QStringLiteral("file/registry.ini")));
+        f.answer({MsgBox::Result::Ok, MsgBox::Result::Ok});
+        QCOMPARE(LoadStartWindow(), StartResult::Ended);
+        QCOMPARE(
+            f.boxes.texts(),
+            (QStringList{QStringLiteral("Der Standardpfad konnte nicht definiert werden (") + code +
+                             QStringLiteral("). Bitte wenden Sie sich an den Programmautor"),
+                         kGaveUp}));
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "test_startup.moc"
