@@ -67,11 +67,14 @@ QString dropControls(const QString& text) {
     return out;
 }
 
-QString openFailedText(int port, bool permission) {
+QString openFailedText(int port, bool permission, bool busy) {
     QString text =
         QStringLiteral("Der gewählte Anschluss (COM%1) konnte nicht geöffnet werden.").arg(port) +
         kCrLf;
-    if (permission)
+    if (busy)
+        text += QStringLiteral("Der Anschluss wird bereits von einem anderen Programm benutzt.") +
+                kCrLf;
+    else if (permission)
         text +=
             QStringLiteral("Ihr Benutzerkonto darf den Anschluss nicht öffnen. Nehmen Sie es in "
                            "die Gruppe \"dialout\" auf (sudo usermod -aG dialout $USER) und "
@@ -229,7 +232,8 @@ void SearchPhone() {
                 if (!eComm().Open(ComPortName(Sy.ComNo))) {
                     DebugTrace(QStringLiteral("SearchPhone"),
                                QStringLiteral("Open failed: ") + eComm().lastError());
-                    switch (ask(openFailedText(Sy.ComNo, eComm().lastErrorWasPermission()),
+                    switch (ask(openFailedText(Sy.ComNo, eComm().lastErrorWasPermission(),
+                                               eComm().lastErrorWasBusy()),
                                 app() + QStringLiteral(" - Problem"),
                                 MsgBox::Buttons::YesNoCancel)) {
                     case MsgBox::Result::Yes:

@@ -29,15 +29,18 @@ public:
     QStringList opened;
     int failOpens = 0;
     bool failWithPermission = false;
+    bool failBusy = false;
     std::function<void(int)> onConfigure; // called with the count so far
 
     bool Open(const QString& name) override {
         if (failOpens > 0) {
             --failOpens;
             m_failedPermission = failWithPermission;
+            m_failedBusy = failBusy;
             return false;
         }
         m_failedPermission = false;
+        m_failedBusy = false;
         opened.append(name);
         return m_sim.Open(name);
     }
@@ -62,10 +65,12 @@ public:
     QString InputText() override { return m_sim.InputText(); }
     QString lastError() const override { return m_failedPermission ? "Permission denied" : ""; }
     bool lastErrorWasPermission() const override { return m_failedPermission; }
+    bool lastErrorWasBusy() const override { return m_failedBusy; }
 
 private:
     SimPort m_sim;
     bool m_failedPermission = false;
+    bool m_failedBusy = false;
 };
 
 // One search: a handset, the port, scripted boxes and the three ways out, recorded.
@@ -309,19 +314,25 @@ void TestSearch::cancelLink() {
 
 void TestSearch::openFailure_data() {
     QTest::addColumn<bool>("permission");
+    QTest::addColumn<bool>("busy");
     QTest::addColumn<int>("answer"); // MsgBox::Result
     QTest::addColumn<QStringList>("configured");
     QTest::addColumn<QString>("outcome");
     QTest::newRow("Yes tries the first batch again")
-        << false << int(MsgBox::Result::Yes) << kFirstPass << "main";
+        << false << false << int(MsgBox::Result::Yes) << kFirstPass << "main";
     QTest::newRow("No asks for the settings")
-        << false << int(MsgBox::Result::No) << QStringList() << "end";
-    QTest::newRow("Cancel ends") << false << int(MsgBox::Result::Cancel) << QStringList() << "end";
-    QTest::newRow("permission denied") << true << int(MsgBox::Result::Yes) << kFirstPass << "main";
+        << false << false << int(MsgBox::Result::No) << QStringList() << "end";
+    QTest::newRow("Cancel ends") << false << false << int(MsgBox::Result::Cancel) << QStringList()
+                                 << "end";
+    QTest::newRow("permission denied")
+        << true << false << int(MsgBox::Result::Yes) << kFirstPass << "main";
+    QTest::newRow("held by another program")
+        << false << true << int(MsgBox::Result::Yes) << kFirstPass << "main";
 }
 
 void TestSearch::openFailure() {
     QFETCH(bool, permission);
+    QFETCH(bool, busy);
     QFETCH(int, answer);
     QVERIFY(WriteIniStr(QStringLiteral("frmEinstellungen"), QStringLiteral("ComPortNew"),
                         QStringLiteral("12")));
@@ -331,6 +342,7 @@ void TestSearch::openFailure() {
     Search s(cfg);
     s.port.failOpens = 1;
     s.port.failWithPermission = permission;
+    s.port.failBusy = busy;
     s.boxes.answer(MsgBox::Result(answer));
     if (MsgBox::Result(answer) == MsgBox::Result::No)
         s.boxes.answer(MsgBox::Result::No);
@@ -338,6 +350,8 @@ void TestSearch::openFailure() {
 
     QString text =
         QStringLiteral("Der gewählte Anschluss (COM12) konnte nicht geöffnet werden.\r\n");
+    if (busy)
+        text += QStringLiteral("Der Anschluss wird bereits von einem anderen Programm benutzt.\r\n");
     if (permission)
         text +=
             QStringLiteral("Ihr Benutzerkonto darf den Anschluss nicht öffnen. Nehmen Sie es in "
