@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <limits>
 #include <QList>
 #include <QProgressBar>
 #include <QTimer>
@@ -45,7 +46,9 @@ void appendStartLog(const QString& entry) {
 
 // One batch of line-speed candidates: the stored speed first, then the others.
 void appendBatch(QList<int>& candidates) {
-    int preferred = static_cast<int>(ReadIniNum(kSection, QStringLiteral("PrefDetectBaud"), 19200));
+    int preferred = ReadIniInt(kSection, QStringLiteral("PrefDetectBaud"), 19200,
+                               std::numeric_limits<int32_t>::min(),
+                               std::numeric_limits<int32_t>::max());
     if (preferred != -115200 && preferred < 19200)
         preferred = 19200;
     candidates.append(preferred);
@@ -211,7 +214,9 @@ void SearchPhone() {
         case Step::Next: {
             start.progbarStart->setValue(0);
             *start.blnEsc = false;
-            Sy.ComNo = static_cast<int16_t>(ReadIniNum(kSection, QStringLiteral("ComPortNew"), 1));
+            Sy.ComNo = static_cast<int16_t>(ReadIniInt(kSection, QStringLiteral("ComPortNew"), 1,
+                                                       std::numeric_limits<int16_t>::min(),
+                                                       std::numeric_limits<int16_t>::max()));
             if (cursor >= candidates.size()) {
                 step = Step::NoHandset;
                 break;
@@ -308,8 +313,9 @@ void SearchPhone() {
             const bool lf = Sy.PhoneType >= 11 && Sy.PhoneType <= 13;
             Sy.blnTxLfTermina = lf;
             const int baud = eComm().BaudRate();
-            WriteIniNum(kSection, QStringLiteral("PrefDetectBaud"),
-                        static_cast<float>(lf ? -baud : baud));
+            if (!WriteIniNum(kSection, QStringLiteral("PrefDetectBaud"),
+                             static_cast<float>(lf ? -baud : baud)))
+                ReportIniWriteFailure();
             const QString cmee = QStringLiteral("AT+CMEE=0\r");
             QString ignored;
             Tx(cmee);

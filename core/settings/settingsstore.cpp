@@ -1,5 +1,6 @@
 #include "settingsstore.h"
 
+#include "msgbox.h"
 #include "settings/sy.h"
 
 #include <QFile>
@@ -195,6 +196,27 @@ bool store(const QString& section, const QString& key, const QString& value,
 
 } // namespace
 
+namespace {
+bool g_iniWriteReported = false;
+}
+
+void ReportIniWriteFailure(const QString& iniFile) {
+    if (g_iniWriteReported)
+        return;
+    g_iniWriteReported = true;
+    const QString app = QString::fromLatin1(kAppName);
+    MsgBox::show(QStringLiteral("Die Einstellungsdatei konnte nicht geschrieben werden:") +
+                     QStringLiteral("\r\n") + resolvedFile(iniFile) + QStringLiteral("\r\n\r\n") +
+                     QStringLiteral("Bitte prüfen Sie, ob ") + app +
+                     QStringLiteral(" in diesem Ordner schreiben darf. Bis dahin gehen "
+                                    "Änderungen der Einstellungen beim Beenden verloren."),
+                 MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation, app);
+}
+
+void ResetIniWriteReport() {
+    g_iniWriteReported = false;
+}
+
 QString DefaultIniFile() {
     return Sy.Paths.Storage + QStringLiteral("/config/Korvo.ini");
 }
@@ -206,6 +228,26 @@ float ReadIniNum(const QString& section, const QString& key, const QVariant& def
     if (!text)
         return fallback;
     return parseNumber(cutToBuffer(*text)).value_or(fallback);
+}
+
+std::optional<int32_t> IniNumberToInt(double value, int32_t minimum, int32_t maximum) {
+    if (!std::isfinite(value))
+        return std::nullopt;
+    const double whole = std::nearbyint(value);
+    if (whole < minimum || whole > maximum)
+        return std::nullopt;
+    return static_cast<int32_t>(whole);
+}
+
+int32_t ReadIniInt(const QString& section, const QString& key, int32_t fallback, int32_t minimum,
+                   int32_t maximum, const QString& iniFile) {
+    const std::optional<QString> text = lookup(section, key, resolvedFile(iniFile));
+    if (!text)
+        return fallback;
+    const std::optional<float> number = parseNumber(cutToBuffer(*text));
+    if (!number)
+        return fallback;
+    return IniNumberToInt(*number, minimum, maximum).value_or(fallback);
 }
 
 QString ReadIniStr(const QString& section, const QString& key, const QString& iniFile,
