@@ -208,8 +208,7 @@ void ReportIniWriteFailure(const QString& iniFile) {
     MsgBox::show(QStringLiteral("Die Einstellungsdatei konnte nicht geschrieben werden:") +
                      QStringLiteral("\r\n") + resolvedFile(iniFile) + QStringLiteral("\r\n\r\n") +
                      QStringLiteral("Bitte prüfen Sie, ob ") + app +
-                     QStringLiteral(" in diesem Ordner schreiben darf. Bis dahin gehen "
-                                    "Änderungen der Einstellungen beim Beenden verloren."),
+                     QStringLiteral(" in diesem Ordner schreiben darf."),
                  MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation, app);
 }
 

@@ -19,6 +19,7 @@
 #include <QLockFile>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTimer>
 #include <cmath>
 #include <memory>
@@ -153,6 +154,11 @@ bool CheckOS(const OsInfo::Version& version) {
     Sy.OS.szCSDVersion = version.csd.left(128);
     Sy.OSClass = OsClassOf(version.major, version.minor, version.platformId);
     WriteDebugHeader();
+    // The version record above is the one the program was built against; this is the
+    // system it really runs on.
+    DebugTrace(QStringLiteral("System"), QSysInfo::prettyProductName() + QStringLiteral(", ") +
+                                             QSysInfo::kernelType() + QStringLiteral(" ") +
+                                             QSysInfo::kernelVersion());
     if (Sy.OSClass != 0)
         return true;
     MsgBox::show(QStringLiteral("Das Betriebssystem konnte nicht ermittelt werden. Bitte wenden "

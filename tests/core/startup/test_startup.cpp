@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QLockFile>
+#include <QSysInfo>
 
 namespace {
 
@@ -187,8 +188,7 @@ private slots:
                  QStringLiteral("Die Einstellungsdatei konnte nicht geschrieben werden:\r\n") +
                      f.path(QStringLiteral("gone")) +
                      QStringLiteral("/config/Korvo.ini\r\n\r\nBitte prüfen Sie, ob Korvo in "
-                                    "diesem Ordner schreiben darf. Bis dahin gehen Änderungen "
-                                    "der Einstellungen beim Beenden verloren."));
+                                    "diesem Ordner schreiben darf."));
     }
 
     void debugSwitch() {
@@ -205,7 +205,13 @@ private slots:
         QCOMPARE(f.boxes.shown()[0].icon, MsgBox::Icon::Information);
         QFile log(DebugLogFile);
         QVERIFY(log.open(QIODevice::ReadOnly));
-        QVERIFY(log.readAll().contains("GetMyPaths: OK"));
+        const QByteArray text = log.readAll();
+        QVERIFY(text.contains("GetMyPaths: OK"));
+        // The real system, once.
+        const QByteArray system = ("System:\t" + QSysInfo::prettyProductName() + ", " +
+                                   QSysInfo::kernelType() + " " + QSysInfo::kernelVersion())
+                                      .toUtf8();
+        QCOMPARE(text.count(system), qsizetype(1));
     }
 
     // "/DELINI" asks first, and deletes both copies of the INI file only once the storage
