@@ -26,3 +26,10 @@ QString SPortPortName(int32_t index);
 
 // The device description as the settings dialog shows it (cable names made readable).
 QString RewriteComDescription(const QString& description);
+
+namespace ComPortTable {
+struct Device;
+}
+// A device's list text: its description (else its manufacturer), made readable, then its
+// device name: "Gigaset virtueller COM Port – ttyACM0".
+QString ComDescriptionOf(const ComPortTable::Device& device);

@@ -19,7 +19,6 @@
 #include <QLockFile>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QSysInfo>
 #include <QTimer>
 #include <cmath>
 #include <memory>
@@ -156,9 +155,8 @@ bool CheckOS(const OsInfo::Version& version) {
     WriteDebugHeader();
     // The version record above is the one the program was built against; this is the
     // system it really runs on.
-    DebugTrace(QStringLiteral("System"), QSysInfo::prettyProductName() + QStringLiteral(", ") +
-                                             QSysInfo::kernelType() + QStringLiteral(" ") +
-                                             QSysInfo::kernelVersion());
+    DebugTrace(QStringLiteral("System"),
+               OsInfo::productName() + QStringLiteral(", ") + OsInfo::kernelVersion());
     if (Sy.OSClass != 0)
         return true;
     MsgBox::show(QStringLiteral("Das Betriebssystem konnte nicht ermittelt werden. Bitte wenden "
