@@ -79,6 +79,10 @@ bool CheckSPortEnumOnce() {
     }
 }
 
+void ResetSPortEnumProbe() {
+    g_enumProbed = false;
+}
+
 // "/dev/ttyACM0" -> "ttyACM0", "/dev/pts/4" -> "pts/4".
 static QString deviceName(const QString& path) {
     return path.startsWith(QLatin1String("/dev/")) ? path.mid(5) : QFileInfo(path).fileName();

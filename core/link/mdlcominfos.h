@@ -15,6 +15,8 @@ extern QVector<QString> ComHwIds;
 // True only at the first call of a run, and only when the serial control could list its
 // ports; every later call answers false.
 bool CheckSPortEnumOnce();
+// Forgets the probe: the next CheckSPortEnumOnce is a first call again (a new run in tests).
+void ResetSPortEnumProbe();
 void RefreshComDesc();
 // The description of "COM port"; empty when unknown.
 QString GetComDesc(int16_t port, QString& manufacturer, QString& hardwareId);

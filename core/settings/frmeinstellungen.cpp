@@ -129,6 +129,12 @@ bool frmEinstellungen::isLoaded() {
     return g_instance != nullptr;
 }
 
+void frmEinstellungen::unloadForTests() {
+    delete g_instance;
+    g_instance = nullptr;
+    ResetSPortEnumProbe();
+}
+
 QString frmEinstellungen::ComEntryText(int port, const QString& description) {
     return QStringLiteral("COM ") + QString::number(port) + descriptionPart(port, description);
 }
