@@ -139,8 +139,7 @@ private:
     void onError(QSerialPort::SerialPortError error) {
         if (m_lost || !m_port.isOpen())
             return;
-        if (error != QSerialPort::ResourceError &&
-            !(error == QSerialPort::ReadError && hungUp()))
+        if (error != QSerialPort::ResourceError && !(error == QSerialPort::ReadError && hungUp()))
             return;
         m_lost = true;
         DebugTrace(QStringLiteral("eComm"),
@@ -225,8 +224,8 @@ LinkEvents& linkEvents() {
 }
 
 OpenRefusal ClassifyOpenRefusal(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return errno == EBUSY ? OpenRefusal::Busy : OpenRefusal::Permission;
     // The system lets us in: what refused was the lock of another program on the port.

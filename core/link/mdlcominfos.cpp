@@ -125,9 +125,8 @@ void RefreshComDesc() {
     QList<int> numbers;
     for (const auto& [number, device] : ComPortTable::numberPresentDevices()) {
         // Without a USB id the by-id name is what tells two cables apart.
-        const QString hardwareId = device.hardwareId.isEmpty()
-                                       ? QFileInfo(device.byIdPath).fileName()
-                                       : device.hardwareId;
+        const QString hardwareId =
+            device.hardwareId.isEmpty() ? QFileInfo(device.byIdPath).fileName() : device.hardwareId;
         add(number, ComDescriptionOf(device), device.manufacturer, hardwareId);
         numbers.append(number);
     }

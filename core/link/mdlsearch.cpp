@@ -13,12 +13,12 @@
 
 #include <QCoreApplication>
 #include <QLabel>
-#include <limits>
 #include <QList>
 #include <QProgressBar>
 #include <QTimer>
 #include <QUrlQuery>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -46,9 +46,9 @@ void appendStartLog(const QString& entry) {
 
 // One batch of line-speed candidates: the stored speed first, then the others.
 void appendBatch(QList<int>& candidates) {
-    int preferred = ReadIniInt(kSection, QStringLiteral("PrefDetectBaud"), 19200,
-                               std::numeric_limits<int32_t>::min(),
-                               std::numeric_limits<int32_t>::max());
+    int preferred =
+        ReadIniInt(kSection, QStringLiteral("PrefDetectBaud"), 19200,
+                   std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
     if (preferred != -115200 && preferred < 19200)
         preferred = 19200;
     candidates.append(preferred);

@@ -113,8 +113,7 @@ bool AcquireInstanceLock(const QString& lockFile) {
         qint64 pid = 0;
         QString host;
         QString appName;
-        if (file->error() != QLockFile::LockFailedError ||
-            file->getLockInfo(&pid, &host, &appName))
+        if (file->error() != QLockFile::LockFailedError || file->getLockInfo(&pid, &host, &appName))
             return false;
         if (!file->removeStaleLockFile() || !file->tryLock(0))
             return false;

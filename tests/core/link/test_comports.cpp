@@ -150,11 +150,16 @@ void TestComPorts::descriptions_data() {
     QTest::newRow("no description: the manufacturer")
         << "" << mfg << "" << usb << 6 << QString::fromUtf8("Gigaset Communications – ttyUSB0")
         << usb;
-    QTest::newRow("neither: the device name") << "" << "" << "" << "" << 6 << "ttyUSB0" << "";
+    QTest::newRow("neither: the device name") << ""
+                                              << ""
+                                              << ""
+                                              << "" << 6 << "ttyUSB0"
+                                              << "";
     QTest::newRow("no USB id: the by-id name")
         << "USB Serial Port" << mfg << link << "" << 6
         << QString::fromUtf8("USB Serial Port – ttyUSB0") << "usb-Gigaset_SL400H-if00";
-    QTest::newRow("old system") << "USB Serial Port" << mfg << "" << usb << 3 << "" << "";
+    QTest::newRow("old system") << "USB Serial Port" << mfg << "" << usb << 3 << ""
+                                << "";
 }
 
 void TestComPorts::descriptions() {

@@ -351,7 +351,8 @@ void TestSearch::openFailure() {
     QString text =
         QStringLiteral("Der gewählte Anschluss (COM12) konnte nicht geöffnet werden.\r\n");
     if (busy)
-        text += QStringLiteral("Der Anschluss wird bereits von einem anderen Programm benutzt.\r\n");
+        text +=
+            QStringLiteral("Der Anschluss wird bereits von einem anderen Programm benutzt.\r\n");
     if (permission)
         text +=
             QStringLiteral("Ihr Benutzerkonto darf den Anschluss nicht öffnen. Nehmen Sie es in "

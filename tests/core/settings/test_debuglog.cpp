@@ -192,8 +192,8 @@ private slots:
         QTest::newRow("raw keeps line breaks only")
             << "RxDir (ASC)" << QStringLiteral("A\r\n\x1b[0m") << true
             << QByteArray("         RxDir (ASC):\tA\r\n<1B>[0m");
-        QTest::newRow("control in the tag") << QStringLiteral("T\x1bx") << "x" << false
-                                            << QByteArray("             T<1B>x:\tx");
+        QTest::newRow("control in the tag")
+            << QStringLiteral("T\x1bx") << "x" << false << QByteArray("             T<1B>x:\tx");
     }
     void traceLine() {
         QFETCH(QString, tag);
