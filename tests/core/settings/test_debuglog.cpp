@@ -193,7 +193,7 @@ private slots:
             << "RxDir (ASC)" << QStringLiteral("A\r\n\x1b[0m") << true
             << QByteArray("         RxDir (ASC):\tA\r\n<1B>[0m");
         QTest::newRow("control in the tag")
-            << QStringLiteral("T\x1bx") << "x" << false << QByteArray("             T<1B>x:\tx");
+            << QStringLiteral("T\x1bx") << "x" << false << QByteArray("              T<1B>x:\tx");
     }
     void traceLine() {
         QFETCH(QString, tag);
