@@ -141,6 +141,8 @@ void WriteDebugHeader() {
     const QByteArray header =
         cp1252::fromUnicode(markControls(headerBlock(), QStringLiteral("\t\r\n")));
     QSaveFile f(DebugLogFile);
+    // A desktop where only the log itself may be written still gets its header.
+    f.setDirectWriteFallback(true);
     if (!f.open(QIODevice::WriteOnly))
         return;
     f.setPermissions(kOwnerOnly);
