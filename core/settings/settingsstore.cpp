@@ -1,6 +1,5 @@
 #include "settingsstore.h"
 
-#include "msgbox.h"
 #include "settings/sy.h"
 
 #include <QFile>
@@ -195,26 +194,6 @@ bool store(const QString& section, const QString& key, const QString& value,
 }
 
 } // namespace
-
-namespace {
-bool g_iniWriteReported = false;
-}
-
-void ReportIniWriteFailure(const QString& iniFile) {
-    if (g_iniWriteReported)
-        return;
-    g_iniWriteReported = true;
-    const QString app = QString::fromLatin1(kAppName);
-    MsgBox::show(QStringLiteral("Die Einstellungsdatei konnte nicht geschrieben werden:") +
-                     QStringLiteral("\r\n") + resolvedFile(iniFile) + QStringLiteral("\r\n\r\n") +
-                     QStringLiteral("Bitte prüfen Sie, ob ") + app +
-                     QStringLiteral(" in diesem Ordner schreiben darf."),
-                 MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation, app);
-}
-
-void ResetIniWriteReport() {
-    g_iniWriteReported = false;
-}
 
 QString DefaultIniFile() {
     return Sy.Paths.Storage + QStringLiteral("/config/Korvo.ini");

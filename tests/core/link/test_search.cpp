@@ -126,6 +126,8 @@ private slots:
 
     void candidates_data();
     void candidates();
+    void storedPortNotANumber_data();
+    void storedPortNotANumber();
     void everyPhoneType();
     void probeCycles_data();
     void probeCycles();
@@ -199,6 +201,30 @@ void TestSearch::candidates() {
     QVERIFY(s.port.IsOpen());
     QVERIFY(s.boxes.shown().empty());
     QTEST(frmStart::instance().lblStatus->text(), "status");
+}
+
+// A stored port number that is no whole number searches the default port, never "COM 0".
+void TestSearch::storedPortNotANumber_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("not a number") << "nan";
+    QTest::newRow("far too large") << "1e30";
+    QTest::newRow("minus infinity") << "-inf";
+}
+
+void TestSearch::storedPortNotANumber() {
+    QFETCH(QString, stored);
+    const QString section = QStringLiteral("frmEinstellungen");
+    QVERIFY(WriteIniStr(section, QStringLiteral("ComPortNew"), stored));
+    QVERIFY(WriteIniStr(section, QStringLiteral("PrefDetectBaud"), stored));
+    SimConfig cfg;
+    cfg.phoneType = 3;
+    Search s(cfg);
+    s.run();
+    QCOMPARE(s.outcome, QStringLiteral("main"));
+    QCOMPARE(int(Sy.ComNo), 1);
+    QCOMPARE(s.port.configured, QStringList{QStringLiteral("19200,N,8,1")});
+    QCOMPARE(frmStart::instance().lblStatus->text(),
+             QStringLiteral("Suche Telefon an COM 1 mit 19200 Baud"));
 }
 
 void TestSearch::everyPhoneType() {
