@@ -1,6 +1,7 @@
-# The two commands: `make test` and `make run`.
+# The two commands: `make test` and `make run` (program arguments in ARGS: make run ARGS=/DBG).
 BUILD ?= build
 JOBS ?= $(shell nproc)
+ARGS ?=
 CMAKE_FLAGS ?=
 
 .PHONY: all deps configure build test run clean
@@ -22,7 +23,7 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 run: build
-	scripts/run-korvo "$(BUILD)"
+	scripts/run-korvo "$(BUILD)" $(ARGS)
 
 clean:
 	rm -rf $(BUILD)

@@ -18,7 +18,11 @@ public:
                 fail("the simulator printed no terminal path");
         m_path = QString::fromLocal8Bit(m_process.readLine()).trimmed();
     }
-    ~BenchSim() {
+    ~BenchSim() { end(); }
+    // Ends the simulator, as a pulled cable ends the handset.
+    void end() {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
         m_process.terminate();
         if (!m_process.waitForFinished(5000))
             m_process.kill();

@@ -2,6 +2,7 @@
 
 #include "link/comporttable.h"
 
+#include <QFileInfo>
 #include <algorithm>
 
 int16_t clsComEnum::CountPorts() const {
@@ -28,10 +29,11 @@ void clsComEnum::Refresh() {
         m_ports.append({device.stablePath(), static_cast<int16_t>(number)});
         numbers.append(number);
     }
-    // Entered ports without a device behind them now (a pseudo-terminal, an unplugged cable).
+    // Entered ports the system does not list (a pseudo-terminal), while they exist; an
+    // unplugged cable keeps its number but is not offered.
     const auto table = ComPortTable::entries();
     for (const ComPortTable::Entry& e : table)
-        if (!numbers.contains(e.number))
+        if (!numbers.contains(e.number) && QFileInfo::exists(e.path))
             m_ports.append({e.path, static_cast<int16_t>(e.number)});
     std::stable_sort(m_ports.begin(), m_ports.end(),
                      [](const Entry& a, const Entry& b) { return a.number < b.number; });

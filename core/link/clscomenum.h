@@ -1,6 +1,6 @@
 #pragma once
-// The list of serial ports for the settings dialog: the devices present now and the ports
-// entered into the port table, each with its "COM n" number, ascending.
+// The list of serial ports for the settings dialog: the devices present now and the entered
+// ports whose device exists, each with its "COM n" number, ascending.
 
 #include <QList>
 #include <QObject>

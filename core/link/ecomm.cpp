@@ -1,13 +1,19 @@
 #include "ecomm.h"
 
+#include "settings/debuglog.h"
 #include "text/cp1252.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSerialPort>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,16 +28,26 @@ public:
         // Qt's own buffer grows as needed: never smaller than the size the callers ask for.
         m_port.setReadBufferSize(0);
         connect(&m_port, &QSerialPort::readyRead, this, &eCommControl::readyRead);
+        connect(&m_port, &QSerialPort::errorOccurred, this, &SerialPortControl::onError);
     }
 
     bool Open(const QString& portName) override {
         m_lastError.clear();
         m_lastPermission = false;
+        m_lastBusy = false;
+        m_lost = false;
+        ++m_openCount;
         if (m_port.isOpen())
             m_port.close();
         m_port.setPortName(portName);
         if (!m_port.open(QIODevice::ReadWrite)) {
-            m_lastPermission = m_port.error() == QSerialPort::PermissionError;
+            if (m_port.error() == QSerialPort::PermissionError) {
+                const QString path = portName.startsWith(QLatin1Char('/'))
+                                         ? portName
+                                         : QStringLiteral("/dev/") + portName;
+                m_lastBusy = ClassifyOpenRefusal(path) == OpenRefusal::Busy;
+                m_lastPermission = !m_lastBusy;
+            }
             m_lastError = m_port.errorString();
             m_port.clearError();
             return false;
@@ -45,11 +61,13 @@ public:
     }
 
     void Close() override {
+        ++m_openCount;
+        m_lost = false;
         if (m_port.isOpen())
             m_port.close();
     }
 
-    bool IsOpen() const override { return m_port.isOpen(); }
+    bool IsOpen() const override { return m_port.isOpen() && !m_lost; }
 
     bool Configure(const QString& settings) override {
         static const QRegularExpression re(
@@ -76,13 +94,13 @@ public:
     int32_t OutBufferSize() const override { return m_outBufferSize; }
 
     int32_t InCount() const override {
-        if (!m_port.isOpen())
+        if (!IsOpen())
             return 0;
         return static_cast<int32_t>(m_port.bytesAvailable()) + kernelCount();
     }
 
     int32_t ReadBytes(uint8_t* buffer, int32_t count) override {
-        if (!m_port.isOpen() || count <= 0 || !buffer)
+        if (!IsOpen() || count <= 0 || !buffer)
             return 0;
         fetchFromKernel(count);
         qint64 n = m_port.read(reinterpret_cast<char*>(buffer), count);
@@ -90,7 +108,7 @@ public:
     }
 
     int32_t WriteBytes(const uint8_t* buffer, int32_t count) override {
-        if (!m_port.isOpen() || count <= 0 || !buffer)
+        if (!IsOpen() || count <= 0 || !buffer)
             return 0;
         qint64 n = m_port.write(reinterpret_cast<const char*>(buffer), count);
         // Push out what the kernel takes now; the rest leaves from the event loop.
@@ -105,7 +123,7 @@ public:
     }
 
     QString InputText() override {
-        if (!m_port.isOpen())
+        if (!IsOpen())
             return QString();
         fetchFromKernel(INT32_MAX);
         return cp1252::toUnicode(m_port.readAll());
@@ -113,8 +131,43 @@ public:
 
     QString lastError() const override { return m_lastError; }
     bool lastErrorWasPermission() const override { return m_lastPermission; }
+    bool lastErrorWasBusy() const override { return m_lastBusy; }
 
 private:
+    // A vanished device keeps reporting "readable" while every read returns nothing: left
+    // open, the port would spin the event loop at a full core.
+    void onError(QSerialPort::SerialPortError error) {
+        if (m_lost || !m_port.isOpen())
+            return;
+        if (error != QSerialPort::ResourceError && !(error == QSerialPort::ReadError && hungUp()))
+            return;
+        m_lost = true;
+        DebugTrace(QStringLiteral("eComm"),
+                   QStringLiteral("Connection lost: ") + m_port.errorString());
+        // Not closed here: the port's own notifier is what called us.
+        const int openCount = m_openCount;
+        QMetaObject::invokeMethod(
+            this,
+            [this, openCount] {
+                if (openCount != m_openCount || !m_lost)
+                    return;
+                m_port.close();
+                emit linkEvents().connectionLost(kConnectionLostText);
+            },
+            Qt::QueuedConnection);
+    }
+
+    bool hungUp() const {
+        pollfd p{};
+        p.fd = static_cast<int>(m_port.handle());
+        if (p.fd < 0)
+            return true;
+        p.events = POLLIN;
+        if (::poll(&p, 1, 0) < 0)
+            return false;
+        return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    }
+
     void applyFraming() {
         m_port.setDataBits(QSerialPort::Data8);
         m_port.setParity(QSerialPort::NoParity);
@@ -143,6 +196,9 @@ private:
     int32_t m_outBufferSize = 4096;
     QString m_lastError;
     bool m_lastPermission = false;
+    bool m_lastBusy = false;
+    bool m_lost = false;
+    int m_openCount = 0;
 };
 
 SerialPortControl* realControl() {
@@ -161,6 +217,21 @@ SerialPortControl* realControl() {
 eCommControl* g_installed = nullptr;
 
 } // namespace
+
+LinkEvents& linkEvents() {
+    static LinkEvents* events = new LinkEvents;
+    return *events;
+}
+
+OpenRefusal ClassifyOpenRefusal(const QString& path) {
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == EBUSY ? OpenRefusal::Busy : OpenRefusal::Permission;
+    // The system lets us in: what refused was the lock of another program on the port.
+    ::close(fd);
+    return OpenRefusal::Busy;
+}
 
 eCommControl& eComm() {
     if (g_installed)

@@ -33,6 +33,8 @@ public:
     // Why the last Open failed (empty when it did not), and whether it was a permission error.
     virtual QString lastError() const = 0;
     virtual bool lastErrorWasPermission() const = 0;
+    // The last Open failed because another program holds the port.
+    virtual bool lastErrorWasBusy() const { return false; }
 
 signals:
     void readyRead();
@@ -62,10 +64,29 @@ public:
     QString InputText() override { return m_real.InputText(); }
     QString lastError() const override { return m_real.lastError(); }
     bool lastErrorWasPermission() const override { return m_real.lastErrorWasPermission(); }
+    bool lastErrorWasBusy() const override { return m_real.lastErrorWasBusy(); }
 
 private:
     eCommControl& m_real;
 };
+
+// What the link tells the windows without being asked.
+class LinkEvents : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+signals:
+    // The open port went away (cable pulled, handset gone): the port is closed already and
+    // `statusText` belongs in the status panel.
+    void connectionLost(const QString& statusText);
+};
+LinkEvents& linkEvents();
+inline const QString kConnectionLostText = QStringLiteral("Verbindung zum Telefon unterbrochen.");
+
+// Why opening `path` was refused after the port said "permission": another program holds
+// the device (busy), or this user may not open it.
+enum class OpenRefusal { Permission, Busy };
+OpenRefusal ClassifyOpenRefusal(const QString& path);
 
 // The application's one port control (a QSerialPort-backed control unless a test or the
 // in-process simulator installed another).

@@ -1,6 +1,7 @@
 #include "mdlcominfos.h"
 
 #include "link/comporttable.h"
+#include "settings/debuglog.h"
 #include "settings/sy.h"
 
 #include <QFileInfo>
@@ -78,6 +79,24 @@ bool CheckSPortEnumOnce() {
     }
 }
 
+void ResetSPortEnumProbe() {
+    g_enumProbed = false;
+}
+
+// "/dev/ttyACM0" -> "ttyACM0", "/dev/pts/4" -> "pts/4".
+static QString deviceName(const QString& path) {
+    return path.startsWith(QLatin1String("/dev/")) ? path.mid(5) : QFileInfo(path).fileName();
+}
+
+QString ComDescriptionOf(const ComPortTable::Device& device) {
+    QString text = device.description.trimmed();
+    if (text.isEmpty())
+        text = device.manufacturer.trimmed();
+    text = RewriteComDescription(text);
+    const QString name = deviceName(device.path);
+    return text.isEmpty() ? name : text + QStringLiteral(" \u2013 ") + name;
+}
+
 void RefreshComDesc() {
     ComNumbers = {0};
     ComDescs = {QString()};
@@ -85,8 +104,8 @@ void RefreshComDesc() {
     ComHwIds = {QString()};
     if (!modernOsClass())
         return;
-    const auto ports = ComPortTable::numberPresentDevices();
-    for (const auto& [number, device] : ports) {
+    auto add = [](int number, const QString& description, const QString& manufacturer,
+                  const QString& hardwareId) {
         if (ComNumbers[0] != 0) {
             ComNumbers.append(0);
             ComDescs.append(QString());
@@ -95,10 +114,26 @@ void RefreshComDesc() {
         }
         const qsizetype last = ComNumbers.size() - 1;
         ComNumbers[last] = static_cast<int16_t>(number);
-        ComDescs[last] = RewriteComDescription(device.description.trimmed());
-        ComMfgs[last] = device.manufacturer;
-        ComHwIds[last] = device.hardwareId;
+        ComDescs[last] = description;
+        ComMfgs[last] = manufacturer;
+        ComHwIds[last] = hardwareId;
+        DebugTrace(QStringLiteral("RefreshComDesc"),
+                   QStringLiteral("COM ") + QString::number(number) + QStringLiteral(" Desc=") +
+                       description + QStringLiteral(" MFG=") + manufacturer +
+                       QStringLiteral(" HwID=") + hardwareId);
+    };
+    QList<int> numbers;
+    for (const auto& [number, device] : ComPortTable::numberPresentDevices()) {
+        // Without a USB id the by-id name is what tells two cables apart.
+        const QString hardwareId =
+            device.hardwareId.isEmpty() ? QFileInfo(device.byIdPath).fileName() : device.hardwareId;
+        add(number, ComDescriptionOf(device), device.manufacturer, hardwareId);
+        numbers.append(number);
     }
+    // Entered ports the system does not list (a pseudo-terminal): their device name.
+    for (const ComPortTable::Entry& e : ComPortTable::entries())
+        if (!numbers.contains(e.number) && QFileInfo::exists(e.path))
+            add(e.number, deviceName(e.path), QString(), QString());
 }
 
 QString GetComDesc(int16_t port, QString& manufacturer, QString& hardwareId) {

@@ -15,6 +15,8 @@ extern QVector<QString> ComHwIds;
 // True only at the first call of a run, and only when the serial control could list its
 // ports; every later call answers false.
 bool CheckSPortEnumOnce();
+// Forgets the probe: the next CheckSPortEnumOnce is a first call again (a new run in tests).
+void ResetSPortEnumProbe();
 void RefreshComDesc();
 // The description of "COM port"; empty when unknown.
 QString GetComDesc(int16_t port, QString& manufacturer, QString& hardwareId);
@@ -26,3 +28,10 @@ QString SPortPortName(int32_t index);
 
 // The device description as the settings dialog shows it (cable names made readable).
 QString RewriteComDescription(const QString& description);
+
+namespace ComPortTable {
+struct Device;
+}
+// A device's list text: its description (else its manufacturer), made readable, then its
+// device name: "Gigaset virtueller COM Port – ttyACM0".
+QString ComDescriptionOf(const ComPortTable::Device& device);

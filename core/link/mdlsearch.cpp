@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QUrlQuery>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -45,7 +46,9 @@ void appendStartLog(const QString& entry) {
 
 // One batch of line-speed candidates: the stored speed first, then the others.
 void appendBatch(QList<int>& candidates) {
-    int preferred = static_cast<int>(ReadIniNum(kSection, QStringLiteral("PrefDetectBaud"), 19200));
+    int preferred =
+        ReadIniInt(kSection, QStringLiteral("PrefDetectBaud"), 19200,
+                   std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
     if (preferred != -115200 && preferred < 19200)
         preferred = 19200;
     candidates.append(preferred);
@@ -67,11 +70,14 @@ QString dropControls(const QString& text) {
     return out;
 }
 
-QString openFailedText(int port, bool permission) {
+QString openFailedText(int port, bool permission, bool busy) {
     QString text =
         QStringLiteral("Der gewählte Anschluss (COM%1) konnte nicht geöffnet werden.").arg(port) +
         kCrLf;
-    if (permission)
+    if (busy)
+        text += QStringLiteral("Der Anschluss wird bereits von einem anderen Programm benutzt.") +
+                kCrLf;
+    else if (permission)
         text +=
             QStringLiteral("Ihr Benutzerkonto darf den Anschluss nicht öffnen. Nehmen Sie es in "
                            "die Gruppe \"dialout\" auf (sudo usermod -aG dialout $USER) und "
@@ -208,7 +214,9 @@ void SearchPhone() {
         case Step::Next: {
             start.progbarStart->setValue(0);
             *start.blnEsc = false;
-            Sy.ComNo = static_cast<int16_t>(ReadIniNum(kSection, QStringLiteral("ComPortNew"), 1));
+            Sy.ComNo = static_cast<int16_t>(ReadIniInt(kSection, QStringLiteral("ComPortNew"), 1,
+                                                       std::numeric_limits<int16_t>::min(),
+                                                       std::numeric_limits<int16_t>::max()));
             if (cursor >= candidates.size()) {
                 step = Step::NoHandset;
                 break;
@@ -229,7 +237,8 @@ void SearchPhone() {
                 if (!eComm().Open(ComPortName(Sy.ComNo))) {
                     DebugTrace(QStringLiteral("SearchPhone"),
                                QStringLiteral("Open failed: ") + eComm().lastError());
-                    switch (ask(openFailedText(Sy.ComNo, eComm().lastErrorWasPermission()),
+                    switch (ask(openFailedText(Sy.ComNo, eComm().lastErrorWasPermission(),
+                                               eComm().lastErrorWasBusy()),
                                 app() + QStringLiteral(" - Problem"),
                                 MsgBox::Buttons::YesNoCancel)) {
                     case MsgBox::Result::Yes:
@@ -304,8 +313,9 @@ void SearchPhone() {
             const bool lf = Sy.PhoneType >= 11 && Sy.PhoneType <= 13;
             Sy.blnTxLfTermina = lf;
             const int baud = eComm().BaudRate();
-            WriteIniNum(kSection, QStringLiteral("PrefDetectBaud"),
-                        static_cast<float>(lf ? -baud : baud));
+            if (!WriteIniNum(kSection, QStringLiteral("PrefDetectBaud"),
+                             static_cast<float>(lf ? -baud : baud)))
+                ReportIniWriteFailure();
             const QString cmee = QStringLiteral("AT+CMEE=0\r");
             QString ignored;
             Tx(cmee);

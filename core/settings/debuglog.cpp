@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QSaveFile>
 #include <QTime>
 
 QString DebugLogFile;
@@ -33,12 +34,33 @@ void decideLogFile() {
         desktopFolder() + QStringLiteral("/Korvo_debugFile_") + stamp + QStringLiteral(".log");
 }
 
+// The header last written and its length in bytes: what follows it in the file is the trace.
+QString g_headerFile;
+qint64 g_headerBytes = 0;
+
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// Handset replies reach the log: a control character written as it is could replay as a
+// terminal command when the log is shown (ESC [ 2 J). `keep` names the ones that stay.
+QString markControls(const QString& text, const QString& keep) {
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool control = u < 0x20 || (u >= 0x7F && u <= 0x9F);
+        if (control && !keep.contains(c))
+            out += QStringLiteral("<%1>").arg(u, 2, 16, QLatin1Char('0')).toUpper();
+        else
+            out += c;
+    }
+    return out;
+}
+
 // The log holds handset data: readable by its owner only. Each write opens and closes
 // the file so that the log survives a crash up to its last line.
 void append(const QString& text) {
     QFile f(DebugLogFile);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append,
-                QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append, kOwnerOnly))
         return;
     f.write(cp1252::fromUnicode(text));
 }
@@ -106,8 +128,32 @@ void WriteDebugHeader() {
     if (!DebugMode)
         return;
     decideLogFile();
-    // Appended, never rewritten: a later header must not wipe the trace before it.
-    append(headerBlock());
+    // One header at the top, always the current one; the trace written so far stays below
+    // it. The file is replaced whole, so a crash leaves the old or the new one.
+    QByteArray trace;
+    QFile old(DebugLogFile);
+    if (old.open(QIODevice::ReadOnly)) {
+        trace = old.readAll();
+        if (g_headerFile == DebugLogFile)
+            trace.remove(0, g_headerBytes);
+        old.close();
+    }
+    const QByteArray header =
+        cp1252::fromUnicode(markControls(headerBlock(), QStringLiteral("\t\r\n")));
+    QSaveFile f(DebugLogFile);
+    // A desktop where only the log itself may be written still gets its header.
+    f.setDirectWriteFallback(true);
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    f.setPermissions(kOwnerOnly);
+    if (f.write(header) != header.size() || f.write(trace) != trace.size()) {
+        f.cancelWriting();
+        return;
+    }
+    if (!f.commit())
+        return;
+    g_headerFile = DebugLogFile;
+    g_headerBytes = header.size();
 }
 
 void DebugTrace(const QString& tag, const QString& text, bool raw) {
@@ -120,9 +166,11 @@ void DebugTrace(const QString& tag, const QString& text, bool raw) {
         body.replace(QLatin1Char('\r'), QStringLiteral(" #vbCR# "));
         body.replace(QLatin1Char('\n'), QStringLiteral(" #vblf# "));
     }
-    const QString shownTag = tag.size() > kTagWidth
-                                 ? tag.right(kTagWidth)
-                                 : tag.rightJustified(kTagWidth, QLatin1Char(' '));
-    append(timeOfDay() + QStringLiteral(": ") + shownTag + QStringLiteral(":\t") + body +
+    body = markControls(body, raw ? QStringLiteral("\t\r\n") : QStringLiteral("\t"));
+    const QString shownTag = markControls(tag, QString());
+    const QString paddedTag = shownTag.size() > kTagWidth
+                                  ? shownTag.right(kTagWidth)
+                                  : shownTag.rightJustified(kTagWidth, QLatin1Char(' '));
+    append(timeOfDay() + QStringLiteral(": ") + paddedTag + QStringLiteral(":\t") + body +
            QStringLiteral("\r\n"));
 }

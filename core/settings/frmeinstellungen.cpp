@@ -129,6 +129,12 @@ bool frmEinstellungen::isLoaded() {
     return g_instance != nullptr;
 }
 
+void frmEinstellungen::unloadForTests() {
+    delete g_instance;
+    g_instance = nullptr;
+    ResetSPortEnumProbe();
+}
+
 QString frmEinstellungen::ComEntryText(int port, const QString& description) {
     return QStringLiteral("COM ") + QString::number(port) + descriptionPart(port, description);
 }
@@ -346,7 +352,9 @@ void frmEinstellungen::tmrRefresh_Timer() {
 }
 
 void frmEinstellungen::cmdOK_Click() {
-    const int stored = static_cast<int>(ReadIniNum(kSection, QStringLiteral("ComPortNew"), 0));
+    const int stored =
+        ReadIniInt(kSection, QStringLiteral("ComPortNew"), 0, std::numeric_limits<int16_t>::min(),
+                   std::numeric_limits<int16_t>::max());
     const QString chosenText = cmbCom->currentText();
     auto checkValue = [](const QCheckBox* box) {
         return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
@@ -534,13 +542,14 @@ void LoadSettings() {
         form.chkSwWarnung->setChecked(true);
     };
 
-    const float stored = ReadIniNum(kSection, QStringLiteral("ComPortNew"), 1);
-    if (stored < std::numeric_limits<int16_t>::min() ||
-        stored > std::numeric_limits<int16_t>::max()) {
+    const std::optional<int32_t> stored =
+        IniNumberToInt(ReadIniNum(kSection, QStringLiteral("ComPortNew"), 1),
+                       std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max());
+    if (!stored) {
         fail();
         return;
     }
-    const auto port = static_cast<int16_t>(qRound(stored));
+    const auto port = static_cast<int16_t>(*stored);
     RefreshComDesc();
     QString manufacturer;
     QString hardwareId;

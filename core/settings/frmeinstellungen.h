@@ -31,6 +31,9 @@ public:
     // The one dialog, loaded on first use and kept until the program ends.
     static frmEinstellungen& instance();
     static bool isLoaded();
+    // Tests begin each case with the dialog not loaded and the ports not yet probed, as at
+    // the start of a run.
+    static void unloadForTests();
 
     // Shown by the search after a failed port open: there is no main window to go back to.
     void ShowWithoutCancel();

@@ -208,6 +208,26 @@ float ReadIniNum(const QString& section, const QString& key, const QVariant& def
     return parseNumber(cutToBuffer(*text)).value_or(fallback);
 }
 
+std::optional<int32_t> IniNumberToInt(double value, int32_t minimum, int32_t maximum) {
+    if (!std::isfinite(value))
+        return std::nullopt;
+    const double whole = std::nearbyint(value);
+    if (whole < minimum || whole > maximum)
+        return std::nullopt;
+    return static_cast<int32_t>(whole);
+}
+
+int32_t ReadIniInt(const QString& section, const QString& key, int32_t fallback, int32_t minimum,
+                   int32_t maximum, const QString& iniFile) {
+    const std::optional<QString> text = lookup(section, key, resolvedFile(iniFile));
+    if (!text)
+        return fallback;
+    const std::optional<float> number = parseNumber(cutToBuffer(*text));
+    if (!number)
+        return fallback;
+    return IniNumberToInt(*number, minimum, maximum).value_or(fallback);
+}
+
 QString ReadIniStr(const QString& section, const QString& key, const QString& iniFile,
                    const QString& defaultValue) {
     const std::optional<QString> text = lookup(section, key, resolvedFile(iniFile));

@@ -3,12 +3,21 @@
 
 #include <QString>
 #include <QVariant>
+#include <cstdint>
+#include <optional>
 
 inline const QString kNoValue = QStringLiteral("<no value>");
 
 // An empty `iniFile` means the default file <Sy.Paths.Storage>/config/Korvo.ini.
 float ReadIniNum(const QString& section, const QString& key, const QVariant& defaultValue,
                  const QString& iniFile = QString());
+// An INI number as a whole number within [minimum, maximum], rounded half to even as the
+// program always did; nothing when it is not finite or outside the range.
+std::optional<int32_t> IniNumberToInt(double value, int32_t minimum, int32_t maximum);
+// The key's number through IniNumberToInt; `fallback` when the key is missing or unreadable
+// or its value is refused.
+int32_t ReadIniInt(const QString& section, const QString& key, int32_t fallback, int32_t minimum,
+                   int32_t maximum, const QString& iniFile = QString());
 QString ReadIniStr(const QString& section, const QString& key, const QString& iniFile = QString(),
                    const QString& defaultValue = QString());
 // Both writers store at once and atomically; they return whether the value was stored.
@@ -19,6 +28,11 @@ bool WriteIniStr(const QString& section, const QString& key, const QString& valu
 
 // The default INI file's path.
 QString DefaultIniFile();
+
+// A write of the start-up that failed: the user is told once per start, with the file.
+void ReportIniWriteFailure(const QString& iniFile = QString());
+// A new start: the next failure is told again.
+void ResetIniWriteReport();
 
 // Root key handles as the registry knows them.
 inline constexpr int32_t HKEY_CURRENT_USER_ = static_cast<int32_t>(0x80000001u);

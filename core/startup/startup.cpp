@@ -107,8 +107,17 @@ bool AcquireInstanceLock(const QString& lockFile) {
         return true;
     auto file = std::make_unique<QLockFile>(lockFile);
     file->setStaleLockTime(0); // only a dead owner makes the lock stale, never its age
-    if (!file->tryLock(0))
-        return false;
+    if (!file->tryLock(0)) {
+        // Qt keeps a lock it cannot read (empty, garbage): such a file names no running
+        // Korvo and would end every start.
+        qint64 pid = 0;
+        QString host;
+        QString appName;
+        if (file->error() != QLockFile::LockFailedError || file->getLockInfo(&pid, &host, &appName))
+            return false;
+        if (!file->removeStaleLockFile() || !file->tryLock(0))
+            return false;
+    }
     lock.path = lockFile;
     lock.file = std::move(file);
     return true;
@@ -143,6 +152,10 @@ bool CheckOS(const OsInfo::Version& version) {
     Sy.OS.szCSDVersion = version.csd.left(128);
     Sy.OSClass = OsClassOf(version.major, version.minor, version.platformId);
     WriteDebugHeader();
+    // The version record above is the one the program was built against; this is the
+    // system it really runs on.
+    DebugTrace(QStringLiteral("System"),
+               OsInfo::productName() + QStringLiteral(", ") + OsInfo::kernelVersion());
     if (Sy.OSClass != 0)
         return true;
     MsgBox::show(QStringLiteral("Das Betriebssystem konnte nicht ermittelt werden. Bitte wenden "
@@ -265,8 +278,10 @@ void CheckCrashMarker() {
                 app() + QStringLiteral(" erneut."),
             MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation, app());
     }
-    WriteIniStr(section, QStringLiteral("LastUnclosedObexDeviceCOM"), kNoValue);
-    WriteIniStr(section, QStringLiteral("LastUnclosedObexDevice"), kNoValue);
+    bool stored = WriteIniStr(section, QStringLiteral("LastUnclosedObexDeviceCOM"), kNoValue);
+    stored = WriteIniStr(section, QStringLiteral("LastUnclosedObexDevice"), kNoValue) && stored;
+    if (!stored)
+        ReportIniWriteFailure();
 }
 
 QString StorageIniFile() {
@@ -293,6 +308,7 @@ StartResult StartupFormLoad(StartWindow& start) {
     const StartupEnvironment& env = startupEnvironment();
     if (!AcquireInstanceLock(env.lockFile))
         return StartResult::Ended;
+    ResetIniWriteReport();
 
     if (!CheckScreenSize(env.screenPixels)) {
         MsgBox::show(QStringLiteral(

@@ -168,8 +168,8 @@ void KillEx(const QString& path, bool& ok) {
     for (;;) {
         if (::unlink(nativePath(path).constData()) == 0 || errno == ENOENT)
             return;
-        DebugTrace(QStringLiteral("KillEx"),
-                   QStringLiteral("Error #%1 file=%2").arg(errno).arg(path));
+        DebugTrace(QStringLiteral("KillEx"), QStringLiteral("Error #") + QString::number(errno) +
+                                                 QStringLiteral(" file=") + path);
         const auto answer = MsgBox::show(
             QStringLiteral("Die Datei ") + path +
                 QStringLiteral(" konnte nicht ersetzt bzw. gelöscht werden. Vermutlich haben Sie "

@@ -44,6 +44,7 @@ private slots:
     void enumerationProbedOnce();
     void descriptions_data();
     void descriptions();
+    void enteredDeviceDescription();
 };
 
 void TestComPorts::portList_data() {
@@ -58,15 +59,19 @@ void TestComPorts::portList_data() {
         << QStringList{"COM1=/dev/ttyS0", "COM2=/dev/ttyS1", "COM3=/dev/ttyUSB0"};
     QTest::newRow("by-id link is what is kept")
         << QList<Device>{dev("/dev/ttyACM0", acm)} << QStringList{} << QStringList{"COM1=" + acm};
-    QTest::newRow("entered pseudo-terminal is listed")
-        << QList<Device>{dev("/dev/ttyS0")} << QStringList{"12=/dev/pts/4"}
-        << QStringList{"COM1=/dev/ttyS0", "COM12=/dev/pts/4"};
+    // /dev/null stands for an entered pseudo-terminal that exists.
+    QTest::newRow("entered device that exists is listed")
+        << QList<Device>{dev("/dev/ttyS0")} << QStringList{"12=/dev/null"}
+        << QStringList{"COM1=/dev/ttyS0", "COM12=/dev/null"};
+    QTest::newRow("entered device that is gone is not listed")
+        << QList<Device>{dev("/dev/ttyS0")} << QStringList{"12=/dev/korvo-gone"}
+        << QStringList{"COM1=/dev/ttyS0"};
     QTest::newRow("entered number is not given away")
-        << QList<Device>{dev("/dev/ttyUSB0")} << QStringList{"1=/dev/pts/4"}
-        << QStringList{"COM1=/dev/pts/4", "COM2=/dev/ttyUSB0"};
+        << QList<Device>{dev("/dev/ttyUSB0")} << QStringList{"1=/dev/korvo-gone"}
+        << QStringList{"COM2=/dev/ttyUSB0"};
     QTest::newRow("ttyS whose number is taken gets another")
-        << QList<Device>{dev("/dev/ttyS0")} << QStringList{"1=/dev/pts/4"}
-        << QStringList{"COM1=/dev/pts/4", "COM2=/dev/ttyS0"};
+        << QList<Device>{dev("/dev/ttyS0")} << QStringList{"1=/dev/null"}
+        << QStringList{"COM1=/dev/null", "COM2=/dev/ttyS0"};
 }
 
 void TestComPorts::portList() {
@@ -90,11 +95,12 @@ void TestComPorts::numberStaysWithDevice() {
     QList<Device> devices{dev("/dev/ttyUSB0"), dev("/dev/ttyACM0", link)};
     ComPortTable::setDeviceSourceForTests([&] { return devices; });
     QCOMPARE(listed(), QStringList({"COM1=/dev/ttyUSB0", "COM2=" + link}));
-    // Unplugged, another device arrives, the handset comes back under another node.
+    // Unplugged, another device arrives, the handset comes back under another node: the
+    // unplugged ones are not offered but keep their numbers.
     devices = {dev("/dev/ttyUSB1")};
-    QCOMPARE(listed(), QStringList({"COM1=/dev/ttyUSB0", "COM2=" + link, "COM3=/dev/ttyUSB1"}));
+    QCOMPARE(listed(), QStringList({"COM3=/dev/ttyUSB1"}));
     devices = {dev("/dev/ttyACM1", link), dev("/dev/ttyUSB1")};
-    QCOMPARE(listed(), QStringList({"COM1=/dev/ttyUSB0", "COM2=" + link, "COM3=/dev/ttyUSB1"}));
+    QCOMPARE(listed(), QStringList({"COM2=" + link, "COM3=/dev/ttyUSB1"}));
 }
 
 void TestComPorts::enumerationProbedOnce() {
@@ -116,36 +122,77 @@ void TestComPorts::enumerationProbedOnce() {
 
 void TestComPorts::descriptions_data() {
     QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("manufacturer");
+    QTest::addColumn<QString>("byId");
+    QTest::addColumn<QString>("usbId");
     QTest::addColumn<int>("osClass");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("plain") << "USB Serial Port" << 6 << "USB Serial Port";
-    QTest::newRow("blanks trimmed") << "  USB Serial Port " << 6 << "USB Serial Port";
+    QTest::addColumn<QString>("hardwareId");
+    const QString mfg = QStringLiteral("Gigaset Communications");
+    const QString usb = QStringLiteral("USB\\VID_1E0E&PID_0017");
+    const QString link = QStringLiteral("/dev/serial/by-id/usb-Gigaset_SL400H-if00");
+    QTest::newRow("plain") << "USB Serial Port" << mfg << "" << usb << 6
+                           << QString::fromUtf8("USB Serial Port – ttyUSB0") << usb;
+    QTest::newRow("blanks trimmed") << "  USB Serial Port " << mfg << "" << usb << 6
+                                    << QString::fromUtf8("USB Serial Port – ttyUSB0") << usb;
     QTest::newRow("handset cable")
-        << "Gigaset handset virtual COM port" << 6 << "Gigaset virtueller COM Port";
-    QTest::newRow("any case") << "SIEMENS USB DATA CABLE" << 6 << "Siemens USB Kabel DCA-510";
-    QTest::newRow("first occurrence only") << "Kommunikationsanschluss Kommunikationsanschluss" << 6
-                                           << "Standard COM Port Kommunikationsanschluss";
-    QTest::newRow("modem") << "Siemens Mobile Phone USB Modem #2" << 6
-                           << "Siemens USB Kabel DCA-140, DCA-540, DSC-600 #2";
-    QTest::newRow("old system") << "USB Serial Port" << 3 << "";
+        << "Gigaset handset virtual COM port" << mfg << "" << usb << 6
+        << QString::fromUtf8("Gigaset virtueller COM Port – ttyUSB0") << usb;
+    QTest::newRow("any case") << "SIEMENS USB DATA CABLE" << mfg << "" << usb << 6
+                              << QString::fromUtf8("Siemens USB Kabel DCA-510 – ttyUSB0") << usb;
+    QTest::newRow("first occurrence only")
+        << "Kommunikationsanschluss Kommunikationsanschluss" << mfg << "" << usb << 6
+        << QString::fromUtf8("Standard COM Port Kommunikationsanschluss – ttyUSB0") << usb;
+    QTest::newRow("modem") << "Siemens Mobile Phone USB Modem #2" << mfg << "" << usb << 6
+                           << QString::fromUtf8(
+                                  "Siemens USB Kabel DCA-140, DCA-540, DSC-600 #2 – ttyUSB0")
+                           << usb;
+    QTest::newRow("no description: the manufacturer")
+        << "" << mfg << "" << usb << 6 << QString::fromUtf8("Gigaset Communications – ttyUSB0")
+        << usb;
+    QTest::newRow("neither: the device name") << ""
+                                              << ""
+                                              << ""
+                                              << "" << 6 << "ttyUSB0"
+                                              << "";
+    QTest::newRow("no USB id: the by-id name")
+        << "USB Serial Port" << mfg << link << "" << 6
+        << QString::fromUtf8("USB Serial Port – ttyUSB0") << "usb-Gigaset_SL400H-if00";
+    QTest::newRow("old system") << "USB Serial Port" << mfg << "" << usb << 3 << ""
+                                << "";
 }
 
 void TestComPorts::descriptions() {
     QFETCH(QString, description);
+    QFETCH(QString, manufacturer);
+    QFETCH(QString, byId);
+    QFETCH(QString, usbId);
     QFETCH(int, osClass);
     LinkEnv env;
     Sy.OSClass = osClass;
-    Device d = dev("/dev/ttyUSB0", QString(), description);
-    d.manufacturer = QStringLiteral("Gigaset Communications");
-    d.hardwareId = QStringLiteral("USB\\VID_1E0E&PID_0017");
+    Device d = dev("/dev/ttyUSB0", byId, description);
+    d.manufacturer = manufacturer;
+    d.hardwareId = usbId;
     ComPortTable::setDeviceSourceForTests([d] { return QList<Device>{d}; });
     RefreshComDesc();
     QString mfg = QStringLiteral("x"), hwid = QStringLiteral("x");
     QTEST(GetComDesc(1, mfg, hwid), "shown");
-    QCOMPARE(mfg, osClass >= 4 ? d.manufacturer : QString());
-    QCOMPARE(hwid, osClass >= 4 ? d.hardwareId : QString());
+    QCOMPARE(mfg, osClass >= 4 ? manufacturer : QString());
+    QTEST(hwid, "hardwareId");
     QCOMPARE(GetComDesc(2, mfg, hwid), QString());
     QCOMPARE(mfg, QString());
+}
+
+// An entered pseudo-terminal that exists is told by its device name; a gone one not at all.
+void TestComPorts::enteredDeviceDescription() {
+    LinkEnv env;
+    ComPortTable::setDeviceSourceForTests([] { return QList<Device>{}; });
+    QVERIFY(ComPortTable::enter(99, QStringLiteral("/dev/null")));
+    QVERIFY(ComPortTable::enter(98, QStringLiteral("/dev/korvo-gone")));
+    RefreshComDesc();
+    QString mfg, hwid;
+    QCOMPARE(GetComDesc(99, mfg, hwid), QStringLiteral("null"));
+    QCOMPARE(GetComDesc(98, mfg, hwid), QString());
 }
 
 QTEST_MAIN(TestComPorts)

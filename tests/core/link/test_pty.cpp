@@ -13,6 +13,7 @@
 #include "startup/frmstart.h"
 
 #include <QProcess>
+#include <QSerialPort>
 #include <QtTest>
 
 namespace {
@@ -37,6 +38,8 @@ class TestPty : public QObject {
 private slots:
     void findAndIdentify_data();
     void findAndIdentify();
+    void portGoesAway();
+    void portHeldByAnotherProgram();
 };
 
 void TestPty::findAndIdentify_data() {
@@ -94,6 +97,49 @@ void TestPty::findAndIdentify() {
     QVERIFY(sim.waitForFinished(10000));
     // Exit status 3: Korvo sent a command it must never send.
     QVERIFY2(sim.exitCode() != 3, sim.readAllStandardError().constData());
+}
+
+// The simulator ends as a pulled cable does: the port is closed, reading stops and the
+// status panel is told.
+void TestPty::portGoesAway() {
+    LinkEnv env(kScale);
+    SimProcess sim;
+    QString error;
+    const QString path = StartPtySimulator(sim, 3, QString::number(kScale), &error);
+    QVERIFY2(!path.isEmpty(), qPrintable(error));
+    QVERIFY(ComPortTable::enter(7, path));
+    setEComm(nullptr);
+    QVERIFY(eComm().Open(ComPortName(7)));
+    QSignalSpy lost(&linkEvents(), &LinkEvents::connectionLost);
+
+    sim.terminate();
+    QVERIFY(sim.waitForFinished(10000));
+    QVERIFY(lost.wait(10000));
+    QCOMPARE(lost.size(), 1);
+    QCOMPARE(lost.first().first().toString(),
+             QStringLiteral("Verbindung zum Telefon unterbrochen."));
+    QVERIFY(!eComm().IsOpen());
+    QCOMPARE(eComm().InCount(), 0);
+    // Told once, not once per wake-up.
+    QTest::qWait(200);
+    QCOMPARE(lost.size(), 1);
+}
+
+void TestPty::portHeldByAnotherProgram() {
+    LinkEnv env(kScale);
+    SimProcess sim;
+    QString error;
+    const QString path = StartPtySimulator(sim, 3, QString::number(kScale), &error);
+    QVERIFY2(!path.isEmpty(), qPrintable(error));
+    QSerialPort other(path);
+    QVERIFY(other.open(QIODevice::ReadWrite));
+    setEComm(nullptr);
+    QVERIFY(!eComm().Open(path));
+    QVERIFY(eComm().lastErrorWasBusy());
+    QVERIFY(!eComm().lastErrorWasPermission());
+    other.close();
+    QVERIFY(eComm().Open(path));
+    CloseComPort();
 }
 
 QTEST_MAIN(TestPty)

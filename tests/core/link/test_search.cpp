@@ -29,15 +29,18 @@ public:
     QStringList opened;
     int failOpens = 0;
     bool failWithPermission = false;
+    bool failBusy = false;
     std::function<void(int)> onConfigure; // called with the count so far
 
     bool Open(const QString& name) override {
         if (failOpens > 0) {
             --failOpens;
             m_failedPermission = failWithPermission;
+            m_failedBusy = failBusy;
             return false;
         }
         m_failedPermission = false;
+        m_failedBusy = false;
         opened.append(name);
         return m_sim.Open(name);
     }
@@ -62,10 +65,12 @@ public:
     QString InputText() override { return m_sim.InputText(); }
     QString lastError() const override { return m_failedPermission ? "Permission denied" : ""; }
     bool lastErrorWasPermission() const override { return m_failedPermission; }
+    bool lastErrorWasBusy() const override { return m_failedBusy; }
 
 private:
     SimPort m_sim;
     bool m_failedPermission = false;
+    bool m_failedBusy = false;
 };
 
 // One search: a handset, the port, scripted boxes and the three ways out, recorded.
@@ -121,6 +126,8 @@ private slots:
 
     void candidates_data();
     void candidates();
+    void storedPortNotANumber_data();
+    void storedPortNotANumber();
     void everyPhoneType();
     void probeCycles_data();
     void probeCycles();
@@ -194,6 +201,30 @@ void TestSearch::candidates() {
     QVERIFY(s.port.IsOpen());
     QVERIFY(s.boxes.shown().empty());
     QTEST(frmStart::instance().lblStatus->text(), "status");
+}
+
+// A stored port number that is no whole number searches the default port, never "COM 0".
+void TestSearch::storedPortNotANumber_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("not a number") << "nan";
+    QTest::newRow("far too large") << "1e30";
+    QTest::newRow("minus infinity") << "-inf";
+}
+
+void TestSearch::storedPortNotANumber() {
+    QFETCH(QString, stored);
+    const QString section = QStringLiteral("frmEinstellungen");
+    QVERIFY(WriteIniStr(section, QStringLiteral("ComPortNew"), stored));
+    QVERIFY(WriteIniStr(section, QStringLiteral("PrefDetectBaud"), stored));
+    SimConfig cfg;
+    cfg.phoneType = 3;
+    Search s(cfg);
+    s.run();
+    QCOMPARE(s.outcome, QStringLiteral("main"));
+    QCOMPARE(int(Sy.ComNo), 1);
+    QCOMPARE(s.port.configured, QStringList{QStringLiteral("19200,N,8,1")});
+    QCOMPARE(frmStart::instance().lblStatus->text(),
+             QStringLiteral("Suche Telefon an COM 1 mit 19200 Baud"));
 }
 
 void TestSearch::everyPhoneType() {
@@ -309,19 +340,25 @@ void TestSearch::cancelLink() {
 
 void TestSearch::openFailure_data() {
     QTest::addColumn<bool>("permission");
+    QTest::addColumn<bool>("busy");
     QTest::addColumn<int>("answer"); // MsgBox::Result
     QTest::addColumn<QStringList>("configured");
     QTest::addColumn<QString>("outcome");
     QTest::newRow("Yes tries the first batch again")
-        << false << int(MsgBox::Result::Yes) << kFirstPass << "main";
+        << false << false << int(MsgBox::Result::Yes) << kFirstPass << "main";
     QTest::newRow("No asks for the settings")
-        << false << int(MsgBox::Result::No) << QStringList() << "end";
-    QTest::newRow("Cancel ends") << false << int(MsgBox::Result::Cancel) << QStringList() << "end";
-    QTest::newRow("permission denied") << true << int(MsgBox::Result::Yes) << kFirstPass << "main";
+        << false << false << int(MsgBox::Result::No) << QStringList() << "end";
+    QTest::newRow("Cancel ends") << false << false << int(MsgBox::Result::Cancel) << QStringList()
+                                 << "end";
+    QTest::newRow("permission denied")
+        << true << false << int(MsgBox::Result::Yes) << kFirstPass << "main";
+    QTest::newRow("held by another program")
+        << false << true << int(MsgBox::Result::Yes) << kFirstPass << "main";
 }
 
 void TestSearch::openFailure() {
     QFETCH(bool, permission);
+    QFETCH(bool, busy);
     QFETCH(int, answer);
     QVERIFY(WriteIniStr(QStringLiteral("frmEinstellungen"), QStringLiteral("ComPortNew"),
                         QStringLiteral("12")));
@@ -331,6 +368,7 @@ void TestSearch::openFailure() {
     Search s(cfg);
     s.port.failOpens = 1;
     s.port.failWithPermission = permission;
+    s.port.failBusy = busy;
     s.boxes.answer(MsgBox::Result(answer));
     if (MsgBox::Result(answer) == MsgBox::Result::No)
         s.boxes.answer(MsgBox::Result::No);
@@ -338,6 +376,9 @@ void TestSearch::openFailure() {
 
     QString text =
         QStringLiteral("Der gewählte Anschluss (COM12) konnte nicht geöffnet werden.\r\n");
+    if (busy)
+        text +=
+            QStringLiteral("Der Anschluss wird bereits von einem anderen Programm benutzt.\r\n");
     if (permission)
         text +=
             QStringLiteral("Ihr Benutzerkonto darf den Anschluss nicht öffnen. Nehmen Sie es in "

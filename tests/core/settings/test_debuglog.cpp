@@ -110,20 +110,36 @@ private slots:
         QCOMPARE(readRaw(DebugLogFile), kHeader);
     }
 
-    // A later header must not wipe the trace written before it.
-    void laterHeaderIsAppended() {
+    // One header at the top, the current one; the trace written before a later header
+    // stays below it, whole.
+    void laterHeaderReplacesTheFirst() {
         WriteDebugHeader();
         DebugTrace("Tx", "ATZ");
         Sy.PhoneType = 12;
         WriteDebugHeader();
+        DebugTrace("Rx", "OK");
+        Sy.StrStCom += "\r\nSearch";
+        WriteDebugHeader();
         const QByteArray log = readRaw(DebugLogFile);
-        QVERIFY(log.startsWith(kHeader));
-        const QByteArray rest = log.mid(kHeader.size());
-        const int traceEnd = rest.indexOf("\r\n") + 2;
-        QVERIFY(rest.left(traceEnd).endsWith("                  Tx:\tATZ\r\n"));
-        QByteArray second = kHeader;
-        second.replace("PhoneType:\t7", "PhoneType:\t12");
-        QCOMPARE(rest.mid(traceEnd), second);
+        QByteArray header = kHeader;
+        header.replace("PhoneType:\t7", "PhoneType:\t12");
+        header.replace("GetMyPaths: OK\r\n", "GetMyPaths: OK\r\nSearch\r\n");
+        QVERIFY(log.startsWith(header));
+        const QList<QByteArray> trace = log.mid(header.size()).split('\n');
+        QCOMPARE(trace.size(), 3);
+        QVERIFY(trace[0].endsWith("                  Tx:\tATZ\r"));
+        QVERIFY(trace[1].endsWith("                  Rx:\tOK\r"));
+        QCOMPARE(trace[2], QByteArray());
+        QCOMPARE(log.count("Korvo! - Debug Log"), qsizetype(1));
+    }
+
+    // Handset text in the header cannot carry terminal commands either.
+    void headerMarksControlCharacters() {
+        Sy.PhoneID = QStringLiteral("S\x1b[2J");
+        WriteDebugHeader();
+        const QByteArray log = readRaw(DebugLogFile);
+        QVERIFY(log.contains("        PhoneID:\tS<1B>[2J\r\n"));
+        QVERIFY(!log.contains('\x1b'));
     }
 
     void traceLine_data() {
@@ -162,8 +178,22 @@ private slots:
             << "A\r\nB\n"
             << true << QByteArray("         RxDir (ASC):\tA\r\nB\n");
         QTest::newRow("bytes of the code page")
-            << "Rx" << QString::fromUtf8("\xC3\xA4\xE2\x82\xAC") + QChar(0x81) << false
-            << QByteArray("                  Rx:\t\xE4\x80\x81");
+            << "Rx" << QString::fromUtf8("\xC3\xA4\xE2\x82\xAC") << false
+            << QByteArray("                  Rx:\t\xE4\x80");
+        QTest::newRow("escape sequence")
+            << "Rx" << QStringLiteral("\x1b[2J\x1b]0;x\x07") << false
+            << QByteArray("                  Rx:\t<1B>[2J<1B>]0;x<07>");
+        QTest::newRow("C1 controls") << "Rx" << QString(QChar(0x9B)) + "2J" + QChar(0x81) << false
+                                     << QByteArray("                  Rx:\t<9B>2J<81>");
+        QTest::newRow("NUL and DEL") << "Rx" << QString(QChar(0)) + "A" + QChar(0x7F) << false
+                                     << QByteArray("                  Rx:\t<00>A<7F>");
+        QTest::newRow("tab stays") << "Rx"
+                                   << "A\tB" << false << QByteArray("                  Rx:\tA\tB");
+        QTest::newRow("raw keeps line breaks only")
+            << "RxDir (ASC)" << QStringLiteral("A\r\n\x1b[0m") << true
+            << QByteArray("         RxDir (ASC):\tA\r\n<1B>[0m");
+        QTest::newRow("control in the tag")
+            << QStringLiteral("T\x1bx") << "x" << false << QByteArray("              T<1B>x:\tx");
     }
     void traceLine() {
         QFETCH(QString, tag);

@@ -13,8 +13,8 @@
 
 namespace {
 
-const QString kCom3 = QStringLiteral("COM 3    (USB Serial Port)");
-const QString kCom12 = QStringLiteral("COM 12  (Gigaset virtueller COM Port)");
+const QString kCom3 = QString::fromUtf8("COM 3    (USB Serial Port – ttyACM0)");
+const QString kCom12 = QString::fromUtf8("COM 12  (Gigaset virtueller COM Port – ttyUSB0)");
 
 QStringList entries(const QComboBox* combo) {
     QStringList list;
@@ -60,23 +60,28 @@ class TestSettingsDialog : public QObject {
 
 private slots:
     void initTestCase() { useTestDevices(); }
+    // Every case loads a dialog of its own, as a run does.
+    void init() { frmEinstellungen::unloadForTests(); }
+    void cleanupTestCase() { frmEinstellungen::unloadForTests(); }
 
-    // Must run first: the dialog is loaded once per run, and only its load may use the
-    // serial control's own enumeration, which lists present devices only.
+    // Only the first load of a run uses the serial control's own enumeration; a rebuild
+    // lists through the port table.
     void portListAtLoadAndRebuild() {
         KnownStorage f;
         QVERIFY(!frmEinstellungen::isLoaded());
         frmEinstellungen& d = frmEinstellungen::instance();
         QCOMPARE(entries(d.cmbCom), (QStringList{kCom3, kCom12}));
         QVERIFY(Sy.StrStCom.contains(QStringLiteral(" Enter: GetComDescr eComm:CountPorts=2")));
-        QVERIFY(Sy.StrStCom.contains(QStringLiteral(" COM(12)=>Gigaset virtueller COM Port<")));
+        QVERIFY(Sy.StrStCom.contains(
+            QString::fromUtf8(" COM(12)=>Gigaset virtueller COM Port – ttyUSB0<")));
         QCOMPARE(d.windowTitle(), QStringLiteral("Korvo - Einstellungen"));
 
         f.answer({MsgBox::Result::Ok});
         QTest::mouseClick(d.lblCheckCOMs, Qt::LeftButton);
         QCOMPARE(f.boxes.texts(), QStringList{QStringLiteral(
                                       "Liste neu gebildet, bitte wählen Sie den Anschluß aus.")});
-        QCOMPARE(entries(d.cmbCom), (QStringList{kCom3, QStringLiteral("COM 7"), kCom12}));
+        // The entered COM 7 has no device behind it now.
+        QCOMPARE(entries(d.cmbCom), (QStringList{kCom3, kCom12}));
         QCOMPARE(d.cmbCom->currentIndex(), 0);
     }
 
@@ -97,6 +102,8 @@ private slots:
         QTest::newRow("no port stored") << QStringList{} << "1100"
                                         << "COM 1"
                                         << "1100";
+        QTest::newRow("port number not a number")
+            << QStringList{"ComPortNew=nan", "AutoBackup=0"} << "0011" << kCom3 << "1111";
         QTest::newRow("word instead of number")
             << QStringList{"ComPortNew=3", "AutoBackup=viel", "chkShowSuccessPopup=0"} << "0010"
             << kCom3 << "1110";

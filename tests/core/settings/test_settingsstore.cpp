@@ -160,6 +160,30 @@ private slots:
         QCOMPARE(ReadIniNum("frmEinstellungen", "k", defaultValue, m_ini), expected);
     }
 
+    // Whole numbers from the INI: what cannot be one within the range takes the fallback.
+    void readInt_data() {
+        QTest::addColumn<QByteArray>("value"); // empty: key missing
+        QTest::addColumn<int>("expected");     // range -32768..32767, fallback 7
+        QTest::newRow("missing") << QByteArray() << 7;
+        QTest::newRow("plain") << QByteArray("k=12") << 12;
+        QTest::newRow("negative") << QByteArray("k=-3") << -3;
+        QTest::newRow("rounded half to even") << QByteArray("k=2,5") << 2;
+        QTest::newRow("rounded up") << QByteArray("k=3,6") << 4;
+        QTest::newRow("upper end") << QByteArray("k=32767") << 32767;
+        QTest::newRow("above the range") << QByteArray("k=32768") << 7;
+        QTest::newRow("below the range") << QByteArray("k=-32769") << 7;
+        QTest::newRow("far too large") << QByteArray("k=1e30") << 7;
+        QTest::newRow("not a number") << QByteArray("k=nan") << 7;
+        QTest::newRow("minus infinity") << QByteArray("k=-inf") << 7;
+        QTest::newRow("infinity") << QByteArray("k=inf") << 7;
+        QTest::newRow("word") << QByteArray("k=abc") << 7;
+    }
+    void readInt() {
+        QFETCH(QByteArray, value);
+        writeRaw(m_ini, "[frmEinstellungen]\n" + value + "\n");
+        QTEST(int(ReadIniInt("frmEinstellungen", "k", 7, -32768, 32767, m_ini)), "expected");
+    }
+
     void writeNum_data() {
         QTest::addColumn<float>("value");
         QTest::addColumn<QByteArray>("line");

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QLockFile>
+#include <QSysInfo>
 
 namespace {
 
@@ -171,6 +172,25 @@ private slots:
         }
     }
 
+    // The crash marker cannot be cleared: the user hears of it once, with the file.
+    void crashMarkerNotWritable() {
+        StartFixture f;
+        Sy.Paths.Storage = f.path(QStringLiteral("gone"));
+        ResetIniWriteReport();
+        f.answer({MsgBox::Result::Ok});
+        CheckCrashMarker();
+        CheckCrashMarker();
+        QCOMPARE(f.boxes.shown().size(), size_t(1));
+        const MsgBox::Request& box = f.boxes.shown()[0];
+        QCOMPARE(box.icon, MsgBox::Icon::Exclamation);
+        QCOMPARE(box.title, QStringLiteral("Korvo"));
+        QCOMPARE(box.text,
+                 QStringLiteral("Die Einstellungsdatei konnte nicht geschrieben werden:\r\n") +
+                     f.path(QStringLiteral("gone")) +
+                     QStringLiteral("/config/Korvo.ini\r\n\r\nBitte prüfen Sie, ob Korvo in "
+                                    "diesem Ordner schreiben darf."));
+    }
+
     void debugSwitch() {
         StartFixture f;
         f.setStoredPath(QStringLiteral("$DEFAULTPATH"));
@@ -185,7 +205,13 @@ private slots:
         QCOMPARE(f.boxes.shown()[0].icon, MsgBox::Icon::Information);
         QFile log(DebugLogFile);
         QVERIFY(log.open(QIODevice::ReadOnly));
-        QVERIFY(log.readAll().contains("GetMyPaths: OK"));
+        const QByteArray text = log.readAll();
+        QVERIFY(text.contains("GetMyPaths: OK"));
+        // The real system, once.
+        const QByteArray system = ("System:\t" + QSysInfo::prettyProductName() + ", " +
+                                   QSysInfo::kernelType() + " " + QSysInfo::kernelVersion())
+                                      .toUtf8();
+        QCOMPARE(text.count(system), qsizetype(1));
     }
 
     // "/DELINI" asks first, and deletes both copies of the INI file only once the storage
@@ -285,6 +311,26 @@ private slots:
         // same run keeps its lock.
         QCOMPARE(LoadStartWindow(), StartResult::SettingsShown);
         QCOMPARE(LoadStartWindow(), StartResult::SettingsShown);
+    }
+
+    // A lock that names no running Korvo is stale: the start goes through and the lock is
+    // ours afterwards.
+    void staleLock_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("garbage") << QByteArray("\x01\xffnot a lock\n");
+        QTest::newRow("process that is gone") << QByteArray("2147483000\nKorvo\n\n");
+    }
+    void staleLock() {
+        QFETCH(QByteArray, content);
+        StartFixture f;
+        QFile lock(startupEnvironment().lockFile);
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write(content);
+        lock.close();
+        QCOMPARE(LoadStartWindow(), StartResult::SettingsShown);
+        QLockFile other(startupEnvironment().lockFile);
+        QVERIFY(!other.tryLock(0));
     }
 
     // A storage folder that cannot be created: Retry asks again, Cancel offers the reset.

@@ -1,0 +1,27 @@
+// Kept apart from the INI store itself, which stays free of windows (the fuzz target builds
+// it alone).
+
+#include "settings/settingsstore.h"
+#include "settings/sy.h"
+
+#include "msgbox.h"
+
+namespace {
+bool g_iniWriteReported = false;
+}
+
+void ReportIniWriteFailure(const QString& iniFile) {
+    if (g_iniWriteReported)
+        return;
+    g_iniWriteReported = true;
+    const QString app = QString::fromLatin1(kAppName);
+    MsgBox::show(QStringLiteral("Die Einstellungsdatei konnte nicht geschrieben werden:") +
+                     QStringLiteral("\r\n") + (iniFile.isEmpty() ? DefaultIniFile() : iniFile) +
+                     QStringLiteral("\r\n\r\n") + QStringLiteral("Bitte prüfen Sie, ob ") + app +
+                     QStringLiteral(" in diesem Ordner schreiben darf."),
+                 MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation, app);
+}
+
+void ResetIniWriteReport() {
+    g_iniWriteReported = false;
+}
