@@ -5,10 +5,19 @@
 bool IsSafeFileName(const QString& name) {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return false;
-    for (QChar c : name) {
-        const char16_t u = c.unicode();
+    for (const char32_t u : name.toUcs4()) {
         if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0) || u == '/' || u == '\\')
             return false;
+        // Invisible characters that reorder or hide part of a name ("rtl\u202Etxt.exe"
+        // shows as "rtlexe.txt"), and line separators.
+        switch (QChar::category(u)) {
+        case QChar::Other_Format:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            return false;
+        default:
+            break;
+        }
     }
     return true;
 }

@@ -31,7 +31,8 @@ int intOption(const QCommandLineParser& p, const QString& name, int min, int max
     bool ok = false;
     const int v = p.value(name).toInt(&ok);
     if (!ok || v < min || v > max)
-        usageError(QStringLiteral("--%1 wants a number from %2 to %3").arg(name).arg(min).arg(max));
+        usageError(QStringLiteral("--%1 wants a number from %2 to %3")
+                       .arg(name, QString::number(min), QString::number(max)));
     return v;
 }
 
