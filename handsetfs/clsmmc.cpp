@@ -347,7 +347,8 @@ int16_t clsMmc::ObxRx(GetAnswer& answer, QProgressBar* prg, QCheckBox* chkUserCa
     for (;;) {
         Frame frame;
         const qint64 before = chain.body().size();
-        const obex::AnswerChain::Step step = chain.add(RxObxFra(frame), frame.data);
+        const int16_t frameCode = RxObxFra(frame);
+        const obex::AnswerChain::Step step = chain.add(frameCode, frame.data);
         code = chain.code();
         if (step == obex::AnswerChain::Step::Failed) {
             if (chain.abortNeeded()) {
