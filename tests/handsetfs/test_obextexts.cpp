@@ -18,6 +18,8 @@ private slots:
     void errorBox();
     void safePath_data();
     void safePath();
+    void refusedNameShown_data();
+    void refusedNameShown();
     void fileTimes();
 };
 
@@ -173,10 +175,40 @@ void TestObexTexts::safePath() {
         QVERIFY(error.isEmpty());
     } else {
         QVERIFY(path.isEmpty());
-        QCOMPARE(error, QStringLiteral("Der Name \"%1\" vom Telefon ist als Dateiname nicht "
-                                       "zulässig. Die Datei wird nicht gespeichert.")
-                            .arg(name));
+        QVERIFY(error.startsWith(QStringLiteral("Der Name \"")));
+        QVERIFY(error.endsWith(QStringLiteral(
+            "\" vom Telefon ist als Dateiname nicht zulässig. Die Datei wird nicht gespeichert.")));
     }
+}
+
+void TestObexTexts::refusedNameShown_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("climbing") << "../x"
+                              << "../x";
+    QTest::newRow("placeholders") << "a%1/b"
+                                  << "a%1/b";
+    QTest::newRow("right-to-left override")
+        << QStringLiteral("rtl\u202Etxt.exe") << "rtl<202E>txt.exe";
+    QTest::newRow("escape sequence") << QStringLiteral("a\x1B[2J") << "a<1B>[2J";
+    QTest::newRow("line feed") << "a\nb"
+                               << "a<0A>b";
+    QTest::newRow("C1 control") << QStringLiteral("a\u009B") << "a<9B>";
+    QTest::newRow("zero-width space") << QStringLiteral("a\u200Bb") << "a<200B>b";
+    QTest::newRow("tag character") << QString::fromUcs4(U"a\U000E0041") << "a<E0041>";
+}
+
+// The message names the refused name so that the user sees what the handset sent, hidden
+// characters included.
+void TestObexTexts::refusedNameShown() {
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    QTemporaryDir dir;
+    QString path, error;
+    QVERIFY(!SafeLocalPath(dir.path(), name, path, error));
+    QCOMPARE(error, QStringLiteral("Der Name \"") + shown +
+                        QStringLiteral("\" vom Telefon ist als Dateiname nicht zulässig. Die "
+                                       "Datei wird nicht gespeichert."));
 }
 
 void TestObexTexts::fileTimes() {
