@@ -7,14 +7,17 @@
 #include "link/ecomm.h"
 #include "link/mdlkommunikation.h"
 #include "msgbox.h"
+#include "obexanswer.h"
 #include "obexpacket.h"
 #include "obexrecodes.h"
 #include "settings/debuglog.h"
+#include "settings/frmeinstellungen.h"
 #include "settings/settingsstore.h"
 #include "settings/sy.h"
 #include "text/cp1252.h"
 #include "timebase.h"
 
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
@@ -65,7 +68,9 @@ void countedPanel(QLabel* pn, const QString& base, qint64 all, qint64 act) {
     if (all + act == 0)
         setPanel(pn, base);
     else
-        setPanel(pn, base + QStringLiteral(" (%1 / %2)").arg(act).arg(all));
+        setPanel(pn,
+                 base +
+                     QStringLiteral(" (%1 / %2)").arg(QString::number(act), QString::number(all)));
 }
 
 QString traceBytes(const QByteArray& bytes) {
@@ -137,6 +142,9 @@ clsMmc::clsMmc(QObject* parent) : QObject(parent) {
         c = 0;
     setRxTimeOut(25.0f);
     m_utf8Contacts = [] {
+        // An open settings dialog counts as it stands, saved or not.
+        if (frmEinstellungen::isLoaded())
+            return frmEinstellungen::instance().chkUTF8contcats->isChecked();
         return ReadIniStr(QStringLiteral("frmEinstellungen"),
                           QStringLiteral("chkUseUTF8contacts")) == QLatin1String("1");
     };
@@ -218,6 +226,13 @@ void waitQuietly(const std::function<bool()>& step, const QElapsedTimer& quiet, 
     }
 }
 
+// Bytes a second the port carries (10 bits a byte); an unknown rate counts as the slowest
+// a handset uses.
+double lineRate() {
+    const int32_t baud = eComm().BaudRate();
+    return (baud > 0 ? baud : 9600) / 10.0;
+}
+
 } // namespace
 
 int16_t clsMmc::RxObxFra(Frame& frame) {
@@ -227,20 +242,34 @@ int16_t clsMmc::RxObxFra(Frame& frame) {
     quiet.start();
     const qint64 timeoutMs = timebase::scaledMs(m_rxTimeOut);
     const qint64 noticeMs = timebase::scaledMs(m_rxTimeOut / 5.0);
+    // Silence alone does not bound a frame that trickles in byte by byte: from its first
+    // byte it gets the time-out plus its own length at the line rate.
+    QElapsedTimer sinceFirst;
+    qint64 frameLimitMs = -1;
     int16_t code = 0;
     bool finished = false;
+    bool trickled = false;
     int frameLen = 0;
     const auto step = [&]() -> bool {
         if (finished)
             return true;
-        if (readWaiting(buf))
+        if (readWaiting(buf)) {
             quiet.restart();
+            if (!sinceFirst.isValid())
+                sinceFirst.start();
+        }
         frameLen = obex::FrameLength(buf);
+        if (frameLen > 0 && frameLimitMs < 0)
+            frameLimitMs = timeoutMs + timebase::scaledMs(frameLen / lineRate());
         if (frameLen < 0) {
             code = recode::ProtocolError;
             finished = true;
         } else if (frameLen > 0 && buf.size() >= frameLen) {
             code = static_cast<uint8_t>(buf[0]);
+            finished = true;
+        } else if (frameLimitMs >= 0 && sinceFirst.elapsed() > frameLimitMs) {
+            code = recode::TimeOut;
+            trickled = true;
             finished = true;
         } else if (quiet.elapsed() > timeoutMs) {
             code = recode::TimeOut;
@@ -259,8 +288,9 @@ int16_t clsMmc::RxObxFra(Frame& frame) {
     }
     if (code == recode::TimeOut || code == recode::ProtocolError) {
         DebugTrace(QStringLiteral("RxObxFra (HEX)"),
-                   (code == recode::TimeOut ? QStringLiteral("Timeout Buffer: ")
-                                            : QStringLiteral("Bad frame length: ")) +
+                   (trickled                  ? QStringLiteral("Frame incomplete in time: ")
+                    : code == recode::TimeOut ? QStringLiteral("Timeout Buffer: ")
+                                              : QStringLiteral("Bad frame length: ")) +
                        traceBytes(buf));
         // Whatever the handset still sends belongs to this request, not the next one.
         m_suspect = true;
@@ -287,13 +317,17 @@ void clsMmc::drainLateAnswer() {
     QElapsedTimer quiet;
     quiet.start();
     const qint64 quietMs = timebase::scaledMs(m_rxTimeOut / 5.0);
+    // A handset that trickles forever is not waited for longer than one time-out.
+    QElapsedTimer total;
+    total.start();
+    const qint64 totalMs = timebase::scaledMs(m_rxTimeOut);
     const auto step = [&]() -> bool {
         if (readWaiting(buf))
             quiet.restart();
         const int len = obex::FrameLength(buf);
         if (len > 0 && buf.size() >= len)
             return true;
-        return quiet.elapsed() > quietMs;
+        return quiet.elapsed() > quietMs || total.elapsed() > totalMs;
     };
     {
         WaitScope w(this);
@@ -308,49 +342,31 @@ int16_t clsMmc::ObxRx(GetAnswer& answer, QProgressBar* prg, QCheckBox* chkUserCa
     answer = GetAnswer{};
     DebugTrace(QStringLiteral("Enter"), QStringLiteral("ObxRx"));
     progressStart(prg, 100);
-    qint64 expected = -1;
-    QByteArray gathered;
-    QByteArray appParams;
+    obex::AnswerChain chain(maxBytes, kAnnouncedLengthMargin);
     int16_t code = 0;
     for (;;) {
         Frame frame;
-        code = RxObxFra(frame);
-        const bool more = code == 0x90 || code == 0x10;
-        const bool last = code == 0xA0 || code == 0x20;
-        if (!more && !last)
-            break;
-        QList<obex::Header> headers;
-        if (!obex::WalkHeaders(frame.data, headers)) {
-            if (more)
+        const qint64 before = chain.body().size();
+        const int16_t frameCode = RxObxFra(frame);
+        const obex::AnswerChain::Step step = chain.add(frameCode, frame.data);
+        code = chain.code();
+        if (step == obex::AnswerChain::Step::Failed) {
+            if (chain.abortNeeded()) {
+                DebugTrace(QStringLiteral("Warning:"),
+                           QStringLiteral("ObxRx: answer broken after %1 frames (%2 bytes)")
+                               .arg(QString::number(chain.frames()),
+                                    QString::number(chain.body().size())));
                 abortQuietly();
-            code = recode::ProtocolError;
+            }
             break;
         }
-        QByteArray data;
-        for (const obex::Header& h : headers) {
-            if (h.id == obex::HiBody || h.id == obex::HiEndOfBody)
-                data += h.value;
-            else if (h.id == obex::HiLength)
-                expected = h.number;
-            else if (h.id == obex::HiAppParams)
-                appParams += h.value;
-        }
-        emit BytesRxed(float(gathered.size()));
-        qint64 limit = maxBytes;
-        if (expected >= 0)
-            limit = qMin(limit, expected + kAnnouncedLengthMargin);
-        if (gathered.size() + data.size() + appParams.size() > limit) {
-            if (more)
-                abortQuietly();
-            code = recode::TooLarge;
+        emit BytesRxed(float(before));
+        if (step == obex::AnswerChain::Step::Done)
             break;
-        }
-        gathered += data;
-        if (last)
-            break;
+        const qint64 expected = chain.announced();
         if (prg && expected > 0)
             prg->setValue(
-                int(qMin<qint64>(prg->maximum(), gathered.size() * prg->maximum() / expected)));
+                int(qMin<qint64>(prg->maximum(), chain.body().size() * prg->maximum() / expected)));
         if (isChecked(chkUserCancel)) {
             Abort();
             progressHide(prg);
@@ -364,8 +380,9 @@ int16_t clsMmc::ObxRx(GetAnswer& answer, QProgressBar* prg, QCheckBox* chkUserCa
     }
     progressHide(prg);
     if (isSuccess(code)) {
-        answer.body = gathered;
-        answer.appParams = appParams;
+        answer.body = chain.body();
+        answer.appParams = chain.appParams();
+        answer.announced = chain.announced();
     }
     DebugTrace(QStringLiteral("Exit"), QStringLiteral("ObxRx=%1").arg(code));
     return code;
@@ -669,8 +686,9 @@ bool clsMmc::cdPath(QString path, bool create, bool dropPrefix, const QString& t
         if (code != 0xA0 && code != 0x20) {
             ErrMsg(code);
             emit BusyOff();
-            DebugTrace(QStringLiteral("Exit"),
-                       QStringLiteral("%1 (%2) - Error=%3").arg(traceName, part).arg(code));
+            DebugTrace(
+                QStringLiteral("Exit"),
+                QStringLiteral("%1 (%2) - Error=%3").arg(traceName, part, QString::number(code)));
             return false;
         }
         last = part;
@@ -679,7 +697,8 @@ bool clsMmc::cdPath(QString path, bool create, bool dropPrefix, const QString& t
         pause(0.01);
     emit BusyOff();
     DebugTrace(QStringLiteral("Exit"),
-               QStringLiteral("%1 (%2)=%3").arg(traceName, closingPause ? last : path).arg(code));
+               QStringLiteral("%1 (%2)=%3")
+                   .arg(traceName, closingPause ? last : path, QString::number(code)));
     return true;
 }
 

@@ -164,7 +164,7 @@ public:
                 qint64 lngAllC = 0, qint64 lngActC = 0);
 
     // The vCard writer's name form: true asks for UTF-8 names. By default it reads the
-    // settings' "chkUseUTF8contacts".
+    // settings dialog's box when the dialog is loaded, else the settings' "chkUseUTF8contacts".
     void setUtf8ContactsSource(std::function<bool()> source);
 
     // The vCard text VcFWrite sends for a record (CR LF lines, Windows-1252 bytes outside
@@ -186,6 +186,7 @@ private:
     struct GetAnswer {
         QByteArray body;
         QByteArray appParams;
+        qint64 announced = -1; // the Length header's size, -1 without one
     };
     class WaitScope;
     friend class WaitScope;

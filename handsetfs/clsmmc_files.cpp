@@ -136,6 +136,14 @@ bool clsMmc::GetFile(const QString& strMmcFile, QByteArray& strFileData, QLabel*
         code = recode::NameRefused;
     else if (ObxTx(packet))
         code = ObxRx(answer, prg, chkUserCancel);
+    if (isSuccess(code) && answer.announced >= 0 && answer.announced != answer.body.size()) {
+        // A cut or padded object is no copy of what the handset holds: keep nothing of it.
+        DebugTrace(
+            QStringLiteral("Warning:"),
+            QStringLiteral("GetFile: %1 bytes announced, %2 received")
+                .arg(QString::number(answer.announced), QString::number(answer.body.size())));
+        code = recode::ProtocolError;
+    }
 
     bool ok = false;
     if (isSuccess(code)) {
@@ -158,8 +166,8 @@ bool clsMmc::GetFile(const QString& strMmcFile, QByteArray& strFileData, QLabel*
                         DebugTrace(QStringLiteral("Error"),
                                    QStringLiteral("Proc: GetFile(SetTS), Err=%1 File=%2 "
                                                   "TimeStamp=%3")
-                                       .arg(times.lastError())
-                                       .arg(strFilePath2Save, stamp.toString(Qt::ISODate)));
+                                       .arg(QString::number(times.lastError()), strFilePath2Save,
+                                            stamp.toString(Qt::ISODate)));
                         MsgBox::show(QStringLiteral("Fehler beim Setzen des Zeitstempels."),
                                      MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation,
                                      QString::fromLatin1(kAppName));
@@ -269,7 +277,8 @@ bool clsMmc::PutFile(const QString& strFilePath, QLabel* pn, QProgressBar* prg,
         }
     }
 
-    const QString exitLine = QStringLiteral("PutFile (%1)=%2").arg(strFilePath).arg(code);
+    const QString exitLine =
+        QStringLiteral("PutFile (%1)=%2").arg(strFilePath, QString::number(code));
     progressHide(prg);
     switch (end) {
     case End::Complete:
@@ -288,14 +297,12 @@ bool clsMmc::PutFile(const QString& strFilePath, QLabel* pn, QProgressBar* prg,
                                     "wieder auf, muß das Telefon einmal aus- und wieder "
                                     "eingeschaltet und %4 neu gestartet werden. Hilft auch diese "
                                     "Prozedur nicht, wenden Sie sich bitte an den Programmautor.")
-                         .arg(display)
-                         .arg(value)
-                         .arg(maximum)
-                         .arg(app),
+                         .arg(display, QString::number(value), QString::number(maximum), app),
                      MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation,
                      app + QStringLiteral(" - OBEX Übertragungsfehler"));
         DebugTrace(QStringLiteral("ExitEarly"),
-                   exitLine + QStringLiteral(";  PckMax=%1  PckDone=%2").arg(maximum).arg(value));
+                   exitLine + QStringLiteral(";  PckMax=%1  PckDone=%2")
+                                  .arg(QString::number(maximum), QString::number(value)));
         setPanel(pn, QStringLiteral("Übertragung %1 nicht abgeschlossen.").arg(display));
         emit BusyOff();
         return false;
@@ -347,7 +354,8 @@ bool clsMmc::Del(QString strFileEmptyFolderName, QLabel* pn, int16_t* intRE_Code
             ErrMsg(code);
     }
     emit BusyOff();
-    DebugTrace(QStringLiteral("Exit"), QStringLiteral("Del (%1)=%2").arg(name).arg(code));
+    DebugTrace(QStringLiteral("Exit"),
+               QStringLiteral("Del (%1)=%2").arg(name, QString::number(code)));
     return ok;
 }
 
@@ -375,8 +383,9 @@ bool clsMmc::Rename(QString& strPathOld, QString& strPathNew, QLabel* pn, QProgr
         ErrMsg(code);
     }
     emit BusyOff();
-    DebugTrace(QStringLiteral("Exit"),
-               QStringLiteral("Rename (%1 > %2)=%3").arg(strPathOld, strPathNew).arg(code));
+    DebugTrace(
+        QStringLiteral("Exit"),
+        QStringLiteral("Rename (%1 > %2)=%3").arg(strPathOld, strPathNew, QString::number(code)));
     return ok;
 }
 
@@ -395,7 +404,7 @@ bool clsMmc::SetAttrib(const QString& strFileName, const QString& strGroup, cons
         ErrMsg(code);
     emit BusyOff();
     DebugTrace(QStringLiteral("Exit"),
-               QStringLiteral("SetAttrib (%1)=%2").arg(strFileName).arg(code));
+               QStringLiteral("SetAttrib (%1)=%2").arg(strFileName, QString::number(code)));
     return ok;
 }
 
@@ -442,8 +451,7 @@ bool clsMmc::folderInfos(const QString& folder, const QStringList& parentParts, 
                         DebugTrace(QStringLiteral("Warning:"),
                                    QStringLiteral("GetFolderInfosRec: %1 deeper than %2 levels, "
                                                   "not counted")
-                                       .arg(e.Path)
-                                       .arg(kMaxFolderDepth));
+                                       .arg(e.Path, QString::number(kMaxFolderDepth)));
                         continue;
                     }
                     if (!folderInfos(e.Name, here, bytes, files, pn, prg, depth + 1))

@@ -142,8 +142,8 @@ bool clsMmc::VcxRead(int32_t intVcxTyp, QString& strText, QLabel* pn, QProgressB
             return true;
         }
         if (code == 0x50 || code == 0xD0) {
-            const QString line =
-                QStringLiteral("VcxRead, File: %1#%2 ERROR=%3").arg(name).arg(reads).arg(code);
+            const QString line = QStringLiteral("VcxRead, File: %1#%2 ERROR=%3")
+                                     .arg(name, QString::number(reads), QString::number(code));
             DebugTrace(QStringLiteral("Warning:"), line);
             if (reads + 1 >= 16) {
                 DebugTrace(QStringLiteral("Warning:"), line + QStringLiteral(" EXIT"));

@@ -6,7 +6,9 @@
 
 // Turns a handset name into one path component inside `folder`. Refuses (false, with a
 // German message for the user in `error`) an empty name, "." and "..", names holding "/",
-// "\" or control characters, and any result that would leave `folder`.
+// "\", control characters, invisible format characters (direction overrides, zero-width
+// characters) or line separators, and any result that would leave `folder`. The message
+// shows such characters as "<202E>"-style markers.
 bool SafeLocalPath(const QString& folder, const QString& handsetName, QString& path,
                    QString& error);
 

@@ -3,6 +3,7 @@
 // command it must never send.
 
 #include "obexserver.h"
+#include "simdefaults.h"
 #include "simhandset.h"
 #include "simpty.h"
 
@@ -23,15 +24,24 @@ void onSignal(int) {
 }
 
 [[noreturn]] void usageError(const QString& text) {
-    std::fprintf(stderr, "handsetsim: %s\n", qPrintable(text));
+    std::fprintf(stderr, "handsetsim: %s\nTry 'handsetsim --help' for the options.\n",
+                 qPrintable(text));
     std::exit(2);
+}
+
+QString speedList(const QList<int>& speeds) {
+    QStringList s;
+    for (int v : speeds)
+        s << QString::number(v);
+    return s.join(QStringLiteral(", "));
 }
 
 int intOption(const QCommandLineParser& p, const QString& name, int min, int max) {
     bool ok = false;
     const int v = p.value(name).toInt(&ok);
     if (!ok || v < min || v > max)
-        usageError(QStringLiteral("--%1 wants a number from %2 to %3").arg(name).arg(min).arg(max));
+        usageError(QStringLiteral("--%1 wants a number from %2 to %3")
+                       .arg(name, QString::number(min), QString::number(max)));
     return v;
 }
 
@@ -43,13 +53,17 @@ int main(int argc, char** argv) {
 
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral(
-        "A simulated handset on a pseudo-terminal. The line speed the host sets is read back "
+        "A simulated handset on a pseudo-terminal. It prints the terminal's path on the first "
+        "line and serves until it is ended (Ctrl+C or SIGTERM); exit status 3 when the host "
+        "sent a command a handset must never get. The line speed the host sets is read back "
         "from the terminal; the handset answers only at its own speeds."));
-    p.addHelpOption();
+    const QString defaultType = QString::number(kToolPhoneType);
     const QList<QCommandLineOption> options = {
+        {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("This text.")},
         {QStringLiteral("pty"), QStringLiteral("Serve on a pseudo-terminal (required).")},
-        {QStringLiteral("phone-type"), QStringLiteral("Phone type 1..13 (default 3)."),
-         QStringLiteral("n"), QStringLiteral("3")},
+        {QStringLiteral("phone-type"),
+         QStringLiteral("Phone type 1..13 (default %1, as obexcli's).").arg(defaultType),
+         QStringLiteral("n"), defaultType},
         {QStringLiteral("speed"),
          QStringLiteral("The only line speed it answers at (default: the type's own)."),
          QStringLiteral("baud")},
@@ -96,17 +110,47 @@ int main(int argc, char** argv) {
         {QStringLiteral("throttle"), QStringLiteral("Answers no faster than the line rate.")},
         {QStringLiteral("empty"),
          QStringLiteral("Start with an empty file system and phone book.")},
+        {QStringLiteral("endless-continue"),
+         QStringLiteral("Answer every GET with empty continue frames, without end.")},
+        {QStringLiteral("trickle"), QStringLiteral("OBEX answers leave one byte at a time."),
+         QStringLiteral("ms")},
+        {QStringLiteral("short-body"),
+         QStringLiteral("GET bodies n bytes shorter than their Length header (negative: "
+                        "longer)."),
+         QStringLiteral("n")},
     };
     p.addOptions(options);
-    p.process(app);
-
+    if (!p.parse(QCoreApplication::arguments()))
+        usageError(p.errorText());
+    if (p.isSet(QStringLiteral("help"))) {
+        std::fputs(qPrintable(p.helpText() +
+                              QStringLiteral(
+                                  "\nExample, with Korvo's console client:\n"
+                                  "  build/bin/handsetsim --pty &      # prints e.g. /dev/pts/7\n"
+                                  "  build/bin/obexcli --port /dev/pts/7 ls\n")),
+                   stdout);
+        return 0;
+    }
+    if (!p.positionalArguments().isEmpty())
+        usageError(QStringLiteral("unexpected argument '%1'").arg(p.positionalArguments().first()));
     if (!p.isSet(QStringLiteral("pty")))
         usageError(QStringLiteral("--pty is required"));
 
     SimConfig cfg;
     cfg.phoneType = intOption(p, QStringLiteral("phone-type"), 1, 13);
-    if (p.isSet(QStringLiteral("speed")))
-        cfg.speeds = {intOption(p, QStringLiteral("speed"), 1, 4000000)};
+    if (p.isSet(QStringLiteral("speed"))) {
+        bool ok = false;
+        const QString given = p.value(QStringLiteral("speed"));
+        const int baud = given.toInt(&ok);
+        if (!ok || baud < 1 || baud > 4000000)
+            usageError(QStringLiteral("--speed %1 refused: it wants the one line speed the "
+                                      "handset answers at, in baud, a whole number from 1 to "
+                                      "4000000 (for example 19200). Without --speed a type %2 "
+                                      "handset answers at %3.")
+                           .arg(given, QString::number(cfg.phoneType),
+                                speedList(SimHandset(cfg).effectiveSpeeds())));
+        cfg.speeds = {baud};
+    }
     if (p.isSet(QStringLiteral("lf")))
         cfg.lfTerminator = 1;
     if (p.isSet(QStringLiteral("no-lf")))
@@ -166,6 +210,11 @@ int main(int argc, char** argv) {
         obexCfg.maxPacket = intOption(p, QStringLiteral("max-packet"), 255, 65535);
     if (p.isSet(QStringLiteral("turnaround")))
         obexCfg.turnaroundMs = intOption(p, QStringLiteral("turnaround"), 0, 60000);
+    obexCfg.endlessContinue = p.isSet(QStringLiteral("endless-continue"));
+    if (p.isSet(QStringLiteral("trickle")))
+        obexCfg.trickleMs = intOption(p, QStringLiteral("trickle"), 0, 60000);
+    if (p.isSet(QStringLiteral("short-body")))
+        obexCfg.shortBody = intOption(p, QStringLiteral("short-body"), -65536, 65536);
     ObexServer obex(obexCfg);
     if (!p.isSet(QStringLiteral("empty")))
         obex.addDemoContent();

@@ -285,6 +285,12 @@ void ObexServer::clearRecords() {
 }
 
 QList<QByteArray> ObexServer::replyPieces(const QByteArray& reply) const {
+    if (m_cfg.trickleMs > 0) {
+        QList<QByteArray> bytes;
+        for (char c : reply)
+            bytes << QByteArray(1, c);
+        return bytes;
+    }
     if (m_cfg.splitReplyBytes <= 0 || reply.size() <= m_cfg.splitReplyBytes)
         return {reply};
     QList<QByteArray> pieces;
@@ -328,9 +334,8 @@ QByteArray ObexServer::feed(const QByteArray& bytes) {
             const QByteArray junk = m_in;
             m_in.clear();
             m_violations << QStringLiteral("unusable packet (length %1, limit %2): %3")
-                                .arg(len)
-                                .arg(limit)
-                                .arg(QString::fromLatin1(junk.left(16).toHex(' ')));
+                                .arg(QString::number(len), QString::number(limit),
+                                     QString::fromLatin1(junk.left(16).toHex(' ')));
             out += handle(junk);
             break;
         }
@@ -599,16 +604,28 @@ QByteArray ObexServer::startGet(const Request& req) {
     m_get.data = data;
     m_get.pos = 0;
     m_get.first = true;
+    if (m_cfg.shortBody != 0) {
+        m_get.announced = data.size();
+        if (m_cfg.shortBody > 0)
+            m_get.data.chop(std::min<qsizetype>(m_cfg.shortBody, data.size()));
+        else
+            m_get.data += QByteArray(-m_cfg.shortBody, 'X');
+    }
     return nextGetFrame();
 }
 
 QByteArray ObexServer::nextGetFrame() {
     const qsizetype budget =
         std::min(std::max<int>(255, m_cfg.maxPacket), std::max<int>(255, m_clientMax));
+    if (m_cfg.endlessContinue) {
+        m_get.first = false;
+        return frame(cont());
+    }
     QByteArray headers;
     qsizetype room = budget - 3 - 3;
-    if (m_get.first && m_cfg.sendLength && m_get.data.size() <= qsizetype(0xFFFFFFFFu)) {
-        headers += char(0xC3) + bytesBE(quint64(m_get.data.size()), 4);
+    const qint64 announced = m_get.announced >= 0 ? m_get.announced : m_get.data.size();
+    if (m_get.first && m_cfg.sendLength && announced <= qint64(0xFFFFFFFFu)) {
+        headers += char(0xC3) + bytesBE(quint64(announced), 4);
         room -= 5;
     }
     m_get.first = false;
@@ -839,9 +856,8 @@ QByteArray ObexServer::finishPut() {
 
     if (m_put.announced >= 0 && m_put.announced != m_put.data.size())
         m_violations << QStringLiteral("PUT %1: Length header announced %2 bytes, %3 came")
-                            .arg(name)
-                            .arg(m_put.announced)
-                            .arg(m_put.data.size());
+                            .arg(name, QString::number(m_put.announced),
+                                 QString::number(m_put.data.size()));
     if (isVirtual || (node && node->folder))
         return frame(0xC3);
     if (node && node != m_put.partial && !node->userMay(u'W'))

@@ -65,6 +65,14 @@ struct ObexSimConfig {
     int turnaroundMs = 0;
     // For the AT side: "+++" does not end the data channel.
     bool stuckDataChannel = false;
+    // Every GET of an object or listing is answered with continue frames that carry no
+    // body, without end (ABORT ends it).
+    bool endlessContinue = false;
+    // For the transport: answers leave one byte at a time, this many ms apart (0 = off).
+    int trickleMs = 0;
+    // A GET answer's Length header announces the object, its body holds this many bytes
+    // fewer (negative: more).
+    int shortBody = 0;
 
     // "Service unavailable" (0xD0, as the handset sends it) for the next n reads of `name`.
     static ObexRefusal serviceUnavailable(int times,
@@ -96,7 +104,9 @@ public:
     bool stuckDataChannel() const override { return m_cfg.stuckDataChannel; }
     bool lineDead() const { return m_dead; }
     QList<QByteArray> replyPieces(const QByteArray& reply) const override;
-    int pieceGapMs() const override { return m_cfg.splitGapMs; }
+    int pieceGapMs() const override {
+        return m_cfg.trickleMs > 0 ? m_cfg.trickleMs : m_cfg.splitGapMs;
+    }
 
     // State.
     bool connected() const { return m_target != Target::None; }
@@ -156,6 +166,7 @@ private:
         QByteArray data;
         qsizetype pos = 0;
         bool first = true;
+        qint64 announced = -1; // what the Length header says, when not the data's size
     } m_get;
 
     // A PUT in progress.

@@ -1,6 +1,7 @@
 #include "help.h"
 
 #include "launcher.h"
+#include "msgbox.h"
 #include "paths.h"
 
 #include <QDir>
@@ -32,7 +33,22 @@ void showTopic(int topicId) {
     QString page = pageFor(topicId);
     if (page.isEmpty())
         page = pageFor(0);
-    Launcher::instance().openFile(page);
+    if (!Launcher::instance().openFile(page))
+        MsgBox::show(QStringLiteral("Die Hilfeseite konnte nicht geöffnet werden: Auf diesem "
+                                    "Rechner ist kein Programm zum Anzeigen eingerichtet, oder "
+                                    "es meldete einen Fehler.\r\n\r\nSie können die Seite "
+                                    "selbst in einem Browser öffnen:\r\n") +
+                         QDir::toNativeSeparators(page),
+                     MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation);
+}
+
+void openLink(const QUrl& url) {
+    if (!Launcher::instance().openUrl(url))
+        MsgBox::show(QStringLiteral("Die Internetseite konnte nicht geöffnet werden: Auf diesem "
+                                    "Rechner ist kein Browser eingerichtet, oder er meldete "
+                                    "einen Fehler.\r\n\r\nDie Adresse lautet:\r\n") +
+                         url.toString(),
+                     MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation);
 }
 
 QString helpFolder() {

@@ -2,7 +2,6 @@
 
 #include "processrunner.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QStandardPaths>
@@ -29,26 +28,44 @@ QMimeType typeOf(const QFileInfo& file) {
     return QMimeDatabase().mimeTypeForFile(file);
 }
 
+// Only from the system's program folders, never from PATH.
+QString systemProgram(const QString& name) {
+    return QStandardPaths::findExecutable(name, {QStringLiteral("/usr/bin"), QStringLiteral("/bin"),
+                                                 QStringLiteral("/usr/local/bin")});
+}
+
+// The desktop's opener, judged by its exit status (starting it proves nothing: it fails
+// after the start when no program is set up). One still running after the limit has
+// handed over to a program that stays open, and is left running.
+bool desktopOpen(const QString& target) {
+    const QString xdgOpen = systemProgram(QStringLiteral("xdg-open"));
+    if (xdgOpen.isEmpty())
+        return false;
+    const ProcessResult r = ProcessRunner::instance().run(xdgOpen, {target}, QString(), 30.0,
+                                                          ProcessRunner::OnTimeOut::Leave);
+    return r.started && (r.timedOut || (!r.crashed && r.exitCode == 0));
+}
+
 class RealLauncher : public Launcher {
 public:
     bool openFile(const QString& path) override {
         const QFileInfo fi(path);
         if (!fi.isFile() || !isOpenable(typeOf(fi)))
             return false;
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(fi.absoluteFilePath()));
+        return desktopOpen(fi.absoluteFilePath());
     }
 
     bool openUrl(const QUrl& url) override {
         if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty())
             return false;
-        return QDesktopServices::openUrl(url);
+        return desktopOpen(url.toString(QUrl::FullyEncoded));
     }
 
     bool openFolder(const QString& path) override {
         const QFileInfo fi(path);
         if (!fi.isDir())
             return false;
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(fi.absoluteFilePath()));
+        return desktopOpen(fi.absoluteFilePath());
     }
 
     bool hasAssociatedApp(const QString& path) override {
@@ -58,10 +75,7 @@ public:
         const QMimeType type = typeOf(fi);
         if (!isOpenable(type))
             return false;
-        // Only from the system's program folders, never from PATH.
-        const QString xdgMime = QStandardPaths::findExecutable(
-            QStringLiteral("xdg-mime"),
-            {QStringLiteral("/usr/bin"), QStringLiteral("/bin"), QStringLiteral("/usr/local/bin")});
+        const QString xdgMime = systemProgram(QStringLiteral("xdg-mime"));
         if (xdgMime.isEmpty())
             return false;
         const ProcessResult r = ProcessRunner::instance().run(

@@ -1,5 +1,6 @@
 #pragma once
-// Opens files and web addresses with the desktop's programs.
+// Opens files and web addresses with the desktop's programs (xdg-open through the process
+// runner). False when the desktop could not open it.
 
 #include <QString>
 #include <QUrl>

@@ -4,14 +4,21 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <csignal>
+#include <memory>
+#include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
 class RealProcessRunner : public ProcessRunner {
 public:
     ProcessResult run(const QString& program, const QStringList& args, const QString& workingDir,
-                      double timeoutSeconds) override {
+                      double timeoutSeconds, OnTimeOut onTimeOut) override {
         ProcessResult result;
+        // Every child gets a limit: one that never ends would hold the window forever.
+        if (!(timeoutSeconds > 0))
+            return result;
         // The program is named by its absolute path: no search through PATH, no shell.
         const QFileInfo fi(program);
         if (!fi.isAbsolute() || !fi.isFile() || !fi.isExecutable())
@@ -19,37 +26,47 @@ public:
         if (!workingDir.isEmpty() && !QFileInfo(workingDir).isDir())
             return result;
 
-        QProcess proc;
-        proc.setProgram(fi.absoluteFilePath());
-        proc.setArguments(args);
+        auto proc = std::make_unique<QProcess>();
+        proc->setProgram(fi.absoluteFilePath());
+        proc->setArguments(args);
         if (!workingDir.isEmpty())
-            proc.setWorkingDirectory(workingDir);
-        proc.setStandardInputFile(QProcess::nullDevice());
-        proc.start();
+            proc->setWorkingDirectory(workingDir);
+        proc->setStandardInputFile(QProcess::nullDevice());
+        // A group of its own, so that a time-out reaches what the child started, too.
+        proc->setChildProcessModifier([] { ::setpgid(0, 0); });
+        proc->start();
 
-        // A non-positive limit waits for the child's end, however long it takes.
-        const timebase::Deadline deadline(timeoutSeconds > 0 ? timeoutSeconds : 1.0e12);
+        const timebase::Deadline deadline(timeoutSeconds);
         timebase::EventWait wait;
-        wait.wakeOn(&proc, &QProcess::finished);
-        wait.wakeOn(&proc, &QProcess::errorOccurred);
+        wait.wakeOn(proc.get(), &QProcess::finished);
+        wait.wakeOn(proc.get(), &QProcess::errorOccurred);
         const bool ended =
-            wait.until([&proc] { return proc.state() == QProcess::NotRunning; }, deadline);
+            wait.until([&proc] { return proc->state() == QProcess::NotRunning; }, deadline);
 
-        if (proc.error() == QProcess::FailedToStart)
+        if (proc->error() == QProcess::FailedToStart)
             return result;
         result.started = true;
         if (!ended) {
             result.timedOut = true;
-            proc.kill();
+            if (onTimeOut == OnTimeOut::Leave) {
+                // It goes on without us; the object goes once it has ended.
+                QProcess* left = proc.release();
+                QObject::connect(left, &QProcess::finished, left, &QObject::deleteLater);
+                return result;
+            }
+            const qint64 pid = proc->processId();
+            if (pid > 0)
+                ::kill(-pid_t(pid), SIGKILL);
+            proc->kill();
             // SIGKILL cannot be refused; this only reaps the child.
-            proc.waitForFinished(10000);
-        } else if (proc.exitStatus() == QProcess::CrashExit) {
+            proc->waitForFinished(10000);
+        } else if (proc->exitStatus() == QProcess::CrashExit) {
             result.crashed = true;
         } else {
-            result.exitCode = proc.exitCode();
+            result.exitCode = proc->exitCode();
         }
-        result.stdOut = proc.readAllStandardOutput();
-        result.stdErr = proc.readAllStandardError();
+        result.stdOut = proc->readAllStandardOutput();
+        result.stdErr = proc->readAllStandardError();
         return result;
     }
 };
@@ -77,8 +94,9 @@ FakeProcessRunner::~FakeProcessRunner() {
 }
 
 ProcessResult FakeProcessRunner::run(const QString& program, const QStringList& args,
-                                     const QString& workingDir, double timeoutSeconds) {
-    calls.push_back({program, args, workingDir, timeoutSeconds});
+                                     const QString& workingDir, double timeoutSeconds,
+                                     OnTimeOut onTimeOut) {
+    calls.push_back({program, args, workingDir, timeoutSeconds, onTimeOut});
     if (m_results.empty()) {
         ProcessResult r;
         r.started = true;

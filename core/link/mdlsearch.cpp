@@ -1,6 +1,6 @@
 #include "mdlsearch.h"
 
-#include "launcher.h"
+#include "help.h"
 #include "link/ecomm.h"
 #include "link/mdlkommunikation.h"
 #include "link/mdlphone.h"
@@ -291,7 +291,7 @@ void SearchPhone() {
                         QStringLiteral("Möchten Sie die korvo Seite im Internet mit "
                                        "Informationen zu dem Thema Neue Modelle aufrufen?");
                     if (ask(text, programmstartTitle()) == MsgBox::Result::Yes)
-                        Launcher::instance().openUrl(ModelInfoUrl(productName, reply));
+                        Help::openLink(ModelInfoUrl(productName, reply));
                     endProgram();
                     return;
                 }

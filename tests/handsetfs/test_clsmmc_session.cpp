@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
@@ -31,10 +32,42 @@ namespace {
 
 const QDateTime kNow(QDate(2024, 3, 5), QTime(14, 7, 9));
 
+// The box texts these tests expect, written out once (not taken from the code under test).
 QString errText(int16_t code) {
+    static const QHash<int, QString> texts{
+        {-1, QStringLiteral(
+                 "TimeOut - Das Telefon hat in der vorgegebenen Zeit nicht geantwortet. Bitte "
+                 "wiederholen Sie die letzte Aktion.\r\n\r\nSollte dieser Fehler sofort wieder "
+                 "auftauchen, muß das aktuelle Programmfenster geschlossen und wieder aufgerufen "
+                 "werden, um die Kommunikation mit dem Telefon erneut aufzubauen. Taucht der "
+                 "Fehler danach immer noch sofort wieder auf, muß das Telefon einmal aus- und "
+                 "wieder eingeschaltet und Korvo neu gestartet werden.")},
+        {-3, QStringLiteral("Vorzeitiger Abbruch durch den Benutzer.")},
+        {-6, QStringLiteral("Protokollfehler - Die Antwort des Telefons ist ungültig. Bitte "
+                            "wiederholen Sie die letzte Aktion.")},
+        {-7, QStringLiteral("Die Daten vom Telefon überschreiten die zulässige Größe. Die "
+                            "Übertragung wurde abgebrochen.")},
+        {-8, QStringLiteral("Die lokale Datei konnte nicht gelesen oder geschrieben werden.")},
+        {-9, QStringLiteral("Der Name ist für die Übertragung zum Telefon zu lang oder nicht "
+                            "zulässig.")},
+        {-1212,
+         QStringLiteral("Das Telefon reagiert nicht mehr auf Fernsteuerbefehle. Das Telefon MUSS "
+                        "einmal aus- und wieder eingeschaltet und Korvo neu gestartet werden.\r\n"
+                        "Häufigster Grund für diesen Fehler ist eine Unterbrechnung während der "
+                        "Kommunikation (Kabel Abziehen, IrDA / Bluetooth Verbindungsabbrüche) - "
+                        "Bitte vermeiden Sie diese Unterbrechnungen.")},
+        {0x20, QStringLiteral("ReCode: 200 OK, Success")},
+        {0xC3, QStringLiteral("ReCode: 403 Forbidden - operation is understood but refused")},
+        {0xC4, QStringLiteral("ReCode: 404 Data Not Found")},
+        {0xD0, QStringLiteral("ReCode: 500 Internal Server Error\r\n\r\nBitte wiederholen Sie "
+                              "die letzte Aktion.")},
+    };
+    const auto it = texts.constFind(code);
+    if (it == texts.constEnd())
+        qFatal("no expected text for code %d", int(code));
     return QStringLiteral(
                "Beim Zugriff auf das Telefon ist folgender Fehler aufgetaucht:\r\n\r\n") +
-           ObexReCodeText(code);
+           *it;
 }
 
 QByteArray patterned(qsizetype n) {
@@ -188,6 +221,13 @@ private slots:
     void downloadStamp();
     void badGetAnswers_data();
     void badGetAnswers();
+    void endlessContinue_data();
+    void endlessContinue();
+    void trickledFrame();
+    void downloadLengthMismatch_data();
+    void downloadLengthMismatch();
+    void namesWithPlaceholders_data();
+    void namesWithPlaceholders();
     void putEndings_data();
     void putEndings();
     void putName_data();
@@ -445,8 +485,8 @@ void TestClsMmcSession::listingAndCache() {
     QVERIFY(s.mmc.Cd(QStringLiteral("Pictures")));
     QVERIFY(s.mmc.Dir(entries, nullptr, nullptr, nullptr, nullptr, raw));
     QVERIFY(raw.contains(QStringLiteral("Bär.jpg")));
-    QVERIFY(s.mmc.IsFileInActDir(QStringLiteral("BÄR.JPG")) ||
-            s.mmc.IsFileInActDir(QStringLiteral("bär.jpg")));
+    QVERIFY(s.mmc.IsFileInActDir(QStringLiteral("BÄR.JPG")));
+    QVERIFY(s.mmc.IsFileInActDir(QStringLiteral("bär.jpg")));
     QVERIFY(!s.mmc.IsFileInActDir(QStringLiteral("sub"))); // folders are not in the cache
     qint64 size = 0;
     QVERIFY(s.mmc.GetFileSizeInActDir(QStringLiteral("Bär.jpg"), size));
@@ -708,6 +748,141 @@ void TestClsMmcSession::badGetAnswers() {
     QTEST(uint8_t(peer.requests.last()[0]) == 0xFF, "aborted");
     // Far fewer continuation requests than an endless answer would draw.
     QVERIFY(peer.requests.size() < 100);
+}
+
+void TestClsMmcSession::endlessContinue_data() {
+    QTest::addColumn<bool>("listing");
+    QTest::newRow("file") << false;
+    QTest::newRow("listing") << true;
+}
+
+// Continue answers that never bring a byte: the client gives up, aborts and can go on.
+void TestClsMmcSession::endlessContinue() {
+    QFETCH(bool, listing);
+    Session s;
+    s.server.fs().addFile(QString(), QStringLiteral("a.txt"), QByteArray(10, 'a'), kNow);
+    QVERIFY(s.open());
+    s.server.config().endlessContinue = true;
+    s.boxes.answer(MsgBox::Result::Ok);
+    QList<MmcDirEntry> entries;
+    QString raw;
+    QByteArray got;
+    int16_t re = 0;
+    if (listing)
+        QVERIFY(!s.mmc.Dir(entries, nullptr, nullptr, nullptr, nullptr, raw));
+    else
+        QVERIFY(!s.mmc.GetFile(QStringLiteral("a.txt"), got, nullptr, nullptr, QString(), &re));
+    QCOMPARE(s.boxes.texts(), QStringList{errText(-6)});
+    if (!listing)
+        QCOMPARE(int(re), -6);
+    // The request, 100 continue requests after the empty answers that were let pass, ABORT.
+    QCOMPARE(s.count(0x83), 1 + 100);
+    QCOMPARE(s.count(0xFF), 1);
+    QCOMPARE(uint8_t(s.server.packets().last()[0]), uint8_t(0xFF));
+    QCOMPARE(s.busyOn, s.busyOff);
+    s.server.config().endlessContinue = false;
+    QVERIFY(s.mmc.Dir(entries, nullptr, nullptr, nullptr, nullptr, raw));
+    QVERIFY(s.mmc.GetFile(QStringLiteral("a.txt"), got, nullptr));
+    QCOMPARE(got, QByteArray(10, 'a'));
+    QCOMPARE(s.boxes.texts().size(), 1);
+}
+
+// A frame that comes one byte at a time, each well inside the silence time-out, still has
+// to be complete in the time-out plus its length at the line rate.
+void TestClsMmcSession::trickledFrame() {
+    Session s;
+    s.server.fs().addFile(QString(), QStringLiteral("a.bin"), patterned(600), kNow);
+    QVERIFY(s.open());
+    s.mmc.setRxTimeOut(1.0f);
+    // 0.2 s a byte: some 120 s for the frame, against a limit of about 1 s.
+    s.server.config().trickleMs = 200;
+    s.boxes.answer(MsgBox::Result::Ok);
+    QByteArray got;
+    int16_t re = 0;
+    QVERIFY(!s.mmc.GetFile(QStringLiteral("a.bin"), got, nullptr, nullptr, QString(), &re));
+    QCOMPARE(int(re), -1);
+    QVERIFY(got.isEmpty());
+    QCOMPARE(s.boxes.texts(), QStringList{errText(-1)});
+    QCOMPARE(s.busyOn, s.busyOff);
+}
+
+void TestClsMmcSession::downloadLengthMismatch_data() {
+    QTest::addColumn<int>("shortBy");
+    QTest::addColumn<int>("size");
+    QTest::newRow("fewer bytes than announced") << 1 << 100;
+    QTest::newRow("fewer bytes over several frames") << 10 << 3000;
+    QTest::newRow("more bytes than announced") << -3 << 100;
+    QTest::newRow("more bytes over several frames") << -1 << 3000;
+}
+
+// A cut or padded download is neither kept nor passed on; a file already there stays.
+void TestClsMmcSession::downloadLengthMismatch() {
+    QFETCH(int, shortBy);
+    QFETCH(int, size);
+    ObexSimConfig oc;
+    oc.maxPacket = 1000;
+    oc.shortBody = shortBy;
+    Session s(8, oc);
+    s.server.fs().addFile(QString(), QStringLiteral("a.bin"), patterned(size), kNow);
+    const QString target = s.write(QStringLiteral("old.bin"), "old content");
+    const QString fresh = s.dir.filePath(QStringLiteral("fresh.bin"));
+    QVERIFY(s.open());
+    s.boxes.answer(MsgBox::Result::Ok);
+    s.boxes.answer(MsgBox::Result::Ok);
+    QByteArray got;
+    int16_t re = 0;
+    QVERIFY(!s.mmc.GetFile(QStringLiteral("a.bin"), got, nullptr, nullptr, target, &re));
+    QCOMPARE(int(re), -6);
+    QVERIFY(got.isEmpty());
+    QFile old(target);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("old content"));
+    QVERIFY(!s.mmc.GetFile(QStringLiteral("a.bin"), got, nullptr, nullptr, fresh, &re));
+    QVERIFY(!QFile::exists(fresh));
+    QCOMPARE(s.boxes.texts(), (QStringList{errText(-6), errText(-6)}));
+    QVERIFY(QDir(s.dir.path()).entryList({QStringLiteral("*.bin*")}, QDir::Files) ==
+            QStringList{QStringLiteral("old.bin")});
+}
+
+void TestClsMmcSession::namesWithPlaceholders_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("%1 inside") << "a%1b.mid";
+    QTest::newRow("%1%2") << "%1%2";
+    QTest::newRow("all four") << "%4%3%2%1.txt";
+}
+
+// Outside text goes into messages as it is: a file name holding "%1" is not substituted again.
+void TestClsMmcSession::namesWithPlaceholders() {
+    QFETCH(QString, name);
+    ObexSimConfig oc;
+    oc.maxPacket = 1000;
+    oc.earlyFinalAtPacket = 1;
+    Session s(8, oc);
+    // Three packets: the first carries 1000 - (2 * name length + 34) bytes, the others 994.
+    const QString local = s.write(name, patterned(1000 - (2 * name.size() + 34) + 2 * 994));
+    QVERIFY(s.open());
+    s.boxes.answer(MsgBox::Result::Ok);
+    QLabel pn;
+    QVERIFY(!s.mmc.PutFile(local, &pn, nullptr, nullptr));
+    QCOMPARE(s.boxes.texts(),
+             QStringList{
+                 QStringLiteral("Das Telefon hat behauptet, bereits die komplette Datei "
+                                "\"") +
+                 name +
+                 QStringLiteral("\" erhalten zu haben, obwohl erst 2 von 4 Teilen übertragen "
+                                "wurden.\r\nHöchstwahrscheinlich ist die Datei damit auf dem "
+                                "Telefon unbrauchbar. Löschen Sie die Datei im Telefon und "
+                                "übertragen Sie sie erneut.\r\nTritt dieser Fehler sofort wieder "
+                                "auf, muß das Telefon einmal aus- und wieder eingeschaltet und "
+                                "Korvo neu gestartet werden. Hilft auch diese Prozedur nicht, "
+                                "wenden Sie sich bitte an den Programmautor.")});
+    QCOMPARE(pn.text(),
+             QStringLiteral("Übertragung ") + name + QStringLiteral(" nicht abgeschlossen."));
+    s.server.config().earlyFinalAtPacket = 0;
+    QByteArray got;
+    QVERIFY(s.mmc.PutFile(local, &pn, nullptr, nullptr));
+    QVERIFY(s.mmc.GetFile(name, got, &pn));
+    QCOMPARE(pn.text(), QStringLiteral("Download ") + name + QStringLiteral(" abgeschlossen."));
 }
 
 enum class PutFault { EarlySuccess, Refused, Cancel, CancelAfterLast, ContinueOnLast, LongName };

@@ -1,7 +1,9 @@
 """The OBEX client end to end: obexcli over a real serial port (a pseudo-terminal) against
 the handset simulator. Files go up and come back at the packet boundaries and are compared
 byte for byte; a vCard written through the IrMC store is read back and parsed by vobject;
-the crash marker is clear after the session."""
+the crash marker is clear after the session. Both programs start with their default phone
+type; obexcli's command line is checked whole before the port is opened, its messages keep
+their line breaks, and a hex LUID replaces that entry."""
 
 import configparser
 import filecmp
@@ -19,9 +21,30 @@ MAX_PACKET = 1000
 SIZES = [0, 956, 957, 956 + 2 * 994, 3000]
 
 
+def command_line_refused_before_the_port():
+    run = subprocess.run([CLI, "--help"], capture_output=True, text=True, timeout=30)
+    assert run.returncode == 0, run.returncode
+    for part in ["--port <device>", "--phone-type", "Commands:",
+                 "pb-write <last> <first> <mobile> [<luid>]", "handsetsim --pty"]:
+        assert part in run.stdout, (part, run.stdout)
+    # The device does not exist: a fault found in the command line is named first, once.
+    for args, named in [(["ls", "frob", "mem"], "unknown command 'frob'"),
+                        (["pb-write", "a", "b", "0171", "x1"], "'x1' is no LUID"),
+                        (["ls", "pb-delete"], "pb-delete needs <luid>"),
+                        (["--bogus", "ls"], "Unknown option 'bogus'")]:
+        run = subprocess.run([CLI, "--port", "/nonexistent/tty"] + args,
+                             capture_output=True, text=True, timeout=30)
+        assert run.returncode == 2, (args, run.returncode, run.stderr)
+        assert named in run.stderr, (args, run.stderr)
+        assert "cannot open" not in run.stderr, run.stderr
+        assert run.stderr.count("obexcli --help") == 1, run.stderr
+        assert run.stdout == "", run.stdout
+
+
 def main():
     work = tempfile.mkdtemp(prefix="obexcli-e2e-")
-    sim = subprocess.Popen([SIM, "--pty", "--phone-type", "8", "--empty",
+    command_line_refused_before_the_port()
+    sim = subprocess.Popen([SIM, "--pty", "--empty",
                             "--max-packet", str(MAX_PACKET)],
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     try:
@@ -62,6 +85,27 @@ def main():
         ini.read(os.path.join(work, "config", "Korvo.ini"), encoding="utf-8")
         marker = ini.get("Reminder", "LastUnclosedObexDevice", fallback="<no value>")
         assert marker == "<no value>", marker
+
+        # A box text keeps its line breaks on the terminal.
+        run = subprocess.run([CLI, "--port", pty, "--storage", work, "get", "missing.bin", work],
+                             capture_output=True, text=True, timeout=120)
+        assert run.returncode == 1, (run.returncode, run.stderr)
+        assert "aufgetaucht:\n\nReCode: 404 Data Not Found" in run.stderr, run.stderr
+        assert "\\x0d" not in run.stderr and "\r" not in run.stderr, run.stderr
+
+        # "A" is a LUID, not the next command: the second write replaces the first.
+        run = subprocess.run([CLI, "--port", pty, "--storage", work,
+                              "pb-write", "Alpha", "Eins", "0171", "A",
+                              "pb-write", "Beta", "Zwei", "0172", "A", "pb-read"],
+                             capture_output=True, timeout=120)
+        out = run.stdout.decode("utf-8")
+        assert run.returncode == 0, (run.returncode, out, run.stderr.decode("utf-8", "replace"))
+        assert out.count("luid A counter") == 2, out
+        cards = out[out.index("BEGIN:VCARD"):out.rindex("END:VCARD") + len("END:VCARD")]
+        with_a = [c.n.value.family for c in vobject.readComponents(cards)
+                  if c.contents.get("x-irmc-luid", [None])[0] is not None
+                  and c.contents["x-irmc-luid"][0].value == "A"]
+        assert with_a == ["Beta"], with_a
     finally:
         sim.terminate()
         sim.wait(timeout=10)

@@ -3,7 +3,9 @@
 
 #include <QTest>
 
+#include "obexanswer.h"
 #include "obexpacket.h"
+#include "obexrecodes.h"
 
 using namespace obex;
 
@@ -37,6 +39,8 @@ private slots:
     void texts();
     void obexTime_data();
     void obexTime();
+    void answerChain_data();
+    void answerChain();
 };
 
 void TestObexPacket::packets_data() {
@@ -310,6 +314,87 @@ void TestObexPacket::obexTime() {
     QCOMPARE(ParseObexTime(text), expected);
     if (expected.isValid())
         QCOMPARE(ObexTime(expected), QStringLiteral("20240305T140709"));
+}
+
+// A frame list as text: "c" an empty continue, "b" a continue with one body byte, "p" a
+// continue with only application parameters, "L" a continue announcing 3 bytes, "E" the
+// final answer with one byte, "X" a refusal (0xC4), "h" a continue whose header runs past it.
+void TestObexPacket::answerChain_data() {
+    QTest::addColumn<QString>("frames");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("aborted");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("lengthMatches");
+    const QString c100 = QString(100, QLatin1Char('c'));
+    QTest::newRow("one final frame") << "E" << 0xA0 << false << QByteArray("e") << true;
+    QTest::newRow("100 empty continues are let pass")
+        << c100 + QStringLiteral("E") << 0xA0 << false << QByteArray("e") << true;
+    QTest::newRow("the 101st ends the chain")
+        << c100 + QStringLiteral("c") << -6 << true << QByteArray() << true;
+    QTest::newRow("a body byte starts the count anew")
+        << c100 + QStringLiteral("b") + c100 + QStringLiteral("E") << 0xA0 << false
+        << QByteArray("be") << true;
+    QTest::newRow("parameters alone bring no body")
+        << QString(101, QLatin1Char('p')) << -6 << true << QByteArray() << true;
+    QTest::newRow("announced and delivered")
+        << "LbbE" << 0xA0 << false << QByteArray("bbe") << true;
+    QTest::newRow("announced, fewer delivered")
+        << "LbE" << 0xA0 << false << QByteArray("be") << false;
+    QTest::newRow("announced, more delivered")
+        << "LbbbE" << 0xA0 << false << QByteArray("bbbe") << false;
+    QTest::newRow("refusal mid-answer needs no abort")
+        << "bX" << 0xC4 << false << QByteArray() << true;
+    QTest::newRow("broken header mid-answer") << "bh" << -6 << true << QByteArray() << true;
+    QTest::newRow("body beyond the limit")
+        << QString(301, QLatin1Char('b')) << -7 << true << QByteArray() << true;
+}
+
+void TestObexPacket::answerChain() {
+    QFETCH(QString, frames);
+    QFETCH(int, code);
+    QFETCH(bool, aborted);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, lengthMatches);
+    AnswerChain chain(300, 1000);
+    AnswerChain::Step step = AnswerChain::Step::More;
+    qsizetype used = 0;
+    for (QChar f : frames) {
+        QVERIFY2(step == AnswerChain::Step::More, "the chain ended before its last frame");
+        ++used;
+        switch (f.unicode()) {
+        case 'c':
+            step = chain.add(0x90, QByteArray());
+            break;
+        case 'b':
+            step = chain.add(0x90, Header2(HiBody, "b"));
+            break;
+        case 'p':
+            step = chain.add(0x90, hx("4C 00 05 01 01"));
+            break;
+        case 'L':
+            step = chain.add(0x90, LengthHeader(3));
+            break;
+        case 'E':
+            step = chain.add(0xA0, Header2(HiEndOfBody, "e"));
+            break;
+        case 'X':
+            step = chain.add(0xC4, QByteArray());
+            break;
+        case 'h':
+            step = chain.add(0x90, hx("48 00 09 41"));
+            break;
+        }
+        if (step != AnswerChain::Step::More)
+            break;
+    }
+    QCOMPARE(used, frames.size());
+    QCOMPARE(int(chain.code()), code);
+    QCOMPARE(step == AnswerChain::Step::Done, code == 0xA0);
+    QCOMPARE(chain.abortNeeded(), aborted);
+    if (step == AnswerChain::Step::Done) {
+        QCOMPARE(chain.body(), body);
+        QCOMPARE(chain.lengthMatches(), lengthMatches);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestObexPacket)

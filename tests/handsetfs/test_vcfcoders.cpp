@@ -1,9 +1,15 @@
 // The vCard text coders, the store text decoder, the file-type table and the vCard the
 // client writes for a phone book entry.
 
+#include <QCheckBox>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "clsmmc.h"
+#include "registrystore.h"
+#include "settings/frmeinstellungen.h"
+#include "settings/settingsstore.h"
 #include "settings/sy.h"
 #include "vcfcoders.h"
 
@@ -32,6 +38,9 @@ private slots:
     void fileType();
     void vcard_data();
     void vcard();
+    // Last: it loads the settings dialog, which stays for the rest of the run.
+    void nameFormFollowsTheOpenDialog_data();
+    void nameFormFollowsTheOpenDialog();
 };
 
 void TestVcfCoders::utf8Encode_data() {
@@ -302,6 +311,42 @@ void TestVcfCoders::vcard() {
     const QByteArray expected = "BEGIN:VCARD\r\n" + nameLine +
                                 "\r\nTEL;CELL:0171\r\nX-IRMC-LUID:\r\nBDAY:\r\nEND:VCARD\r\n\r\n";
     QCOMPARE(mmc.BuildVcard(r), expected);
+}
+
+void TestVcfCoders::nameFormFollowsTheOpenDialog_data() {
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<bool>("dialog");
+    QTest::addColumn<bool>("ticked");
+    QTest::addColumn<bool>("utf8");
+    QTest::newRow("no dialog, saved on") << "1" << false << false << true;
+    QTest::newRow("no dialog, saved off") << "0" << false << false << false;
+    QTest::newRow("dialog ticked, saved off") << "0" << true << true << true;
+    QTest::newRow("dialog unticked, saved on") << "1" << true << false << false;
+}
+
+void TestVcfCoders::nameFormFollowsTheOpenDialog() {
+    QFETCH(QString, saved);
+    QFETCH(bool, dialog);
+    QFETCH(bool, ticked);
+    QFETCH(bool, utf8);
+    QTemporaryDir dir;
+    Sy = SystemRecord{};
+    Sy.Paths.Storage = dir.path();
+    Sy.PhoneType = 8;
+    QDir(dir.path()).mkpath(QStringLiteral("config"));
+    RegistryStore::setFileForTests(dir.filePath(QStringLiteral("registry.ini")));
+    QVERIFY(WriteIniStr(QStringLiteral("frmEinstellungen"), QStringLiteral("chkUseUTF8contacts"),
+                        saved));
+    if (dialog)
+        frmEinstellungen::instance().chkUTF8contcats->setChecked(ticked);
+    QCOMPARE(frmEinstellungen::isLoaded(), dialog);
+    clsMmc mmc;
+    VcfRecord r;
+    r.LastName = QStringLiteral("Bär");
+    const QByteArray card = mmc.BuildVcard(r);
+    RegistryStore::setFileForTests(QString());
+    QCOMPARE(card.contains("N;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:B=C3=A4r;"), utf8);
+    QCOMPARE(card.contains("N:B\xE4r;"), !utf8);
 }
 
 QTEST_MAIN(TestVcfCoders)

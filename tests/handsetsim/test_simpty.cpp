@@ -69,6 +69,8 @@ private slots:
         QTest::addColumn<QByteArray>("sent");
         QTest::addColumn<QByteArray>("expected");
         const QStringList t3{"--phone-type", "3"}, t12{"--phone-type", "12"};
+        QTest::newRow("default type at 115200")
+            << QStringList{} << 115200 << QByteArray("ATZ\r") << QByteArray("ATZ\r\r\nOK\r\n");
         QTest::newRow("type 3 at 19200")
             << t3 << 19200 << QByteArray("ATZ\r") << QByteArray("ATZ\r\r\nOK\r\n");
         QTest::newRow("type 3 at 115200") << t3 << 115200 << QByteArray("ATZ\r") << QByteArray();
@@ -95,6 +97,41 @@ private slots:
     }
 
     // The search's way: a wrong speed first, then the port closed and opened at the right one.
+    void commandLine_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("said");
+        QTest::newRow("help") << QStringList{"--help"} << 0
+                              << QStringList{"--pty", "--phone-type <n>", "default 8",
+                                             "--endless-continue", "obexcli --port"};
+        QTest::newRow("unknown option named")
+            << QStringList{"--pty", "--bogus"} << 2
+            << QStringList{"Unknown option 'bogus'", "handsetsim --help"};
+        QTest::newRow("speed that is no number") << QStringList{"--pty", "--speed", "fast"} << 2
+                                                 << QStringList{"--speed fast refused", "in baud",
+                                                                "type 8 handset answers at 19200, "
+                                                                "115200"};
+        QTest::newRow("speed out of range")
+            << QStringList{"--pty", "--phone-type", "12", "--speed", "0"} << 2
+            << QStringList{"--speed 0 refused", "type 12 handset answers at 115200"};
+        QTest::newRow("without --pty") << QStringList{} << 2 << QStringList{"--pty is required"};
+    }
+    // Runs the program without the Sim helper: these runs end on their own.
+    void commandLine() {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, said);
+        QProcess proc;
+        proc.start(QStringLiteral(KORVO_BINARY_DIR "/bin/handsetsim"), args);
+        QVERIFY(proc.waitForFinished(30000));
+        QCOMPARE(proc.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(proc.exitCode(), exitCode);
+        const QString out = QString::fromUtf8(exitCode == 0 ? proc.readAllStandardOutput()
+                                                            : proc.readAllStandardError());
+        for (const QString& part : said)
+            QVERIFY2(out.contains(part), qPrintable(part + QStringLiteral(" in: ") + out));
+    }
+
     void reopenedAtTheRightSpeed() {
         Sim sim({"--phone-type", "3"});
         QSerialPort port;

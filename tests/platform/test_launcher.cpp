@@ -1,9 +1,9 @@
 #include "help.h"
 #include "launcher.h"
+#include "msgbox.h"
 #include "paths.h"
 #include "processrunner.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -12,19 +12,23 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-// Stands in for the desktop: records what would have been opened.
-class Desktop : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened << url; }
+// Stands in for the desktop: the runner records what xdg-open was asked to open and
+// answers with the exit status queued.
+struct Desktop {
+    FakeProcessRunner runner;
+    QStringList opened() const {
+        QStringList targets;
+        for (const FakeProcessRunner::Call& c : runner.calls) {
+            if (c.program == QLatin1String("/usr/bin/xdg-open"))
+                targets += c.args;
+        }
+        return targets;
+    }
 };
 
 class TestLauncher : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
-    Desktop m_desktop;
 
     QString makeFile(const QString& name, const QByteArray& content) {
         const QString path = m_dir.filePath(name);
@@ -57,16 +61,8 @@ class TestLauncher : public QObject {
 
 private slots:
     void initTestCase() {
-        QDesktopServices::setUrlHandler("file", &m_desktop, "open");
-        QDesktopServices::setUrlHandler("https", &m_desktop, "open");
-        QDesktopServices::setUrlHandler("http", &m_desktop, "open");
+        QVERIFY2(QFile::exists("/usr/bin/xdg-open"), "xdg-utils is not installed");
     }
-    void cleanupTestCase() {
-        QDesktopServices::unsetUrlHandler("file");
-        QDesktopServices::unsetUrlHandler("https");
-        QDesktopServices::unsetUrlHandler("http");
-    }
-    void init() { m_desktop.opened.clear(); }
 
     void opensOnlyShownContent_data() {
         QTest::addColumn<QString>("name");
@@ -102,20 +98,19 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(bool, opened);
         const QString path = makeFile(name, content(kind));
+        Desktop desktop;
         QCOMPARE(Launcher::instance().openFile(path), opened);
-        if (opened)
-            QCOMPARE(m_desktop.opened, QList<QUrl>{QUrl::fromLocalFile(path)});
-        else
-            QVERIFY(m_desktop.opened.isEmpty());
+        QCOMPARE(desktop.opened(), opened ? QStringList{path} : QStringList{});
     }
 
     void opensNothingThatIsNotAFile() {
+        Desktop desktop;
         QVERIFY(!Launcher::instance().openFile(m_dir.filePath("missing.png")));
         QVERIFY(!Launcher::instance().openFile(m_dir.path()));
         QVERIFY(!Launcher::instance().openFolder(makeFile("f.txt", "x")));
-        QVERIFY(m_desktop.opened.isEmpty());
+        QVERIFY(desktop.opened().isEmpty());
         QVERIFY(Launcher::instance().openFolder(m_dir.path()));
-        QCOMPARE(m_desktop.opened, QList<QUrl>{QUrl::fromLocalFile(m_dir.path())});
+        QCOMPARE(desktop.opened(), QStringList{m_dir.path()});
     }
 
     void opensOnlyHttpsAddresses_data() {
@@ -132,8 +127,66 @@ private slots:
     void opensOnlyHttpsAddresses() {
         QFETCH(QString, url);
         QFETCH(bool, opened);
+        Desktop desktop;
         QCOMPARE(Launcher::instance().openUrl(QUrl(url)), opened);
-        QCOMPARE(m_desktop.opened.size(), opened ? 1 : 0);
+        QCOMPARE(desktop.opened(), opened ? QStringList{url} : QStringList{});
+    }
+
+    // xdg-open reports by its exit status whether the desktop could show the target; one
+    // still running at the limit has handed over to a program and stays.
+    void desktopAnswer_data() {
+        QTest::addColumn<bool>("started");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<bool>("stillRunning");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("shown") << true << 0 << false << true;
+        QTest::newRow("no program for it") << true << 3 << false << false;
+        QTest::newRow("the program failed") << true << 4 << false << false;
+        QTest::newRow("xdg-open did not start") << false << -1 << false << false;
+        QTest::newRow("a browser that stays in front") << true << -1 << true << true;
+    }
+    void desktopAnswer() {
+        QFETCH(bool, started);
+        QFETCH(int, exitCode);
+        QFETCH(bool, stillRunning);
+        QFETCH(bool, opened);
+        const QString page = Help::pageFor(1001);
+        const QString address = QStringLiteral("https://www.example.org/modell?Modell=S68%25");
+        for (int kind = 0; kind < 2; ++kind) {
+            Desktop desktop;
+            ProcessResult r;
+            r.started = started;
+            r.exitCode = exitCode;
+            r.timedOut = stillRunning;
+            desktop.runner.queue(r);
+            MsgBox::Scripted boxes;
+            if (!opened)
+                boxes.answer(MsgBox::Result::Ok);
+            if (kind == 0)
+                Help::showTopic(1001);
+            else
+                Help::openLink(QUrl(address));
+            QCOMPARE(desktop.opened(), QStringList{kind == 0 ? page : address});
+            QCOMPARE(desktop.runner.calls[0].onTimeOut, ProcessRunner::OnTimeOut::Leave);
+            if (opened) {
+                QVERIFY(boxes.texts().isEmpty());
+            } else if (kind == 0) {
+                QCOMPARE(boxes.texts(),
+                         QStringList{QStringLiteral(
+                                         "Die Hilfeseite konnte nicht geöffnet werden: Auf diesem "
+                                         "Rechner ist kein Programm zum Anzeigen eingerichtet, "
+                                         "oder es meldete einen Fehler.\r\n\r\nSie können die "
+                                         "Seite selbst in einem Browser öffnen:\r\n") +
+                                     page});
+            } else {
+                QCOMPARE(boxes.texts(),
+                         QStringList{QStringLiteral(
+                                         "Die Internetseite konnte nicht geöffnet werden: Auf "
+                                         "diesem Rechner ist kein Browser eingerichtet, oder er "
+                                         "meldete einen Fehler.\r\n\r\nDie Adresse lautet:\r\n") +
+                                     address});
+            }
+        }
     }
 
     void asksTheDesktopForAProgram_data() {
@@ -232,8 +285,9 @@ private slots:
 
     void realLauncherOpensHelpPages() {
         // The pages are text, so the content rule lets them through.
+        Desktop desktop;
         Help::showTopic(1001);
-        QCOMPARE(m_desktop.opened, QList<QUrl>{QUrl::fromLocalFile(Help::pageFor(1001))});
+        QCOMPARE(desktop.opened(), QStringList{Help::pageFor(1001)});
     }
 
     void buildTreeReadsDataFromTheSources() {

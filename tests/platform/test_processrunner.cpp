@@ -2,11 +2,15 @@
 #include "timebase.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/resource.h>
@@ -43,16 +47,24 @@ static int childMain(int argc, char** argv) {
     return 99;
 }
 
-// Whether a process whose command line holds `marker` is still alive.
-static bool processWithArgumentExists(const QByteArray& marker) {
+// The process whose command line holds `marker`, 0 when none is alive.
+static pid_t processWithArgument(const QByteArray& marker) {
     const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
     for (const QString& pid : pids) {
         QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
         if (f.open(QIODevice::ReadOnly) && f.readAll().split('\0').contains(marker))
-            return true;
+            return pid_t(pid.toInt());
     }
-    return false;
+    return 0;
 }
+
+static bool processWithArgumentExists(const QByteArray& marker) {
+    return processWithArgument(marker) != 0;
+}
+
+// Limits for children that are meant to finish: 60 s of real time at the test's scale,
+// ample for a start on a loaded machine.
+constexpr double kLimit = 6000;
 
 class TestProcessRunner : public QObject {
     Q_OBJECT
@@ -79,7 +91,8 @@ private slots:
         QTemporaryDir dir;
         QStringList childArgs{QStringLiteral("--child-args")};
         childArgs += args;
-        const ProcessResult r = ProcessRunner::instance().run(self(), childArgs, dir.path(), 60);
+        const ProcessResult r =
+            ProcessRunner::instance().run(self(), childArgs, dir.path(), kLimit);
         QVERIFY(r.ok());
         QList<QByteArray> got = r.stdOut.split('\0');
         got.removeLast(); // after the last terminator
@@ -92,8 +105,8 @@ private slots:
 
     void runsInTheWorkingFolder() {
         QTemporaryDir dir;
-        const ProcessResult r =
-            ProcessRunner::instance().run(self(), {QStringLiteral("--child-pwd")}, dir.path(), 60);
+        const ProcessResult r = ProcessRunner::instance().run(
+            self(), {QStringLiteral("--child-pwd")}, dir.path(), kLimit);
         QVERIFY(r.ok());
         QCOMPARE(QString::fromLocal8Bit(r.stdOut), QDir(dir.path()).canonicalPath());
     }
@@ -115,7 +128,7 @@ private slots:
         QFETCH(bool, ok);
         QFETCH(bool, crashed);
         QFETCH(int, exitCode);
-        const ProcessResult r = ProcessRunner::instance().run(self(), args, QString(), 60);
+        const ProcessResult r = ProcessRunner::instance().run(self(), args, QString(), kLimit);
         QVERIFY(r.started);
         QVERIFY(!r.timedOut);
         QCOMPARE(r.ok(), ok);
@@ -141,7 +154,7 @@ private slots:
     void refusesWhatCannotStart() {
         QFETCH(QString, program);
         QFETCH(QString, workingDir);
-        const ProcessResult r = ProcessRunner::instance().run(program, {}, workingDir, 60);
+        const ProcessResult r = ProcessRunner::instance().run(program, {}, workingDir, kLimit);
         QVERIFY(!r.started);
         QVERIFY(!r.ok());
     }
@@ -155,6 +168,57 @@ private slots:
         QVERIFY(r.timedOut);
         QVERIFY(!r.ok());
         QVERIFY(!processWithArgumentExists(marker));
+    }
+
+    void timeOutKillsWhatTheChildStarted() {
+        // The shell starts a sleeper in the background and becomes a second one; both carry
+        // marker times, so that /proc finds them afterwards.
+        const QByteArray base = QByteArray::number(3000 + getpid() % 1000);
+        const QByteArray grandchild = base + ".111", child = base + ".222";
+        // 2 s of real time: enough for the shell to start the grandchild under load.
+        const ProcessResult r = ProcessRunner::instance().run(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"),
+             QStringLiteral("sleep %1 & exec sleep %2")
+                 .arg(QString::fromLatin1(grandchild), QString::fromLatin1(child))},
+            QString(), 200.0);
+        QVERIFY(r.started);
+        QVERIFY(r.timedOut);
+        QVERIFY(!processWithArgumentExists(child));
+        // SIGKILL to the group is delivered at once, but the grandchild's parent is gone:
+        // give init a moment to reap it.
+        QDeadlineTimer reaped(5000);
+        while (processWithArgumentExists(grandchild) && !reaped.hasExpired())
+            QThread::msleep(20);
+        QVERIFY(!processWithArgumentExists(grandchild));
+    }
+
+    void limitIsRequired_data() {
+        QTest::addColumn<double>("limit");
+        QTest::newRow("zero") << 0.0;
+        QTest::newRow("negative") << -1.0;
+        QTest::newRow("not a number") << std::nan("");
+    }
+    void limitIsRequired() {
+        QFETCH(double, limit);
+        QTemporaryDir dir;
+        const QString made = dir.filePath(QStringLiteral("made"));
+        const ProcessResult r = ProcessRunner::instance().run(QStringLiteral("/usr/bin/touch"),
+                                                              {made}, QString(), limit);
+        QVERIFY(!r.started);
+        QVERIFY(!QFile::exists(made));
+    }
+
+    void leftRunningAtTheLimit() {
+        const QByteArray marker = QByteArray::number(4000 + getpid() % 1000) + ".333";
+        const ProcessResult r = ProcessRunner::instance().run(
+            QStringLiteral("/bin/sleep"), {QString::fromLatin1(marker)}, QString(), 1.0,
+            ProcessRunner::OnTimeOut::Leave);
+        QVERIFY(r.started);
+        QVERIFY(r.timedOut);
+        const pid_t left = processWithArgument(marker);
+        QVERIFY(left != 0);
+        ::kill(left, SIGKILL);
     }
 
     void windowEventsFlowWhileWaiting() {
@@ -184,6 +248,7 @@ private slots:
         QCOMPARE(fake.calls[0].args, QStringList{"x"});
         QCOMPARE(fake.calls[0].workingDir, QStringLiteral("/w"));
         QCOMPARE(fake.calls[2].timeoutSeconds, 7.0);
+        QCOMPARE(fake.calls[2].onTimeOut, ProcessRunner::OnTimeOut::Kill);
     }
 
     void fakeRestoresTheRealRunner() {

@@ -8,12 +8,14 @@
 #include "msgbox.h"
 #include "safepath.h"
 #include "settings/sy.h"
+#include "simdefaults.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -21,19 +23,26 @@
 
 namespace {
 
-// Outside text on a terminal: control characters shown as escapes, never sent raw.
-QByteArray shown(const QString& text) {
-    QByteArray out;
-    for (char c : text.toUtf8()) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F)
-            out += "\\x" + QByteArray::number(u, 16).rightJustified(2, '0');
-        else if (c == '\\')
-            out += "\\\\";
+// Outside text on a terminal: line breaks as line breaks, every other control character
+// and every invisible format character as an escape, never sent raw.
+QByteArray shown(QString text) {
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QString out;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == '\n')
+            out += c;
+        else if (u < 0x20 || (u >= 0x7F && u < 0xA0))
+            out += QStringLiteral("\\x") + QString::number(u, 16).rightJustified(2, u'0');
+        else if (c.category() == QChar::Other_Format)
+            out += QStringLiteral("\\u") + QString::number(u, 16).rightJustified(4, u'0');
+        else if (u == '\\')
+            out += QStringLiteral("\\\\");
         else
             out += c;
     }
-    return out;
+    return out.toUtf8();
 }
 
 void say(const QString& text) {
@@ -101,50 +110,173 @@ double cpuMs() {
            (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
 }
 
-void usage() {
-    std::fprintf(
-        stderr,
-        "usage: obexcli --port <device> [options] <command>...\n"
-        "commands: ls | cd <path> | cdup | root | mkdir <path> | get <name> [<dir or file>]\n"
-        "          put <file> | rm <name> | mem | pb-info | pb-read\n"
-        "          pb-write <last> <first> <mobile> [<luid>] | pb-delete <luid>\n");
+struct CommandSpec {
+    const char* name;
+    int required;
+    bool optional; // one more argument when the next word is no command
+    const char* args;
+    const char* what;
+};
+
+const CommandSpec kCommands[] = {
+    {"ls", 0, false, "", "list the current folder"},
+    {"cd", 1, false, "<path>", "enter a folder below the current one (\\ separates)"},
+    {"cdup", 0, false, "", "one folder up"},
+    {"root", 0, false, "", "back to the top folder"},
+    {"mkdir", 1, false, "<path>", "create the folders of <path>, then back to the top"},
+    {"get", 1, true, "<name> [<folder or file>]", "download <name> (default: into .)"},
+    {"put", 1, false, "<file>", "upload a file into the current folder"},
+    {"rm", 1, false, "<name>", "delete a file or an empty folder"},
+    {"mem", 0, false, "", "flash capacity and free space"},
+    {"pb-info", 0, false, "", "phone book capacity and entries in use"},
+    {"pb-read", 0, false, "", "print the phone book as vCards"},
+    {"pb-write", 3, true, "<last> <first> <mobile> [<luid>]",
+     "write a phone book entry; with a LUID (hex) replace that entry"},
+    {"pb-delete", 1, false, "<luid>", "delete the phone book entry with this LUID (hex)"},
+};
+
+const CommandSpec* findCommand(const QString& name) {
+    for (const CommandSpec& c : kCommands)
+        if (name == QLatin1String(c.name))
+            return &c;
+    return nullptr;
+}
+
+bool isLuid(const QString& text) {
+    static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{1,16}$"));
+    return hex.match(text).hasMatch();
+}
+
+struct Command {
+    QString name;
+    QStringList args;
+};
+
+// The whole command list, checked before the port is touched. False with `error` set.
+bool parseCommands(const QStringList& words, QList<Command>& out, QString& error) {
+    for (qsizetype i = 0; i < words.size();) {
+        const CommandSpec* spec = findCommand(words[i]);
+        if (!spec) {
+            error = QStringLiteral("unknown command '") + words[i] + QLatin1Char('\'');
+            return false;
+        }
+        Command cmd{words[i++], {}};
+        if (words.size() - i < spec->required) {
+            error = cmd.name + QStringLiteral(" needs ") + QLatin1String(spec->args);
+            return false;
+        }
+        for (int k = 0; k < spec->required; ++k)
+            cmd.args << words[i++];
+        if (spec->optional && i < words.size() && !findCommand(words[i]))
+            cmd.args << words[i++];
+        const bool luidLast = cmd.name == QLatin1String("pb-delete") ||
+                              (cmd.name == QLatin1String("pb-write") && cmd.args.size() == 4);
+        if (luidLast && !isLuid(cmd.args.last())) {
+            error = QLatin1Char('\'') + cmd.args.last() + QStringLiteral("' is no LUID (") +
+                    cmd.name + QStringLiteral(" takes hex digits, e.g. 1A)");
+            return false;
+        }
+        out << cmd;
+    }
+    if (out.isEmpty()) {
+        error = QStringLiteral("no command given");
+        return false;
+    }
+    return true;
+}
+
+QString helpText(const QCommandLineParser& p) {
+    QString text = QStringLiteral(
+        "obexcli drives Korvo's OBEX client on a serial port: it opens one session with the "
+        "handset, runs the commands in order and stops at the first that fails.\n\n");
+    text += p.helpText();
+    text += QStringLiteral("\nCommands:\n");
+    for (const CommandSpec& c : kCommands) {
+        const QString head =
+            QStringLiteral("  ") + QLatin1String(c.name) + QLatin1Char(' ') + QLatin1String(c.args);
+        text +=
+            head.leftJustified(44) + QLatin1Char(' ') + QLatin1String(c.what) + QLatin1Char('\n');
+    }
+    text += QStringLiteral(
+        "\nExample, against the handset simulator:\n"
+        "  build/bin/handsetsim --pty &        # prints its terminal, e.g. /dev/pts/7\n"
+        "  build/bin/obexcli --port /dev/pts/7 ls mem pb-write Muster Erika 0171 pb-read\n"
+        "\nExit status: 0 all commands done, 1 a command or the session failed, 2 a wrong "
+        "command line.\n");
+    return text;
+}
+
+int usageError(const QString& text) {
+    std::fprintf(stderr, "obexcli: %s\nTry 'obexcli --help' for the options and commands.\n",
+                 shown(text).constData());
+    return 2;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("obexcli"));
     QCommandLineParser p;
+    const QString defaultType = QString::number(kToolPhoneType);
     p.addOptions({
-        {QStringLiteral("port"), QStringLiteral("Serial device."), QStringLiteral("device")},
-        {QStringLiteral("baud"), QStringLiteral("Line speed (115200)."), QStringLiteral("baud"),
-         QStringLiteral("115200")},
-        {QStringLiteral("phone-type"), QStringLiteral("Phone type (8)."), QStringLiteral("n"),
-         QStringLiteral("8")},
+        {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("This text.")},
+        {QStringLiteral("port"), QStringLiteral("Serial device of the handset (required)."),
+         QStringLiteral("device")},
+        {QStringLiteral("baud"), QStringLiteral("Line speed (default 115200)."),
+         QStringLiteral("baud"), QStringLiteral("115200")},
+        {QStringLiteral("phone-type"),
+         QStringLiteral("Phone type 1..13 (default %1, as handsetsim's).").arg(defaultType),
+         QStringLiteral("n"), defaultType},
         {QStringLiteral("storage"), QStringLiteral("Folder for the settings (a temporary one)."),
          QStringLiteral("dir")},
-        {QStringLiteral("timeout"), QStringLiteral("Silence time-out of one answer in s."),
+        {QStringLiteral("timeout"),
+         QStringLiteral("Silence time-out of one answer in seconds (default 25)."),
          QStringLiteral("s")},
         {QStringLiteral("utf8-contacts"), QStringLiteral("Write vCard names as UTF-8.")},
         {QStringLiteral("yes"), QStringLiteral("Answer questions with yes.")},
         {QStringLiteral("stats"), QStringLiteral("Time and bytes of every command on stderr.")},
         {QStringLiteral("verbose"), QStringLiteral("Status events on stderr.")},
     });
-    p.addPositionalArgument(QStringLiteral("command"), QStringLiteral("Commands, in order."));
-    p.process(app);
-    QStringList cmds = p.positionalArguments();
-    if (!p.isSet(QStringLiteral("port")) || cmds.isEmpty()) {
-        usage();
-        return 2;
+    p.addPositionalArgument(QStringLiteral("command"),
+                            QStringLiteral("Commands with their arguments, in order (below)."),
+                            QStringLiteral("<command>..."));
+    if (!p.parse(QCoreApplication::arguments()))
+        return usageError(p.errorText());
+    if (p.isSet(QStringLiteral("help"))) {
+        std::fputs(qPrintable(helpText(p)), stdout);
+        return 0;
+    }
+    QList<Command> commands;
+    QString error;
+    if (!parseCommands(p.positionalArguments(), commands, error))
+        return usageError(error);
+    if (!p.isSet(QStringLiteral("port")))
+        return usageError(QStringLiteral("--port <device> is required"));
+    bool numberOk = false;
+    const int baud = p.value(QStringLiteral("baud")).toInt(&numberOk);
+    if (!numberOk || baud <= 0)
+        return usageError(QStringLiteral("--baud wants a line speed such as 115200, not '") +
+                          p.value(QStringLiteral("baud")) + QLatin1Char('\''));
+    const int phoneType = p.value(QStringLiteral("phone-type")).toInt(&numberOk);
+    if (!numberOk || phoneType < 1 || phoneType > 13)
+        return usageError(QStringLiteral("--phone-type wants a number from 1 to 13, not '") +
+                          p.value(QStringLiteral("phone-type")) + QLatin1Char('\''));
+    float timeout = 0;
+    if (p.isSet(QStringLiteral("timeout"))) {
+        timeout = p.value(QStringLiteral("timeout")).toFloat(&numberOk);
+        if (!numberOk || !(timeout > 0) || timeout > 3600)
+            return usageError(QStringLiteral("--timeout wants seconds from 0 to 3600, not '") +
+                              p.value(QStringLiteral("timeout")) + QLatin1Char('\''));
     }
 
     QTemporaryDir tmp;
     Sy.Paths.Storage =
         p.isSet(QStringLiteral("storage")) ? p.value(QStringLiteral("storage")) : tmp.path();
     QDir(Sy.Paths.Storage).mkpath(QStringLiteral("config"));
-    Sy.PhoneType = p.value(QStringLiteral("phone-type")).toInt();
+    Sy.PhoneType = phoneType;
     Sy.PhoneID = QStringLiteral("obexcli");
-    Sy.ComSettings = p.value(QStringLiteral("baud")) + QStringLiteral(",N,8,1");
+    Sy.ComSettings = QString::number(baud) + QStringLiteral(",N,8,1");
 
     ConsoleBoxes boxes(p.isSet(QStringLiteral("yes")));
     CountingPort port(eComm());
@@ -157,8 +289,8 @@ int main(int argc, char** argv) {
     InitComPort();
 
     clsMmc mmc;
-    if (p.isSet(QStringLiteral("timeout")))
-        mmc.setRxTimeOut(p.value(QStringLiteral("timeout")).toFloat());
+    if (timeout > 0)
+        mmc.setRxTimeOut(timeout);
     const bool utf8 = p.isSet(QStringLiteral("utf8-contacts"));
     mmc.setUtf8ContactsSource([utf8] { return utf8; });
     if (p.isSet(QStringLiteral("verbose"))) {
@@ -174,21 +306,15 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const auto needs = [&](int n) {
-        if (cmds.size() < n) {
-            usage();
-            return false;
-        }
-        return true;
-    };
     const auto irmcStart = [&](qint64& cc) {
         return mmc.connect(nullptr, nullptr, 1) && mmc.CDluidPB() &&
                mmc.VcxGetCc(cc, nullptr, nullptr);
     };
 
     int rc = 0;
-    while (!cmds.isEmpty() && rc == 0) {
-        const QString cmd = cmds.takeFirst();
+    for (const Command& c : commands) {
+        const QString& cmd = c.name;
+        const QStringList& a = c.args;
         QElapsedTimer wall;
         wall.start();
         const double cpu0 = cpuMs();
@@ -204,45 +330,40 @@ int main(int argc, char** argv) {
                     say(QStringLiteral("d ") + e.Name);
                 else
                     say(QStringLiteral("f %1 %2 %3")
-                            .arg(e.Size)
-                            .arg(e.Modified.isValid() ? e.Modified.toString(Qt::ISODate)
+                            .arg(QString::number(e.Size),
+                                 e.Modified.isValid() ? e.Modified.toString(Qt::ISODate)
                                                       : QStringLiteral("-"),
                                  e.Name));
             }
-        } else if (cmd == QLatin1String("cd") && needs(1)) {
-            ok = mmc.Cd(cmds.takeFirst());
+        } else if (cmd == QLatin1String("cd")) {
+            ok = mmc.Cd(a[0]);
         } else if (cmd == QLatin1String("cdup")) {
             ok = mmc.CdUp();
         } else if (cmd == QLatin1String("root")) {
             ok = mmc.CdRoot();
-        } else if (cmd == QLatin1String("mkdir") && needs(1)) {
-            ok = mmc.Md(cmds.takeFirst());
+        } else if (cmd == QLatin1String("mkdir")) {
+            ok = mmc.Md(a[0]);
             ok = ok && mmc.CdRoot();
-        } else if (cmd == QLatin1String("get") && needs(1)) {
-            const QString name = cmds.takeFirst();
-            QString dest = QStringLiteral(".");
-            if (!cmds.isEmpty() &&
-                !QStringList{"ls", "cd", "cdup", "root", "mkdir", "get", "put", "rm", "mem",
-                             "pb-info", "pb-read", "pb-write", "pb-delete"}
-                     .contains(cmds.first()))
-                dest = cmds.takeFirst();
+        } else if (cmd == QLatin1String("get")) {
+            const QString& name = a[0];
+            const QString dest = a.size() > 1 ? a[1] : QStringLiteral(".");
             QString path = dest;
-            QString error;
-            if (QFileInfo(dest).isDir() && !SafeLocalPath(dest, name, path, error)) {
-                warn(error);
+            QString why;
+            if (QFileInfo(dest).isDir() && !SafeLocalPath(dest, name, path, why)) {
+                warn(why);
             } else {
                 QByteArray data;
                 ok = mmc.GetFile(name, data, nullptr, nullptr, path);
                 if (ok)
-                    say(QStringLiteral("got %1 %2 -> %3").arg(name).arg(data.size()).arg(path));
+                    say(QStringLiteral("got %1 %2 -> %3")
+                            .arg(name, QString::number(data.size()), path));
             }
-        } else if (cmd == QLatin1String("put") && needs(1)) {
-            const QString file = cmds.takeFirst();
-            ok = mmc.PutFile(file, nullptr, nullptr, nullptr);
+        } else if (cmd == QLatin1String("put")) {
+            ok = mmc.PutFile(a[0], nullptr, nullptr, nullptr);
             if (ok)
-                say(QStringLiteral("put %1 %2").arg(file).arg(QFileInfo(file).size()));
-        } else if (cmd == QLatin1String("rm") && needs(1)) {
-            ok = mmc.Del(cmds.takeFirst(), nullptr);
+                say(QStringLiteral("put %1 %2").arg(a[0], QString::number(QFileInfo(a[0]).size())));
+        } else if (cmd == QLatin1String("rm")) {
+            ok = mmc.Del(a[0], nullptr);
         } else if (cmd == QLatin1String("mem")) {
             qint64 total = 0, free = 0;
             ok = mmc.GetSpaceTotal(total, nullptr, nullptr) &&
@@ -255,37 +376,33 @@ int main(int argc, char** argv) {
             VcfInfo info;
             ok = mmc.VcfGetInfo(info, nullptr, nullptr);
             if (ok)
-                say(QStringLiteral("capacity %1 used %2").arg(info.intKap).arg(info.intBelegt));
+                say(QStringLiteral("capacity %1 used %2")
+                        .arg(QString::number(info.intKap), QString::number(info.intBelegt)));
         } else if (cmd == QLatin1String("pb-read")) {
             QString text;
             ok = mmc.VcxRead(0, text, nullptr, nullptr) && mmc.CdRoot();
             if (ok)
                 std::fwrite(text.toUtf8().constData(), 1, size_t(text.toUtf8().size()), stdout);
-        } else if (cmd == QLatin1String("pb-write") && needs(3)) {
+        } else if (cmd == QLatin1String("pb-write")) {
             VcfRecord r;
-            r.LastName = cmds.takeFirst();
-            r.FirstName = cmds.takeFirst();
-            r.MobilePhone = cmds.takeFirst();
-            if (!cmds.isEmpty() && !cmds.first().isEmpty() && cmds.first()[0].isDigit())
-                r.Luid = cmds.takeFirst();
+            r.LastName = a[0];
+            r.FirstName = a[1];
+            r.MobilePhone = a[2];
+            if (a.size() > 3)
+                r.Luid = a[3];
             qint64 cc = 0;
             QString luid;
             ok = irmcStart(cc) && mmc.VcFWrite(r, cc, luid, nullptr, nullptr, 0, 0);
             if (ok)
-                say(QStringLiteral("luid %1 counter %2").arg(luid).arg(cc));
+                say(QStringLiteral("luid %1 counter %2").arg(luid, QString::number(cc)));
             ok = mmc.connect(nullptr, nullptr, 0) && ok;
-        } else if (cmd == QLatin1String("pb-delete") && needs(1)) {
-            QString luid = cmds.takeFirst();
-            const QString asked = luid;
+        } else if (cmd == QLatin1String("pb-delete")) {
+            QString luid = a[0];
             qint64 cc = 0;
             ok = irmcStart(cc) && mmc.VcxDel(0, luid, cc, nullptr);
             if (ok)
-                say(QStringLiteral("deleted %1 counter %2").arg(asked).arg(cc));
+                say(QStringLiteral("deleted %1 counter %2").arg(a[0], QString::number(cc)));
             ok = mmc.connect(nullptr, nullptr, 0) && ok;
-        } else {
-            usage();
-            rc = 2;
-            break;
         }
         if (stats)
             std::fprintf(stderr, "stats: %s wall_ms=%lld cpu_ms=%.1f writes=%lld tx=%lld rx=%lld\n",
@@ -296,6 +413,7 @@ int main(int argc, char** argv) {
         if (!ok) {
             warn(cmd + QStringLiteral(" failed"));
             rc = 1;
+            break;
         }
     }
     if (mmc.IsOnline() == 1 && !mmc.Offline(nullptr))
