@@ -239,7 +239,10 @@ void frmPB::createLeftColumn(QWidget* parent) {
     connect(tvwNavi, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current) { onCurrentNodeChanged(current); });
     connect(tvwNavi, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) {
-        if (!m_selectingByCode)
+        QTreeWidgetItem* handled = m_handledByPress;
+        m_handledByPress = nullptr;
+        m_treePressed = false;
+        if (!m_selectingByCode && node != handled)
             tvwNavi_NodeClick(node);
     });
 
@@ -453,6 +456,7 @@ void frmPB::Form_Load() {
     connect(Mmc, &clsMmc::DirChange, this, &frmPB::Mmc_DirChange);
     connect(Mmc, &clsMmc::LongTimeOutMsg, this, &frmPB::Mmc_LongTimeOutMsg);
     lngPrgParentHwnd = SetPanelControl(prg, statusBar(), QStringLiteral("prg"), false);
+    m_prgPlaced = true;
     // Each load starts with empty lists, so no change is pending.
     blnTBChanged = false;
     blnNEChanged = false;
@@ -529,9 +533,12 @@ void frmPB::buildTree() {
 // ---- Navigation --------------------------------------------------------------------------
 
 void frmPB::onCurrentNodeChanged(QTreeWidgetItem* current) {
-    // A mouse press is handled at its click; code selects with the flag set.
-    if (m_selectingByCode || !current || QApplication::mouseButtons() != Qt::NoButton)
+    if (m_selectingByCode || !current)
         return;
+    // A mouse press changes the node before its click arrives: that click is the same
+    // selection.
+    if (m_treePressed)
+        m_handledByPress = current;
     tvwNavi_NodeClick(current);
 }
 
@@ -833,9 +840,9 @@ bool frmPB::Form_QueryUnload(int unloadMode) {
     Mmc = nullptr;
     ClearTempFolder();
     CloseComPort();
-    if (lngPrgParentHwnd) {
+    if (m_prgPlaced) {
         ReleasePanelControl(prg, lngPrgParentHwnd);
-        lngPrgParentHwnd = nullptr;
+        m_prgPlaced = false;
     }
     tmrCredits->stop();
     m_stopped = true;
@@ -900,12 +907,14 @@ void frmPB::layoutLists() {
         lvwVCF->header()->resizeSection(c, vcfColumn);
     lvwVCF->header()->resizeSection(6, birthday);
     // The LUID stays hidden, however the user dragged it.
+    lvwVCF->header()->setMinimumSectionSize(0);
+    lvwVCF->header()->setStretchLastSection(false);
     lvwVCF->header()->resizeSection(7, 0);
 }
 
 void frmPB::tmrStaAkt_Timer() {
     tmrStaAkt->stop();
-    if (!lngPrgParentHwnd)
+    if (!m_prgPlaced)
         return;
     try {
         AdjustControlToPanel(prg, statusBar(), QStringLiteral("prg"), false);
@@ -916,6 +925,10 @@ void frmPB::tmrStaAkt_Timer() {
 // ---- Hidden credits ----------------------------------------------------------------------
 
 bool frmPB::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && watched == tvwNavi->viewport()) {
+        m_treePressed = true;
+        m_handledByPress = nullptr;
+    }
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         QWidget* focus = QApplication::focusWidget();

@@ -185,13 +185,16 @@ private:
 
     int lngCurrentPage = PageNone;
     int lngTlbContext = 0;
-    QWidget* lngPrgParentHwnd = nullptr;
+    QWidget* lngPrgParentHwnd = nullptr; // nullptr: the window it was created in
+    bool m_prgPlaced = false;
     QMap<QString, QAction*> m_actions;
     QWidget* m_frontFrame = nullptr;
     bool m_loaded = false;
     bool m_stopped = false;
     bool m_inNodeClick = false;
     bool m_selectingByCode = false;
+    bool m_treePressed = false;
+    QTreeWidgetItem* m_handledByPress = nullptr;
     int m_closeMode = 0;
     QTimer* m_closeRetry = nullptr;
     QTimer* tmrClock = nullptr;

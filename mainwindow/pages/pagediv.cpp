@@ -3,6 +3,7 @@
 #include "link/mdlkommunikation.h"
 #include "link/mdlphone.h"
 #include "msgbox.h"
+#include "settings/resstrings.h"
 #include "settings/sy.h"
 #include "text/mdlkonverter.h"
 #include "timebase.h"
@@ -276,7 +277,9 @@ void PageDIV::cmdUhrSync_Click() {
     QString reply;
     // Setting the clock twice after a lost reply would jump it again.
     if (!Rx(reply, command, 1.0, false, false)) {
-        MsgBox::show(reply, MsgBox::Buttons::Ok, MsgBox::Icon::None, QString::fromLatin1(kAppName));
+        // The link hands back no text after a lost or refused reply: an empty box tells nothing.
+        MsgBox::show(reply.isEmpty() ? GetResString(2002) + command : reply, MsgBox::Buttons::Ok,
+                     MsgBox::Icon::None, QString::fromLatin1(kAppName));
         return;
     }
     if (reply.isEmpty())
