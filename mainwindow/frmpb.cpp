@@ -95,7 +95,7 @@ const ToolButtonText kButtons[] = {
      QStyle::SP_DialogSaveButton},
     {"export", "Export", "Liste exportieren", QStyle::SP_FileDialogToParent},
     {"import", "Import", "Daten Importieren", QStyle::SP_FileDialogNewFolder},
-    {"help", "Hilfe", "Programmhilfe anzeigen", QStyle::SP_DialogHelpButton},
+    {"help", "Hilfe", "Programmhilfe anzeigen", QStyle::SP_MessageBoxQuestion},
 };
 
 QTreeWidget* newList(QWidget* parent, const QString& name, const QStringList& columns) {
@@ -207,8 +207,12 @@ void frmPB::createActions() {
     tlb = new QToolBar(this);
     tlb->setObjectName(QStringLiteral("tlb"));
     tlb->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    tlb->setIconSize(QSize(20, 20));
+    tlb->setIconSize(QSize(18, 18));
     tlb->setMovable(false);
+    // Eleven captions fit the designed page width only in a slightly smaller font.
+    QFont toolFont = tlb->font();
+    toolFont.setPointSizeF(toolFont.pointSizeF() * 0.85);
+    tlb->setFont(toolFont);
     for (const auto& b : kButtons) {
         const QString key = QLatin1String(b.key);
         auto* action =
@@ -234,7 +238,11 @@ void frmPB::createLeftColumn(QWidget* parent) {
     tvwNavi = new QTreeWidget(column);
     tvwNavi->setObjectName(QStringLiteral("tvwNavi"));
     tvwNavi->setHeaderHidden(true);
-    tvwNavi->setIndentation(14);
+    tvwNavi->setIndentation(10);
+    // The designed column is narrow: "Korvo Einstellungen" fits in a slightly smaller font.
+    QFont treeFont = tvwNavi->font();
+    treeFont.setPointSizeF(treeFont.pointSizeF() * 0.85);
+    tvwNavi->setFont(treeFont);
     layout->addWidget(tvwNavi, 1);
     connect(tvwNavi, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current) { onCurrentNodeChanged(current); });
@@ -288,7 +296,11 @@ void frmPB::createLeftColumn(QWidget* parent) {
     fraFFScloseReminder->setPalette(warn);
     fraFFScloseReminder->setAutoFillBackground(true);
     fraHinweisTelNichtInMenu->setAutoFillBackground(true);
-    hints->setFixedHeight(150);
+    // As high as the longest hint needs at the column's width.
+    int hintHeight = 0;
+    for (QLabel* label : {lblStatic[3], lblStatic[4], Label1})
+        hintHeight = std::max(hintHeight, label->heightForWidth(kTreeWidth - 24));
+    hints->setFixedHeight(hintHeight + 2 * fontMetrics().height() + 8);
     layout->addWidget(hints);
     fraFFScloseReminder->hide();
     fraSaveReminder->hide();
@@ -492,6 +504,7 @@ void frmPB::buildTree() {
                       QStyle::StandardPixmap icon) {
         auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tvwNavi);
         node->setText(0, caption);
+        node->setToolTip(0, caption);
         node->setData(0, kNodeKeyRole, key);
         node->setIcon(0, style()->standardIcon(icon));
         return node;
