@@ -517,6 +517,26 @@ private slots:
         }
     }
 
+    // A close asked for during a handset exchange waits until the exchange is over.
+    void closeWaitsForTheOperation() {
+        MainWindowEnv env(SimOfType(9));
+        RecordingPB w;
+        start(w);
+        bool requested = false;
+        connect(&env.handset, &SimHandset::transmit, &w, [&] {
+            if (!requested) {
+                requested = true;
+                w.close();
+            }
+        });
+        clickNode(w, QStringLiteral("DIV"));
+        QVERIFY(requested);
+        QCOMPARE(env.commands(QStringLiteral("AT+CBC")).size(), 1);
+        QTRY_COMPARE(env.programEnds, 1);
+        QVERIFY(!w.isVisible());
+        QVERIFY(!env.port.IsOpen());
+    }
+
     // The settings dialog closes the window by code: the questions are asked, the program
     // goes on; a No keeps this very window.
     void unloadByCode() {
