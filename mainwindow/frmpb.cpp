@@ -682,7 +682,6 @@ void frmPB::tvwNavi_NodeClick(QTreeWidgetItem* node) {
         if (!isVcfType(Sy.PhoneType)) {
             bringToFront(fraPBTB);
             setButtons(listButtons);
-            lngCurrentPage = PagePhoneBook;
             if (!blnTBEverRead)
                 tlb_ButtonClick(QStringLiteral("read"));
         } else {
@@ -690,7 +689,6 @@ void frmPB::tvwNavi_NodeClick(QTreeWidgetItem* node) {
             setButtons({QStringLiteral("new"), QStringLiteral("edit"), QStringLiteral("delete"),
                         QStringLiteral("open"), QStringLiteral("save"), QStringLiteral("refresh"),
                         QStringLiteral("export"), QStringLiteral("import")});
-            lngCurrentPage = PagePhoneBook;
             if (!blnTBEverRead)
                 tlb_ButtonClick(QStringLiteral("refresh"));
         }
@@ -702,9 +700,9 @@ void frmPB::tvwNavi_NodeClick(QTreeWidgetItem* node) {
         bringToFront(fraPBNE);
         lngTlbContext = 2;
         setButtons(listButtons);
-        lngCurrentPage = PageProvider;
         if (!blnNEEverRead)
             tlb_ButtonClick(QStringLiteral("read"));
+        lngCurrentPage = PageProvider;
     } else if (key == QLatin1String("DIV")) {
         if (!askOrReturn())
             return;
@@ -712,8 +710,8 @@ void frmPB::tvwNavi_NodeClick(QTreeWidgetItem* node) {
         lngTlbContext = 0;
         bringToFront(fraDIV);
         setButtons({QStringLiteral("refresh")});
-        lngCurrentPage = PageStatus;
         tlb_ButtonClick(QStringLiteral("refresh"));
+        lngCurrentPage = PageStatus;
     } else if (key == QLatin1String("SOUND")) {
         if (!askOrReturn())
             return;
