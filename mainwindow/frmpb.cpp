@@ -178,6 +178,10 @@ frmPB::frmPB(QWidget* parent) : QMainWindow(parent) {
     tmrShowfrmImportPbModalDelayed = new QTimer(this);
     tmrShowfrmImportPbModalDelayed->setObjectName(QStringLiteral("tmrShowfrmImportPbModalDelayed"));
     tmrShowfrmImportPbModalDelayed->setInterval(50);
+    connect(tmrShowfrmImportPbModalDelayed, &QTimer::timeout, this, [this] {
+        tmrShowfrmImportPbModalDelayed->stop();
+        ShowImportWindowModal();
+    });
     m_closeRetry = new QTimer(this);
     m_closeRetry->setInterval(100);
     m_closeRetry->setSingleShot(true);
@@ -820,6 +824,7 @@ bool frmPB::CheckVorwahlSettings(QLabel*, QString& reply) {
 void frmPB::ShowVorwahlDialog(const QString&) {}
 void frmPB::FFSMemAct() {}
 void frmPB::FfsListRefresh() {}
+void frmPB::ShowImportWindowModal() {}
 void frmPB::Mmc_BusyOn() {}
 void frmPB::Mmc_BusyOff() {}
 void frmPB::Mmc_BytesRxed(float) {}

@@ -139,6 +139,9 @@ public:
     virtual void ShowVorwahlDialog(const QString& reply);
     virtual void FFSMemAct();
     virtual void FfsListRefresh();
+    // Shows the import window modally (tmrShowfrmImportPbModalDelayed's tick, after it
+    // stopped itself).
+    virtual void ShowImportWindowModal();
 
 signals:
     // The start has run (after the melody reads of phone types 2-4).
