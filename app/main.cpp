@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QTreeWidget>
 #include <cstdio>
 
 #include "frmpb.h"
@@ -14,7 +15,19 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName("Tannhoff Computer");
 
     searchHooks().showMainWindow = [] {
-        frmPB::instance().show();
+        frmPB& window = frmPB::instance();
+        if (!window.Loaded())
+            QObject::connect(&window, &frmPB::loadFinished, &window, [&window] {
+                if (qEnvironmentVariableIsSet("KORVO_ANNOUNCE_MAIN_WINDOW")) {
+                    std::printf("main window: loaded\n");
+                    std::fflush(stdout);
+                }
+                // For pictures of a page: a node key to select once the start has run.
+                const QString page = qEnvironmentVariable("KORVO_START_PAGE");
+                if (!page.isEmpty() && window.Node(page))
+                    window.tvwNavi->setCurrentItem(window.Node(page));
+            });
+        window.show();
         // Lets a script or an end-to-end test see that the search reached the main window.
         if (qEnvironmentVariableIsSet("KORVO_ANNOUNCE_MAIN_WINDOW")) {
             std::printf("main window: phone type %d\n", static_cast<int>(Sy.PhoneType));

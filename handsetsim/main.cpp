@@ -101,6 +101,12 @@ int main(int argc, char** argv) {
          QStringLiteral("text")},
         {QStringLiteral("clock-zone"), QStringLiteral("Time-zone suffix of the clock, e.g. +04."),
          QStringLiteral("text")},
+        {QStringLiteral("melodies"),
+         QStringLiteral("The handset's own melodies as name:id,... (\"none\": an empty list)."),
+         QStringLiteral("list")},
+        {QStringLiteral("ringtone-fault"),
+         QStringLiteral("ERROR, +CME ERROR or silence from the k-th command beginning so."),
+         QStringLiteral("command:k:error|cme|silence")},
         {QStringLiteral("verbose"), QStringLiteral("Log every command to stderr.")},
         {QStringLiteral("no-obex"), QStringLiteral("No OBEX server behind the data channel.")},
         {QStringLiteral("max-packet"), QStringLiteral("OBEX max packet of the handset."),
@@ -204,6 +210,39 @@ int main(int argc, char** argv) {
         cfg.clockZone = p.value(QStringLiteral("clock-zone")).toLatin1();
 
     cfg.throttle = p.isSet(QStringLiteral("throttle"));
+
+    if (p.isSet(QStringLiteral("melodies"))) {
+        cfg.ringtones.melodies.clear();
+        const QString list = p.value(QStringLiteral("melodies"));
+        for (const QString& item : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            if (list == QLatin1String("none"))
+                break;
+            const int colon = item.lastIndexOf(QLatin1Char(':'));
+            bool ok = false;
+            const int id = colon > 0 ? item.mid(colon + 1).toInt(&ok) : 0;
+            if (!ok || id <= 10)
+                usageError(QStringLiteral("--melodies wants name:id items with ids above 10"));
+            cfg.ringtones.melodies.append({item.left(colon).toLatin1(), "MEL", 0, id});
+        }
+    }
+    if (p.isSet(QStringLiteral("ringtone-fault"))) {
+        const QStringList parts = p.value(QStringLiteral("ringtone-fault")).split(QLatin1Char(':'));
+        bool ok = false;
+        const int k = parts.value(1).toInt(&ok);
+        const QString kind = parts.value(2);
+        if (parts.size() != 3 || parts[0].isEmpty() || !ok || k < 1)
+            usageError(QStringLiteral("--ringtone-fault wants command:k:error|cme|silence"));
+        cfg.ringtones.faultCommand = parts[0].toLatin1();
+        cfg.ringtones.faultAt = k;
+        if (kind == QLatin1String("error"))
+            cfg.ringtones.fault = SimRingtoneConfig::Fault::Error;
+        else if (kind == QLatin1String("cme"))
+            cfg.ringtones.fault = SimRingtoneConfig::Fault::Cme;
+        else if (kind == QLatin1String("silence"))
+            cfg.ringtones.fault = SimRingtoneConfig::Fault::Silence;
+        else
+            usageError(QStringLiteral("--ringtone-fault wants command:k:error|cme|silence"));
+    }
 
     ObexSimConfig obexCfg;
     if (p.isSet(QStringLiteral("max-packet")))

@@ -153,6 +153,8 @@ Answer Interpreter::answer(const QByteArray& line) {
         a.final = Answer::Final::Nothing;
         return a;
     }
+    if (Answer a; m_ringtones.answer(m_cfg, cmd, a))
+        return a;
     const QByteArray up = cmd.toUpper();
     const int eq = up.indexOf('=');
     const QByteArray name = eq < 0 ? up : up.left(eq);

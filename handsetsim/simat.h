@@ -3,6 +3,7 @@
 // data lines and a final result, before echo, framing and faults are applied.
 
 #include "simhandset.h"
+#include "simringtones.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -35,6 +36,7 @@ struct Answer {
     bool shortTail = false; // no blank line between the data and "OK"
     QString violation;      // set: the application must never send this command
     enum class Switch { None, DataOn, DataOff } dataSwitch = Switch::None;
+    QByteArray raw; // set: sent as it is instead of a framed reply
 };
 
 // The command interpreter. Stateful only where the handset is: the clock it was set to.
@@ -51,6 +53,7 @@ private:
 
     const SimConfig& m_cfg;
     qint64 m_clockOffsetSecs = 0;
+    simringtones::State m_ringtones;
 };
 
 } // namespace simat

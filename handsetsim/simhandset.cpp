@@ -142,6 +142,8 @@ struct SimHandset::Impl {
 
     QByteArray frame(const simat::Answer& a, const QByteArray& cmd) const {
         using F = simat::Answer::Final;
+        if (!a.raw.isEmpty())
+            return a.raw;
         if (a.final == F::Error)
             return "\r\nERROR\r\n";
         if (a.body.isNull() || a.final == F::Nothing)

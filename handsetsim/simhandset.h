@@ -12,6 +12,8 @@
 #include <QVector>
 #include <memory>
 
+#include "simringtones.h"
+
 // Whatever answers while the handset's data channel is switched on (the OBEX server).
 class DataChannelPeer {
 public:
@@ -89,6 +91,9 @@ struct SimConfig {
     QByteArray clock;
     // Appended to the clock inside the quotes, e.g. "+04" (the standard time-zone suffix).
     QByteArray clockZone;
+
+    // Melody list and ringtone assignments (phone types 2-4), with their faults.
+    SimRingtoneConfig ringtones;
 };
 
 class SimHandset : public QObject {

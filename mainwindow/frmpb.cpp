@@ -1,22 +1,415 @@
 #include "frmpb.h"
 
+#include "clsmmc.h"
+#include "controls/mdlpanelcontrol.h"
+#include "frmfun.h"
+#include "link/mdlkommunikation.h"
+#include "msgbox.h"
+#include "pages/pagead.h"
+#include "pages/pagediv.h"
+#include "pages/pagesounds.h"
+#include "phonebook/changedflags.h"
+#include "settings/frmeinstellungen.h"
 #include "settings/sy.h"
+#include "startup/startup.h"
+#include "text/mdldiv.h"
+#include "text/mdlkonverter.h"
+#include "text/mdlmain.h"
+#include "timebase.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QStackedWidget>
 #include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
 
 namespace {
+
 frmPB* g_instance = nullptr;
+
+constexpr int kNodeKeyRole = Qt::UserRole + 1;
+// The designed minimum outer size, 11940 x 6810 twips.
+constexpr int kMinWidth = 796;
+constexpr int kMinHeight = 454;
+// The tree's design width, 2175 twips.
+constexpr int kTreeWidth = 145;
+
+const QString kCredits = QStringLiteral(
+    "+++ Korvo - geschrieben von Leuten, die ihr Telefonbuch nicht abtippen wollten +++ "
+    "Dank an alle Tester, Fehlermelder und Geduldigen +++ Programmierung, Grafik und "
+    "Kaffeeversorgung: das Korvo-Team +++ ");
+
+const QString kListHint = QStringLiteral(
+    "- Änderungen werden erst mit Ausführen der Funktion \"Schreiben\" ins Telefon übernommen "
+    "!!!\r\n- Die Anzahl der speicherbaren Einträge ist nicht abrufbar, d.h. bei zu vielen "
+    "Einträgen kann es zum Schreibfehler am Ende des Vorgangs kommen\r\n- Der Schreibvorgang "
+    "wird bei vielen Einträgen immer langsamer (liegt am Gigaset)");
+const QString kVcfHint = QStringLiteral(
+    "- Änderungen werden bei diesem Telefon sofort übernommen. Der Zugriff ist mitunter recht "
+    "langsam. Das liegt am Gigaset.\r\n- Das Gigaset wandelt lokale Telefonnummern von sich aus "
+    "in das internationale Format um. Werden falsche Vorwahlen angezeigt, sind die Einstellung "
+    "im Gigaset falsch - siehe Programmhilfe für Einstellanleitung!");
+
+const QString kQuestionTail = QStringLiteral(
+    " wurden jedoch noch nicht durch die Funktion \"Schreiben\" übernommen.\r\n\r\nTrotzdem "
+    "fortfahren?");
+const QString kExitTail = QStringLiteral(
+    " wurden jedoch noch nicht durch die Funktion \"Schreiben\" gespeichert und gehen verloren, "
+    "wenn Sie Korvo beenden.\r\n\r\nTrotzdem beenden?");
+const QString kNEChanges =
+    QStringLiteral("Es wurden Änderungen an der Providerliste vorgenommen, diese");
+const QString kTBChanges = QStringLiteral("Es wurden Änderungen am Telefonbuch vorgenommen, diese");
+
+struct ToolButtonText {
+    const char* key;
+    const char* caption;
+    const char* tip;
+    QStyle::StandardPixmap icon;
+};
+const ToolButtonText kButtons[] = {
+    {"read", "Lesen", "Daten vom Telefon einlesen", QStyle::SP_ArrowDown},
+    {"write", "Schreiben", "Daten im Telefon speichern", QStyle::SP_ArrowUp},
+    {"new", "Neu", "Neuer Eintrag", QStyle::SP_FileIcon},
+    {"edit", "Bearb.", "Eintrag bearbeiten", QStyle::SP_FileDialogDetailedView},
+    {"delete", "Löschen", "Eintrag löschen", QStyle::SP_TrashIcon},
+    {"refresh", "Neu laden", "Daten erneut einlesen", QStyle::SP_BrowserReload},
+    {"open", "Öffnen", "Sicherungsdatei öffnen", QStyle::SP_DialogOpenButton},
+    {"save", "Sichern", "Aktuell angezeigte Liste als Sicherung speichern",
+     QStyle::SP_DialogSaveButton},
+    {"export", "Export", "Liste exportieren", QStyle::SP_FileDialogToParent},
+    {"import", "Import", "Daten Importieren", QStyle::SP_FileDialogNewFolder},
+    {"help", "Hilfe", "Programmhilfe anzeigen", QStyle::SP_MessageBoxQuestion},
+};
+
+QTreeWidget* newList(QWidget* parent, const QString& name, const QStringList& columns) {
+    auto* list = new QTreeWidget(parent);
+    list->setObjectName(name);
+    list->setRootIsDecorated(false);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setHeaderLabels(columns);
+    list->setAllColumnsShowFocus(true);
+    return list;
+}
+
+QLabel* newHintLabel(QWidget* parent, int index, const QString& text) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("lblStatic_%1").arg(index));
+    label->setWordWrap(true);
+    return label;
+}
+
+// A framed page holding one list and a hint label under it.
+QWidget* listPage(QWidget* parent, const QString& name, const QString& caption, QTreeWidget* list,
+                  QLabel* hint) {
+    auto* page = new QWidget(parent);
+    page->setObjectName(name);
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* box = new QGroupBox(caption, page);
+    outer->addWidget(box);
+    auto* inner = new QVBoxLayout(box);
+    list->setParent(box);
+    hint->setParent(box);
+    inner->addWidget(list, 1);
+    inner->addWidget(hint);
+    return page;
+}
+
+bool isVcfType(int type) {
+    return type >= 5 && type <= 13;
+}
+
+} // namespace
+
+const QStringList& frmPB::ToolbarKeys() {
+    static const QStringList keys = [] {
+        QStringList k;
+        for (const auto& b : kButtons)
+            k << QLatin1String(b.key);
+        return k;
+    }();
+    return keys;
 }
 
 frmPB::frmPB(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("frmPB"));
-    setWindowTitle(QStringLiteral("%1 v%2 -  Siemens Gigaset & OpenScape Telefon Verwaltungstool")
-                       .arg(QLatin1String(kAppName), QLatin1String(kPrgVersion)));
-    sta = new QLabel(QStringLiteral("Bereit."), this);
-    sta->setObjectName(QStringLiteral("sta"));
-    statusBar()->addWidget(sta, 1);
-    resize(791, 443); // the designed client area, 11865 x 6645 twips
+    lblStatic.resize(5);
+    auto* central = new QWidget(this);
+    auto* columns = new QHBoxLayout(central);
+    columns->setContentsMargins(4, 6, 4, 4);
+    createLeftColumn(central);
+    columns->addWidget(tvwNavi->parentWidget());
+    auto* right = new QVBoxLayout;
+    right->setSpacing(0);
+    createActions();
+    right->addWidget(tlb);
+    createPages();
+    right->addWidget(stkPages, 1);
+    columns->addLayout(right, 1);
+    setCentralWidget(central);
+    createStatusBar();
+
+    tmrStaAkt = new QTimer(this);
+    tmrStaAkt->setObjectName(QStringLiteral("tmrStaAkt"));
+    tmrStaAkt->setInterval(10);
+    tmrStaAkt->setSingleShot(false);
+    connect(tmrStaAkt, &QTimer::timeout, this, &frmPB::tmrStaAkt_Timer);
+    tmrCredits = new QTimer(this);
+    tmrCredits->setObjectName(QStringLiteral("tmrCredits"));
+    tmrCredits->setInterval(80);
+    connect(tmrCredits, &QTimer::timeout, this, &frmPB::tmrCredits_Timer);
+    tmrShowfrmImportPbModalDelayed = new QTimer(this);
+    tmrShowfrmImportPbModalDelayed->setObjectName(QStringLiteral("tmrShowfrmImportPbModalDelayed"));
+    tmrShowfrmImportPbModalDelayed->setInterval(50);
+    connect(tmrShowfrmImportPbModalDelayed, &QTimer::timeout, this, [this] {
+        tmrShowfrmImportPbModalDelayed->stop();
+        ShowImportWindowModal();
+    });
+    m_closeRetry = new QTimer(this);
+    m_closeRetry->setInterval(100);
+    m_closeRetry->setSingleShot(true);
+    connect(m_closeRetry, &QTimer::timeout, this, [this] {
+        if (m_closeMode == 1)
+            unload();
+        else
+            close();
+    });
+
+    lblSecretClick = new QLabel(this);
+    lblSecretClick->setObjectName(QStringLiteral("lblSecretClick"));
+    lblSecretClick->hide();
+
+    setMinimumSize(kMinWidth, kMinHeight);
+    resize(kMinWidth, kMinHeight);
+    qApp->installEventFilter(this);
+}
+
+frmPB::~frmPB() {
+    if (g_instance == this)
+        g_instance = nullptr;
+    delete Mmc;
+}
+
+void frmPB::createActions() {
+    tlb = new QToolBar(this);
+    tlb->setObjectName(QStringLiteral("tlb"));
+    tlb->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    tlb->setIconSize(QSize(18, 18));
+    tlb->setMovable(false);
+    // Eleven captions fit the designed page width only in a slightly smaller font.
+    QFont toolFont = tlb->font();
+    toolFont.setPointSizeF(toolFont.pointSizeF() * 0.85);
+    tlb->setFont(toolFont);
+    for (const auto& b : kButtons) {
+        const QString key = QLatin1String(b.key);
+        auto* action =
+            new QAction(style()->standardIcon(b.icon), QString::fromUtf8(b.caption), this);
+        action->setObjectName(key);
+        action->setToolTip(QString::fromUtf8(b.tip));
+        action->setEnabled(key == QLatin1String("help"));
+        connect(action, &QAction::triggered, this, [this, key] { tlb_ButtonClick(key); });
+        tlb->addAction(action);
+        if (key == QLatin1String("write") || key == QLatin1String("delete") ||
+            key == QLatin1String("save"))
+            tlb->addSeparator();
+        m_actions.insert(key, action);
+    }
+}
+
+void frmPB::createLeftColumn(QWidget* parent) {
+    auto* column = new QWidget(parent);
+    column->setFixedWidth(kTreeWidth);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    tvwNavi = new QTreeWidget(column);
+    tvwNavi->setObjectName(QStringLiteral("tvwNavi"));
+    tvwNavi->setHeaderHidden(true);
+    tvwNavi->setIndentation(10);
+    // The designed column is narrow: "Korvo Einstellungen" fits in a slightly smaller font.
+    QFont treeFont = tvwNavi->font();
+    treeFont.setPointSizeF(treeFont.pointSizeF() * 0.85);
+    tvwNavi->setFont(treeFont);
+    layout->addWidget(tvwNavi, 1);
+    connect(tvwNavi, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* current) { onCurrentNodeChanged(current); });
+    connect(tvwNavi, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) {
+        QTreeWidgetItem* handled = m_handledByPress;
+        m_handledByPress = nullptr;
+        m_treePressed = false;
+        if (!m_selectingByCode && node != handled)
+            tvwNavi_NodeClick(node);
+    });
+
+    // The three hint frames lie on top of each other at the tree's bottom: the one raised
+    // last among the visible ones shows.
+    auto* hints = new QWidget(column);
+    auto* stack = new QStackedLayout(hints);
+    stack->setStackingMode(QStackedLayout::StackAll);
+    auto hintFrame = [&](const QString& name, const QString& caption, QLabel* label) {
+        auto* frame = new QGroupBox(caption, hints);
+        frame->setObjectName(name);
+        auto* l = new QVBoxLayout(frame);
+        l->setContentsMargins(4, 2, 4, 4);
+        label->setParent(frame);
+        label->setWordWrap(true);
+        l->addWidget(label);
+        l->addStretch(1);
+        stack->addWidget(frame);
+        return frame;
+    };
+    lblStatic[4] = newHintLabel(column, 4,
+                                QStringLiteral("Während Korvo Daten zum Telefon sendet oder "
+                                               "empfängt, darf das Telefon NICHT in einem "
+                                               "Untermenü sein, da in Untermenüs die "
+                                               "Datenübertragung behindert wird."));
+    lblStatic[3] = newHintLabel(column, 3,
+                                QStringLiteral("Dateisystem geöffnet! Telefon nicht trennen! "
+                                               "Erst Korvo beenden oder Funktion wechseln."));
+    Label1 = new QLabel(QStringLiteral("Telefonbuch bzw- Providerliste geändert - \"Schreiben\" "
+                                       "nicht vergessen."),
+                        column);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    fraHinweisTelNichtInMenu = hintFrame(QStringLiteral("fraHinweisTelNichtInMenu"),
+                                         QStringLiteral("Hinweis"), lblStatic[4]);
+    fraFFScloseReminder =
+        hintFrame(QStringLiteral("fraFFScloseReminder"), QStringLiteral("Hinweis"), lblStatic[3]);
+    fraSaveReminder =
+        hintFrame(QStringLiteral("fraSaveReminder"), QStringLiteral("Speicher Hinweis"), Label1);
+    QPalette warn = fraSaveReminder->palette();
+    warn.setColor(QPalette::Window, QColor(0xff, 0xf4, 0xc2));
+    fraSaveReminder->setPalette(warn);
+    fraSaveReminder->setAutoFillBackground(true);
+    fraFFScloseReminder->setPalette(warn);
+    fraFFScloseReminder->setAutoFillBackground(true);
+    fraHinweisTelNichtInMenu->setAutoFillBackground(true);
+    // As high as the longest hint needs at the column's width.
+    int hintHeight = 0;
+    for (QLabel* label : {lblStatic[3], lblStatic[4], Label1})
+        hintHeight = std::max(hintHeight, label->heightForWidth(kTreeWidth - 24));
+    hints->setFixedHeight(hintHeight + 2 * fontMetrics().height() + 8);
+    layout->addWidget(hints);
+    fraFFScloseReminder->hide();
+    fraSaveReminder->hide();
+    fraHinweisTelNichtInMenu->show();
+    fraHinweisTelNichtInMenu->raise();
+}
+
+void frmPB::createPages() {
+    stkPages = new QStackedWidget(this);
+    stkPages->setObjectName(QStringLiteral("stkPages"));
+
+    fraAd = new PageAd(stkPages);
+
+    lvwTB = newList(nullptr, QStringLiteral("lvwTB"),
+                    {QStringLiteral("Name"), QStringLiteral("Nummer"), QStringLiteral("Jahrestag"),
+                     QStringLiteral("Erinnerung"), QStringLiteral("VIP"), QStringLiteral("Sound")});
+    lblStatic[1] = newHintLabel(nullptr, 1, QString());
+    fraPBTB = listPage(stkPages, QStringLiteral("fraPBTB"), QStringLiteral("Telefonbuch"), lvwTB,
+                       lblStatic[1]);
+
+    lvwNE = newList(nullptr, QStringLiteral("lvwNE"),
+                    {QStringLiteral("Name"), QStringLiteral("Nummer")});
+    lblStatic[0] = newHintLabel(nullptr, 0, QString());
+    fraPBNE = listPage(stkPages, QStringLiteral("fraPBNE"), QStringLiteral("Provider"), lvwNE,
+                       lblStatic[0]);
+
+    lvwVCF =
+        newList(nullptr, QStringLiteral("lvwVCF"),
+                {QStringLiteral("Nachname"), QStringLiteral("Vorname"), QStringLiteral("Telefon"),
+                 QStringLiteral("Tel. (Mobil)"), QStringLiteral("Tel. (Büro)"),
+                 QStringLiteral("Email"), QStringLiteral("Jahrestag"), QStringLiteral("LUID")});
+    lblStatic[2] = newHintLabel(nullptr, 2, QString());
+    fraVCF = listPage(stkPages, QStringLiteral("fraVCF"), QStringLiteral("Telefonbuch"), lvwVCF,
+                      lblStatic[2]);
+    lblVCFkap = new QLabel(fraVCF);
+    lblVCFkap->setObjectName(QStringLiteral("lblVCFkap"));
+    lblVCFkap->hide();
+    lblVCFbelegt = new QLabel(fraVCF);
+    lblVCFbelegt->setObjectName(QStringLiteral("lblVCFbelegt"));
+    lblVCFbelegt->hide();
+
+    fraDIV = new PageDIV(stkPages);
+    fraDIV->setServices(this, nullptr);
+    fraSounds = new PageSounds(stkPages);
+    LvwSounds = fraSounds->LvwSounds;
+    cmbWrexID = fraSounds->cmbWrexID;
+    cmbWrinID = fraSounds->cmbWrinID;
+    cmbWrapID = fraSounds->cmbWrapID;
+    cmbWralID = fraSounds->cmbWralID;
+    cmbWrexVol = fraSounds->cmbWrexVol;
+    cmbWrinVol = fraSounds->cmbWrinVol;
+    cmbWrapVol = fraSounds->cmbWrapVol;
+    cmbWralVol = fraSounds->cmbWralVol;
+
+    fraFFS = new QWidget(stkPages);
+    fraFFS->setObjectName(QStringLiteral("fraFFS"));
+    auto* ffs = new QVBoxLayout(fraFFS);
+    ffs->setContentsMargins(0, 0, 0, 0);
+    tlbFFS = new QToolBar(fraFFS);
+    tlbFFS->setObjectName(QStringLiteral("tlbFFS"));
+    ffs->addWidget(tlbFFS);
+    auto* path = new QHBoxLayout;
+    path->addWidget(new QLabel(QStringLiteral("Pfad Gigaset"), fraFFS));
+    txtFFscDirAct = new QLineEdit(fraFFS);
+    txtFFscDirAct->setObjectName(QStringLiteral("txtFFscDirAct"));
+    txtFFscDirAct->setReadOnly(true);
+    path->addWidget(txtFFscDirAct, 1);
+    ffs->addLayout(path);
+    lvwFFs = newList(fraFFS, QStringLiteral("lvwFFs"), {QStringLiteral("Name")});
+    ffs->addWidget(lvwFFs, 1);
+
+    for (QWidget* page : {static_cast<QWidget*>(fraAd), fraPBTB, fraPBNE, fraVCF,
+                          static_cast<QWidget*>(fraDIV), static_cast<QWidget*>(fraSounds), fraFFS})
+        stkPages->addWidget(page);
+    m_frontFrame = fraAd;
+}
+
+void frmPB::createStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("staBar"));
+    bar->setSizeGripEnabled(true);
+    sta = AddStatusPanel(bar, QStringLiteral("sta"));
+    AddStatusPanel(bar, QStringLiteral("prg"), 160);
+    staDate = AddStatusPanel(bar, QStringLiteral("date"), 80);
+    staTime = AddStatusPanel(bar, QStringLiteral("time"), 64);
+    staDate->setAlignment(Qt::AlignCenter);
+    staTime->setAlignment(Qt::AlignCenter);
+    prg = new QProgressBar(this);
+    prg->setObjectName(QStringLiteral("prg"));
+    prg->setTextVisible(false);
+    prg->hide();
+    fraDIV->setServices(this, sta);
+    fraSounds->setServices(this, sta, prg, &mblnNoCmbChange);
+    tmrClock = new QTimer(this);
+    tmrClock->setInterval(1000);
+    connect(tmrClock, &QTimer::timeout, this, &frmPB::updateClock);
+    updateClock();
+    tmrClock->start();
+}
+
+void frmPB::updateClock() {
+    const QDateTime now = timebase::now();
+    const QLocale locale;
+    staDate->setText(locale.toString(now.date(), QLocale::ShortFormat));
+    staTime->setText(locale.toString(now.time(), QStringLiteral("HH:mm")));
 }
 
 frmPB& frmPB::instance() {
@@ -33,7 +426,568 @@ void frmPB::unload() {
     frmPB* form = g_instance;
     if (!form)
         return;
+    if (!form->isEnabled()) {
+        // An operation is running: the close waits for it.
+        form->m_closeMode = 1;
+        form->m_closeRetry->start();
+        return;
+    }
+    if (form->Form_QueryUnload(1))
+        return;
     g_instance = nullptr;
+    form->m_stopped = true;
     form->close();
     form->deleteLater();
+}
+
+QAction* frmPB::tlbButton(const QString& key) const {
+    return m_actions.value(key);
+}
+
+QTreeWidgetItem* frmPB::Node(const QString& key) const {
+    QTreeWidgetItemIterator it(tvwNavi);
+    for (; *it; ++it)
+        if ((*it)->data(0, kNodeKeyRole).toString() == key)
+            return *it;
+    return nullptr;
+}
+
+// ---- Start -------------------------------------------------------------------------------
+
+void frmPB::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    Form_Load();
+    // The melody reads wait for the handset: they run once the window is painted.
+    QTimer::singleShot(0, this, &frmPB::readMelodiesAtStart);
+}
+
+void frmPB::Form_Load() {
+    Mmc = new clsMmc(this);
+    connect(Mmc, &clsMmc::BusyOn, this, &frmPB::Mmc_BusyOn);
+    connect(Mmc, &clsMmc::BusyOff, this, &frmPB::Mmc_BusyOff);
+    connect(Mmc, &clsMmc::BytesRxed, this, &frmPB::Mmc_BytesRxed);
+    connect(Mmc, &clsMmc::DirChange, this, &frmPB::Mmc_DirChange);
+    connect(Mmc, &clsMmc::LongTimeOutMsg, this, &frmPB::Mmc_LongTimeOutMsg);
+    lngPrgParentHwnd = SetPanelControl(prg, statusBar(), QStringLiteral("prg"), false);
+    m_prgPlaced = true;
+    // Each load starts with empty lists, so no change is pending.
+    blnTBChanged = false;
+    blnNEChanged = false;
+    buildTree();
+    fraSounds->FillVolumeCombos();
+    setWindowTitle(QStringLiteral("%1 v%2 -  Siemens Gigaset & OpenScape Telefon Verwaltungstool")
+                       .arg(QLatin1String(kAppName), QLatin1String(kPrgVersion)));
+    lblStatic[0]->setText(kListHint);
+    lblStatic[1]->setText(kListHint);
+    lblStatic[2]->setText(kVcfHint);
+    sta->setText(QStringLiteral("Bereit."));
+
+    QTreeWidgetItem* sponsor = Node(QStringLiteral("SPONSOR"));
+    m_selectingByCode = true;
+    tvwNavi->setCurrentItem(sponsor);
+    m_selectingByCode = false;
+    tvwNavi_NodeClick(sponsor);
+}
+
+void frmPB::readMelodiesAtStart() {
+    if (Sy.PhoneType >= 2 && Sy.PhoneType <= 4) {
+        FormBusyGuard busy(this);
+        Pause(1.0);
+        fraSounds->ReadAll(0.5);
+    }
+    emit loadFinished();
+}
+
+void frmPB::buildTree() {
+    tvwNavi->clear();
+    const int type = Sy.PhoneType;
+    auto add = [this](QTreeWidgetItem* parent, const QString& key, const QString& caption,
+                      QStyle::StandardPixmap icon) {
+        auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tvwNavi);
+        node->setText(0, caption);
+        node->setToolTip(0, caption);
+        node->setData(0, kNodeKeyRole, key);
+        node->setIcon(0, style()->standardIcon(icon));
+        return node;
+    };
+    auto makeVisible = [this](QTreeWidgetItem* node) { tvwNavi->scrollToItem(node); };
+    QTreeWidgetItem* phone =
+        add(nullptr, QStringLiteral("PHONE"), QStringLiteral("Telefon"), QStyle::SP_ComputerIcon);
+    QTreeWidgetItem* tb = add(phone, QStringLiteral("TB"), QStringLiteral("Telefonbuch"),
+                              QStyle::SP_FileDialogContentsView);
+    if (type >= 8 && type <= 13)
+        makeVisible(add(tb, QStringLiteral("VW"), QStringLiteral("Vorwahlen"),
+                        QStyle::SP_FileDialogInfoView));
+    if (type == 5 || type == 6 || (type >= 8 && type <= 13))
+        add(phone, QStringLiteral("FFS"), QStringLiteral("Dateisystem"), QStyle::SP_DirIcon);
+    if (!isVcfType(type))
+        add(phone, QStringLiteral("NE"), QStringLiteral("Provider"), QStyle::SP_DriveNetIcon);
+    if (type >= 2 && type <= 4)
+        add(phone, QStringLiteral("SOUND"), QStringLiteral("Klingeltöne"), QStyle::SP_MediaVolume);
+    makeVisible(add(phone, QStringLiteral("DIV"), QStringLiteral("Diverses"),
+                    QStyle::SP_MessageBoxInformation));
+    add(nullptr, QStringLiteral("SETUP"), QStringLiteral("Korvo Einstellungen"),
+        QStyle::SP_FileDialogListView);
+    QTreeWidgetItem* sponsor = add(nullptr, QStringLiteral("SPONSOR"), QStringLiteral("Sponsoren"),
+                                   QStyle::SP_DialogYesButton);
+    add(sponsor, QStringLiteral("SPONSOR_Pellora"), QStringLiteral("Pellora"),
+        QStyle::SP_DialogYesButton);
+    makeVisible(add(sponsor, QStringLiteral("SPONSOR_Brenvale"), QStringLiteral("Brenvale"),
+                    QStyle::SP_DialogYesButton));
+    add(nullptr, QStringLiteral("BT"), QStringLiteral("Bluetooth Hinweis"),
+        QStyle::SP_MessageBoxQuestion);
+    // "Made visible" expands the parents; the tree's offscreen geometry may not allow a
+    // scroll, so expand explicitly.
+    for (QTreeWidgetItem* node : {Node(QStringLiteral("VW")), Node(QStringLiteral("DIV")),
+                                  Node(QStringLiteral("SPONSOR_Brenvale"))})
+        for (QTreeWidgetItem* p = node ? node->parent() : nullptr; p; p = p->parent())
+            p->setExpanded(true);
+}
+
+// ---- Navigation --------------------------------------------------------------------------
+
+void frmPB::onCurrentNodeChanged(QTreeWidgetItem* current) {
+    if (m_selectingByCode || !current)
+        return;
+    // A mouse press changes the node before its click arrives: that click is the same
+    // selection.
+    if (m_treePressed)
+        m_handledByPress = current;
+    tvwNavi_NodeClick(current);
+}
+
+void frmPB::SelectPage(int page) {
+    blnNoNodeClickEvent = true;
+    QTreeWidgetItem* node =
+        Node(page == PageProvider ? QStringLiteral("NE") : QStringLiteral("TB"));
+    m_selectingByCode = true;
+    tvwNavi->setCurrentItem(node);
+    m_selectingByCode = false;
+    const bool inClick = m_inNodeClick;
+    m_inNodeClick = false;
+    tvwNavi_NodeClick(node);
+    m_inNodeClick = inClick;
+    blnNoNodeClickEvent = false;
+}
+
+frmPB::Answer frmPB::pageChangeQuestion(const QString& key) {
+    if (blnNoNodeClickEvent || !frmEinstellungen::instance().chkSwWarnung->isChecked())
+        return Answer::None;
+    const int page = lngCurrentPage;
+    const bool onList = page == PagePhoneBook || page == PageProvider;
+    bool askNE = false;
+    bool askTB = false;
+    if (key == QLatin1String("TB")) {
+        askNE = blnNEChanged && page == PageProvider;
+    } else if (key == QLatin1String("NE")) {
+        askTB = blnTBChanged && page == PagePhoneBook;
+    } else if (key == QLatin1String("DIV") || key == QLatin1String("SOUND")) {
+        askNE = blnNEChanged && onList;
+        askTB = !askNE && blnTBChanged && onList;
+    } else if (key == QLatin1String("SETUP") || key.startsWith(QLatin1String("SPONSOR"))) {
+        askNE = blnNEChanged && page == PageProvider;
+        askTB = !askNE && blnTBChanged && page == PagePhoneBook;
+    }
+    if (!askNE && !askTB)
+        return Answer::None;
+    const MsgBox::Result r =
+        MsgBox::show((askNE ? kNEChanges : kTBChanges) + kQuestionTail, MsgBox::Buttons::YesNo,
+                     MsgBox::Icon::Question, QString::fromLatin1(kAppName), 2);
+    return r == MsgBox::Result::Yes ? Answer::Yes : Answer::No;
+}
+
+void frmPB::bringToFront(QWidget* frame) {
+    if (frame != fraFFS)
+        m_frontFrame = frame;
+    stkPages->setCurrentWidget(frame);
+    tlb->setVisible(frame != fraFFS);
+}
+
+void frmPB::hideFfsPage() {
+    if (stkPages->currentWidget() == fraFFS)
+        stkPages->setCurrentWidget(m_frontFrame);
+    tlb->show();
+}
+
+void frmPB::showHintFrame(QGroupBox* frame) {
+    frame->show();
+    frame->raise();
+}
+
+void frmPB::showReminder(bool shown) {
+    if (shown)
+        showHintFrame(fraSaveReminder);
+    else
+        fraSaveReminder->hide();
+}
+
+void frmPB::closeFfsSession() {
+    if (Mmc && (Mmc->IsOnline() == 1 || Mmc->DataChannelOpen())) {
+        FormBusyGuard busy(this);
+        if (Mmc->Offline(sta, prg))
+            fraFFScloseReminder->hide();
+    } else {
+        fraFFScloseReminder->hide();
+    }
+    showHintFrame(fraHinweisTelNichtInMenu);
+}
+
+void frmPB::setButtons(const QStringList& enabled) {
+    for (const QString& key : ToolbarKeys())
+        if (key != QLatin1String("help"))
+            m_actions[key]->setEnabled(enabled.contains(key));
+}
+
+void frmPB::tvwNavi_NodeClick(QTreeWidgetItem* node) {
+    // One handset operation at a time; the window is disabled meanwhile, this catches calls
+    // made by code.
+    if (!node || m_inNodeClick)
+        return;
+    m_inNodeClick = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{m_inNodeClick};
+
+    const QString key = node->data(0, kNodeKeyRole).toString();
+    if (lngCurrentPage == PageFileSystem) {
+        // A dead session (left through another node, or a failed connect) is opened again.
+        if (key == QLatin1String("FFS") && Mmc && Mmc->IsOnline() == 1)
+            return;
+        closeFfsSession();
+    }
+    hideFfsPage();
+
+    const QStringList listButtons = {
+        QStringLiteral("read"), QStringLiteral("write"),  QStringLiteral("new"),
+        QStringLiteral("edit"), QStringLiteral("delete"), QStringLiteral("open"),
+        QStringLiteral("save"), QStringLiteral("export"), QStringLiteral("import")};
+
+    auto askOrReturn = [this, &key]() {
+        const Answer a = pageChangeQuestion(key);
+        if (a == Answer::No) {
+            showReminder(true);
+            SelectPage(lngCurrentPage);
+            return false;
+        }
+        if (a == Answer::Yes && key != QLatin1String("SOUND") && key != QLatin1String("SETUP"))
+            fraSaveReminder->hide();
+        return true;
+    };
+
+    if (key == QLatin1String("TB")) {
+        if (!askOrReturn())
+            return;
+        showReminder(blnTBChanged);
+        lngTlbContext = 1;
+        if (!isVcfType(Sy.PhoneType)) {
+            bringToFront(fraPBTB);
+            setButtons(listButtons);
+            if (!blnTBEverRead)
+                tlb_ButtonClick(QStringLiteral("read"));
+        } else {
+            bringToFront(fraVCF);
+            setButtons({QStringLiteral("new"), QStringLiteral("edit"), QStringLiteral("delete"),
+                        QStringLiteral("open"), QStringLiteral("save"), QStringLiteral("refresh"),
+                        QStringLiteral("export"), QStringLiteral("import")});
+            if (!blnTBEverRead)
+                tlb_ButtonClick(QStringLiteral("refresh"));
+        }
+        lngCurrentPage = PagePhoneBook;
+    } else if (key == QLatin1String("NE")) {
+        if (!askOrReturn())
+            return;
+        showReminder(blnNEChanged);
+        bringToFront(fraPBNE);
+        lngTlbContext = 2;
+        setButtons(listButtons);
+        if (!blnNEEverRead)
+            tlb_ButtonClick(QStringLiteral("read"));
+        lngCurrentPage = PageProvider;
+    } else if (key == QLatin1String("DIV")) {
+        if (!askOrReturn())
+            return;
+        fraSaveReminder->hide();
+        lngTlbContext = 0;
+        bringToFront(fraDIV);
+        setButtons({QStringLiteral("refresh")});
+        tlb_ButtonClick(QStringLiteral("refresh"));
+        lngCurrentPage = PageStatus;
+    } else if (key == QLatin1String("SOUND")) {
+        if (!askOrReturn())
+            return;
+        lngTlbContext = 5;
+        setButtons({QStringLiteral("refresh")});
+        bringToFront(fraSounds);
+    } else if (key.startsWith(QLatin1String("SPONSOR"))) {
+        if (!askOrReturn())
+            return;
+        fraSaveReminder->hide();
+        lngTlbContext = 3;
+        setButtons({});
+        fraAd->ChooseBanner(key);
+        bringToFront(fraAd);
+        lngCurrentPage = PageSponsor;
+    } else if (key == QLatin1String("FFS")) {
+        bringToFront(fraFFS);
+        lngCurrentPage = PageFileSystem;
+        bool online = false;
+        {
+            FormBusyGuard busy(this);
+            online = Mmc && Mmc->Online(sta, prg, 0);
+        }
+        if (online) {
+            showHintFrame(fraFFScloseReminder);
+            fraHinweisTelNichtInMenu->hide();
+            FFSMemAct();
+            FfsListRefresh();
+        }
+    } else if (key == QLatin1String("SETUP")) {
+        if (!askOrReturn())
+            return;
+        frmEinstellungen& settings = frmEinstellungen::instance();
+        settings.cmdAbbruch->setVisible(true);
+        hide();
+        settings.ShowWithCancel();
+    } else if (key == QLatin1String("BT")) {
+        ShowHelpTopic(1001);
+    } else if (key == QLatin1String("VW")) {
+        QString reply;
+        {
+            FormBusyGuard busy(this);
+            CheckVorwahlSettings(sta, reply);
+        }
+        if (!reply.isEmpty()) {
+            hide();
+            ShowVorwahlDialog(reply);
+        }
+        show();
+    }
+}
+
+// ---- Toolbar -----------------------------------------------------------------------------
+
+void frmPB::tlb_ButtonClick(const QString& key) {
+    if (key == QLatin1String("help")) {
+        ShowHelpTopic(0);
+        return;
+    }
+    const int context = lngTlbContext;
+    const bool listContext = context == 1 || context == 2;
+    if (isVcfType(Sy.PhoneType)) {
+        static const QStringList anyContext = {QStringLiteral("new"), QStringLiteral("edit"),
+                                               QStringLiteral("delete"), QStringLiteral("open"),
+                                               QStringLiteral("save")};
+        if (anyContext.contains(key) ||
+            (context == 1 && (key == QLatin1String("refresh") || key == QLatin1String("export")))) {
+            VcfButton(key);
+            return;
+        }
+    }
+    if (key == QLatin1String("read") || key == QLatin1String("write") ||
+        key == QLatin1String("new") || key == QLatin1String("edit") ||
+        key == QLatin1String("delete") || key == QLatin1String("save")) {
+        if (listContext)
+            AtListButton(context, key);
+    } else if (key == QLatin1String("open")) {
+        OpenBackupMenu(context);
+    } else if (key == QLatin1String("refresh")) {
+        if (context == 0)
+            DisplayRefresh();
+        else if (context == 5 && Sy.PhoneType >= 2 && Sy.PhoneType <= 4)
+            fraSounds->Refresh();
+    } else if (key == QLatin1String("export")) {
+        if (listContext)
+            ExportList(context);
+    } else if (key == QLatin1String("import")) {
+        if (listContext)
+            ImportMenu(context);
+    }
+}
+
+void frmPB::DisplayRefresh() {
+    fraDIV->DisplayRefresh();
+}
+
+void frmPB::AtListButton(int, const QString&) {}
+void frmPB::OpenBackupMenu(int) {}
+void frmPB::VcfButton(const QString&) {}
+void frmPB::ExportList(int) {}
+void frmPB::ImportMenu(int) {}
+bool frmPB::CheckVorwahlSettings(QLabel*, QString& reply) {
+    reply.clear();
+    return false;
+}
+void frmPB::ShowVorwahlDialog(const QString&) {}
+void frmPB::FFSMemAct() {}
+void frmPB::FfsListRefresh() {}
+void frmPB::ShowImportWindowModal() {}
+void frmPB::Mmc_BusyOn() {}
+void frmPB::Mmc_BusyOff() {}
+void frmPB::Mmc_BytesRxed(float) {}
+void frmPB::Mmc_DirChange(const QString&) {}
+void frmPB::Mmc_LongTimeOutMsg(const QString&) {}
+
+// ---- Stop --------------------------------------------------------------------------------
+
+bool frmPB::Form_QueryUnload(int unloadMode) {
+    auto ask = [](const QString& text) {
+        return MsgBox::show(text + kExitTail, MsgBox::Buttons::YesNo, MsgBox::Icon::Question,
+                            QString::fromLatin1(kAppName), 2) == MsgBox::Result::Yes;
+    };
+    if (blnNEChanged && !ask(kNEChanges))
+        return true;
+    if (blnTBChanged && !ask(kTBChanges))
+        return true;
+    if (Mmc && (Mmc->IsOnline() == 1 || Mmc->DataChannelOpen())) {
+        FormBusyGuard busy(this);
+        if (Mmc->Offline(sta, prg)) {
+            fraFFScloseReminder->hide();
+            showHintFrame(fraHinweisTelNichtInMenu);
+        }
+    } else {
+        fraFFScloseReminder->hide();
+        showHintFrame(fraHinweisTelNichtInMenu);
+    }
+    delete Mmc;
+    Mmc = nullptr;
+    ClearTempFolder();
+    CloseComPort();
+    if (m_prgPlaced) {
+        ReleasePanelControl(prg, lngPrgParentHwnd);
+        m_prgPlaced = false;
+    }
+    tmrCredits->stop();
+    m_stopped = true;
+    if (unloadMode != 1)
+        EndProgram();
+    return false;
+}
+
+void frmPB::closeEvent(QCloseEvent* event) {
+    if (m_stopped || !m_loaded) {
+        event->accept();
+        return;
+    }
+    if (!isEnabled()) {
+        // An operation is running: the close waits for it to end.
+        event->ignore();
+        m_closeMode = 0;
+        m_closeRetry->start();
+        return;
+    }
+    if (Form_QueryUnload(0)) {
+        event->ignore();
+        return;
+    }
+    if (g_instance == this) {
+        g_instance = nullptr;
+        deleteLater();
+    }
+    event->accept();
+}
+
+// ---- Layout ------------------------------------------------------------------------------
+
+void frmPB::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (isMinimized())
+        return;
+    layoutLists();
+    tmrStaAkt->start();
+}
+
+void frmPB::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && !isMinimized()) {
+        layoutLists();
+        tmrStaAkt->start();
+    }
+}
+
+void frmPB::layoutLists() {
+    // Column widths of the designed lists, twips turned into pixels.
+    const int tbWidth = lvwTB->viewport()->width() > 0 ? lvwTB->width() : stkPages->width();
+    const int nameNumber = std::max(40, (tbWidth - (4250 + 400) / kTwipsPerPixel) / 2);
+    lvwTB->header()->resizeSection(0, nameNumber);
+    lvwTB->header()->resizeSection(1, nameNumber);
+    const int neColumn = static_cast<int>(lvwNE->width() / 14.2 * 6.75);
+    lvwNE->header()->resizeSection(0, std::max(40, neColumn));
+    lvwNE->header()->resizeSection(1, std::max(40, neColumn));
+    const int birthday = 1600 / kTwipsPerPixel;
+    const int vcfColumn = std::max(30, (lvwVCF->width() - birthday - 400 / kTwipsPerPixel) / 6);
+    for (int c = 0; c < 6; ++c)
+        lvwVCF->header()->resizeSection(c, vcfColumn);
+    lvwVCF->header()->resizeSection(6, birthday);
+    // The LUID stays hidden, however the user dragged it.
+    lvwVCF->header()->setMinimumSectionSize(0);
+    lvwVCF->header()->setStretchLastSection(false);
+    lvwVCF->header()->resizeSection(7, 0);
+}
+
+void frmPB::tmrStaAkt_Timer() {
+    tmrStaAkt->stop();
+    if (!m_prgPlaced)
+        return;
+    try {
+        AdjustControlToPanel(prg, statusBar(), QStringLiteral("prg"), false);
+    } catch (const PanelError&) {
+    }
+}
+
+// ---- Hidden credits ----------------------------------------------------------------------
+
+bool frmPB::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && watched == tvwNavi->viewport()) {
+        m_treePressed = true;
+        m_handledByPress = nullptr;
+    }
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        QWidget* focus = QApplication::focusWidget();
+        // Each key press once, at the widget it is delivered to first.
+        const bool first =
+            widget == focus || (widget == this && (!focus || focus->window() != this));
+        if (first && widget->window() == this) {
+            const QString text = static_cast<QKeyEvent*>(event)->text();
+            if (!text.isEmpty())
+                Form_KeyPress(text);
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void frmPB::Form_KeyPress(const QString& text) {
+    lblSecretClick->setText(lblSecretClick->text() + text);
+    lblSecretClick_Change();
+}
+
+void frmPB::lblSecretClick_Change() {
+    if (tmrCredits->isActive()) {
+        setWindowTitle(QString());
+        tmrCredits->stop();
+    }
+    QString collected = lblSecretClick->text();
+    if (collected.size() > 16) {
+        collected = collected.right(16);
+        lblSecretClick->setText(collected);
+    }
+    if (collected.endsWith(QLatin1String("Mulbo?"))) {
+        hide();
+        auto* fun = new frmFun(this);
+        fun->show();
+    } else if (collected.endsWith(QLatin1String("Tervi?"))) {
+        setWindowTitle(kCredits);
+        tmrCredits->start();
+    }
+}
+
+void frmPB::tmrCredits_Timer() {
+    const QString caption = windowTitle();
+    if (caption.isEmpty())
+        return;
+    setWindowTitle((caption.mid(1) + caption.left(1)).left(caption.size()));
 }

@@ -1,20 +1,204 @@
 #pragma once
-// The main window. For now its caption and status bar; the pages come with their own work.
+// The main window: a shell around the navigation tree, the main toolbar, the stacked pages
+// and the status bar. Each page is its own class (pages/); this window switches between
+// them, routes the toolbar to them and owns what the pages share: the OBEX client Mmc,
+// the status panel "sta" and the progress bar prg.
+//
+// The routes of pages that other parts of the program fill in are virtual members that do
+// nothing here (AtListButton, VcfButton, ...).
 
 #include <QMainWindow>
+#include <QMap>
+#include <QPointer>
+#include <QVector>
 
+class PageAd;
+class PageDIV;
+class PageSounds;
+class QAction;
+class QComboBox;
+class QGroupBox;
 class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QStackedWidget;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class clsMmc;
 
 class frmPB : public QMainWindow {
     Q_OBJECT
 public:
     explicit frmPB(QWidget* parent = nullptr);
+    ~frmPB() override;
 
     // The one main window, created on first use.
     static frmPB& instance();
     static bool isLoaded();
+    // Closes the one window by code (UnloadMode 1): the exit questions are asked, and a No
+    // keeps it.
     static void unload();
 
-    // The status-bar panel keyed "sta" that receives the status texts.
+    // lngCurrentPage values.
+    enum NaviPage {
+        PageNone = 0,
+        PagePhoneBook = 1,
+        PageProvider = 2,
+        PageSponsor = 3,
+        PageStatus = 4,
+        PageFileSystem = 6
+    };
+    // The toolbar's buttons in their order (the keys are the actions' object names).
+    static const QStringList& ToolbarKeys();
+
+    // ---- Members other windows and modules use ---------------------------------------
+    clsMmc* Mmc = nullptr;
+    bool blnTBEverRead = false;
+    bool blnNEEverRead = false;
+    bool blnNoNodeClickEvent = false;
+    bool pblnVCFneuSuccess = false;
+    bool mblnNoCmbChange = false;
+
+    QTreeWidget* tvwNavi = nullptr;
+    QToolBar* tlb = nullptr;
+    QStackedWidget* stkPages = nullptr;
+    QGroupBox* fraHinweisTelNichtInMenu = nullptr;
+    QGroupBox* fraFFScloseReminder = nullptr;
+    QGroupBox* fraSaveReminder = nullptr;
+    QLabel* Label1 = nullptr;
+    QVector<QLabel*> lblStatic; // 0 provider, 1 phone book, 2 vCard, 3 and 4 the hints
+
+    PageAd* fraAd = nullptr;
+    QWidget* fraPBTB = nullptr;
+    QWidget* fraPBNE = nullptr;
+    QWidget* fraVCF = nullptr;
+    PageDIV* fraDIV = nullptr;
+    PageSounds* fraSounds = nullptr;
+    QWidget* fraFFS = nullptr;
+
+    QTreeWidget* lvwTB = nullptr;
+    QTreeWidget* lvwNE = nullptr;
+    QTreeWidget* lvwVCF = nullptr;
+    QTreeWidget* LvwSounds = nullptr;
+    QTreeWidget* lvwFFs = nullptr;
+    QToolBar* tlbFFS = nullptr;
+    QLineEdit* txtFFscDirAct = nullptr;
+    QLabel* lblVCFkap = nullptr;
+    QLabel* lblVCFbelegt = nullptr;
+    QComboBox* cmbWrexID = nullptr;
+    QComboBox* cmbWrinID = nullptr;
+    QComboBox* cmbWrapID = nullptr;
+    QComboBox* cmbWralID = nullptr;
+    QComboBox* cmbWrexVol = nullptr;
+    QComboBox* cmbWrinVol = nullptr;
+    QComboBox* cmbWrapVol = nullptr;
+    QComboBox* cmbWralVol = nullptr;
+
+    // Status bar: the panel "sta" gets the status texts, prg sits in the panel "prg".
     QLabel* sta = nullptr;
+    QProgressBar* prg = nullptr;
+    QLabel* staDate = nullptr;
+    QLabel* staTime = nullptr;
+
+    QTimer* tmrStaAkt = nullptr;
+    QTimer* tmrCredits = nullptr;
+    QTimer* tmrShowfrmImportPbModalDelayed = nullptr;
+    QLabel* lblSecretClick = nullptr;
+
+    // ---- Operations --------------------------------------------------------------------
+    QAction* tlbButton(const QString& key) const;
+    QTreeWidgetItem* Node(const QString& key) const;
+    int CurrentPage() const { return lngCurrentPage; }
+    int TlbContext() const { return lngTlbContext; }
+    // Whether the start (including the melody reads) has run.
+    bool Loaded() const { return m_loaded; }
+
+    // The page switcher: runs once per user selection, and when called by code.
+    void tvwNavi_NodeClick(QTreeWidgetItem* node);
+    // The main toolbar, by button key.
+    void tlb_ButtonClick(const QString& key);
+    void DisplayRefresh();
+    // The stop sequence; true = Cancel (the window stays). UnloadMode 1: closed by code.
+    bool Form_QueryUnload(int unloadMode);
+
+    // ---- Routes filled in by the pages of other parts ---------------------------------
+    // read, write, new, edit, delete, save on the AT phone book (1) and provider list (2).
+    virtual void AtListButton(int context, const QString& key);
+    // "open" on phone types 1-4: the backup menu.
+    virtual void OpenBackupMenu(int context);
+    // new, edit, delete, open, save, refresh and export on the vCard phone book.
+    virtual void VcfButton(const QString& key);
+    // "export" of the AT phone book (1) or the provider list (2).
+    virtual void ExportList(int context);
+    // "import" on the phone book (1) or provider list (2) page.
+    virtual void ImportMenu(int context);
+    // The prefix check: true when set; `reply` gets the handset's answer ("" without one).
+    virtual bool CheckVorwahlSettings(QLabel* pn, QString& reply);
+    // Shows the prefix dialog modally with the handset's answer.
+    virtual void ShowVorwahlDialog(const QString& reply);
+    virtual void FFSMemAct();
+    virtual void FfsListRefresh();
+    // Shows the import window modally (tmrShowfrmImportPbModalDelayed's tick, after it
+    // stopped itself).
+    virtual void ShowImportWindowModal();
+
+signals:
+    // The start has run (after the melody reads of phone types 2-4).
+    void loadFinished();
+
+public slots:
+    virtual void Mmc_BusyOn();
+    virtual void Mmc_BusyOff();
+    virtual void Mmc_BytesRxed(float count);
+    virtual void Mmc_DirChange(const QString& newDir);
+    virtual void Mmc_LongTimeOutMsg(const QString& message);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createActions();
+    void createPages();
+    void createLeftColumn(QWidget* parent);
+    void createStatusBar();
+    void Form_Load();
+    void readMelodiesAtStart();
+    void buildTree();
+    void SelectPage(int page);
+    enum class Answer { None, Yes, No };
+    Answer pageChangeQuestion(const QString& key);
+    void bringToFront(QWidget* frame);
+    void hideFfsPage();
+    void closeFfsSession();
+    void setButtons(const QStringList& enabled);
+    void showReminder(bool shown);
+    void showHintFrame(QGroupBox* frame);
+    void layoutLists();
+    void tmrStaAkt_Timer();
+    void tmrCredits_Timer();
+    void Form_KeyPress(const QString& text);
+    void lblSecretClick_Change();
+    void updateClock();
+    void onCurrentNodeChanged(QTreeWidgetItem* current);
+
+    int lngCurrentPage = PageNone;
+    int lngTlbContext = 0;
+    QWidget* lngPrgParentHwnd = nullptr; // nullptr: the window it was created in
+    bool m_prgPlaced = false;
+    QMap<QString, QAction*> m_actions;
+    QWidget* m_frontFrame = nullptr;
+    bool m_loaded = false;
+    bool m_stopped = false;
+    bool m_inNodeClick = false;
+    bool m_selectingByCode = false;
+    bool m_treePressed = false;
+    QTreeWidgetItem* m_handledByPress = nullptr;
+    int m_closeMode = 0;
+    QTimer* m_closeRetry = nullptr;
+    QTimer* tmrClock = nullptr;
 };

@@ -20,7 +20,15 @@ double initialScale() {
     return 1.0;
 }
 double g_scale = initialScale();
+QDateTime g_wallClock;
 } // namespace
+
+QDateTime now() {
+    return g_wallClock.isValid() ? g_wallClock : QDateTime::currentDateTime();
+}
+void setWallClock(const QDateTime& fixed) {
+    g_wallClock = fixed;
+}
 
 double scale() {
     return g_scale;

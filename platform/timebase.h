@@ -2,6 +2,7 @@
 // One time base for every fixed pause and time-out. Waiting runs a local event loop so
 // window events keep flowing and no CPU is burnt; the scale lets tests shrink all waits.
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QObject>
@@ -13,6 +14,11 @@ namespace timebase {
 // variable KORVO_TIME_SCALE sets the start value).
 double scale();
 void setScale(double factor);
+
+// The wall clock (local date and time). Tests fix it with setWallClock; an invalid value
+// returns to the real clock.
+QDateTime now();
+void setWallClock(const QDateTime& fixed);
 
 // Seconds of the program's own clock -> real milliseconds after scaling (at least 0).
 qint64 scaledMs(double seconds);

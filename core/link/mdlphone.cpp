@@ -118,12 +118,20 @@ SignalReading GetSignalLevel() {
 }
 
 int16_t GetBatteryLevel() {
+    int16_t level = 0;
+    TryGetBatteryLevel(level);
+    return level;
+}
+
+bool TryGetBatteryLevel(int16_t& level) {
     QString reply;
     if (!query(QStringLiteral("AT+CBC"), reply)) {
         MsgBox::show(reply);
-        return 0;
+        level = 0;
+        return false;
     }
-    return ParseBatteryReply(reply);
+    level = ParseBatteryReply(reply);
+    return true;
 }
 
 bool GetPhoneClock(QDateTime& date) {

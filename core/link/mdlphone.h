@@ -17,4 +17,6 @@ bool GetPhoneRevision(QString& text);
 bool GetPhoneSerial(QString& text);
 SignalReading GetSignalLevel();
 int16_t GetBatteryLevel();
+// As GetBatteryLevel, but a failed exchange is told apart from an empty battery.
+bool TryGetBatteryLevel(int16_t& level);
 bool GetPhoneClock(QDateTime& date);

@@ -276,12 +276,12 @@ QString FormatSizeKB(int64_t bytes, bool exact) {
 }
 
 QString NowFileStamp() {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd  HH-mm-ss"));
+    return timebase::now().toString(QStringLiteral("yyyy-MM-dd  HH-mm-ss"));
 }
 
 QString SplitNowParts(QString& year, QString& month, QString& day, QString& hour, QString& minute,
                       QString& second) {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = timebase::now();
     year = now.toString(QStringLiteral("yyyy"));
     month = now.toString(QStringLiteral("MM"));
     day = now.toString(QStringLiteral("dd"));

@@ -1,0 +1,142 @@
+#include "mdlav.h"
+
+#include "controls/listview.h"
+#include "link/mdlkommunikation.h"
+#include "msgbox.h"
+#include "phonebook/melodynames.h"
+#include "settings/resstrings.h"
+#include "settings/sy.h"
+#include "text/mdlkonverter.h"
+
+#include <QComboBox>
+#include <QIcon>
+#include <QLabel>
+#include <QStyle>
+#include <QTreeWidget>
+
+namespace {
+
+void status(QLabel* pn, const QString& text) {
+    if (pn)
+        pn->setText(text);
+}
+
+void transferError(const QString& command) {
+    MsgBox::show(GetResString(2002) + command, MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation,
+                 QString::fromLatin1(kAppName));
+}
+
+RingtoneSetting& settingOf(RingtoneEvent event) {
+    switch (event) {
+    case RingtoneEvent::Wrex:
+        return Sy.Wrex;
+    case RingtoneEvent::Wrin:
+        return Sy.Wrin;
+    case RingtoneEvent::Wrap:
+        return Sy.Wrap;
+    case RingtoneEvent::Wral:
+        break;
+    }
+    return Sy.Wral;
+}
+
+void fillBuiltIn(const RingtoneControls& c) {
+    if (c.LvwSounds)
+        c.LvwSounds->clear();
+    for (QComboBox* combo : c.cmbID)
+        if (combo)
+            combo->clear();
+    for (int n = 1; n <= 10; ++n)
+        for (QComboBox* combo : c.cmbID)
+            if (combo)
+                combo->addItem(QStringLiteral("Melodie %1").arg(n));
+}
+
+// A name the list lacks (an unknown id, or 0) leaves the combo without a selection, so
+// that a later volume change cannot send a melody the handset did not report.
+void showSetting(const RingtoneControls& c, int row, const RingtoneSetting& s) {
+    if (QComboBox* vol = c.cmbVol[row])
+        vol->setCurrentIndex(s.Vol >= 1 && s.Vol <= vol->count() ? s.Vol - 1 : -1);
+    if (QComboBox* id = c.cmbID[row]) {
+        const QString name = GetSoundName(s.ID);
+        id->setCurrentIndex(name.isEmpty() ? -1 : id->findText(name, Qt::MatchExactly));
+    }
+}
+
+} // namespace
+
+bool ReadSoundList(QWidget* frm, QLabel* pn, QProgressBar*, const RingtoneControls& c) {
+    FormBusyGuard busy(frm);
+    status(pn, QStringLiteral("Klingeltöne werden ein eingelesen..."));
+    fillBuiltIn(c);
+    Sy.Sounds = {SoundTableEntry{}};
+
+    const QString command = SoundListCommand(Sy.PhoneType);
+    QString reply;
+    Tx(command);
+    QVector<SoundTableEntry> entries;
+    if (command.isEmpty() || !Rx(reply, command, 3.0, false) || !ParseSoundList(reply, entries)) {
+        transferError(command);
+        status(pn, QStringLiteral("Fehler beim Einlesen der Klingeltöne"));
+        return false;
+    }
+    Sy.Sounds += entries;
+    const QIcon icon = frm ? frm->style()->standardIcon(QStyle::SP_MediaVolume) : QIcon();
+    for (const SoundTableEntry& entry : entries) {
+        if (c.LvwSounds) {
+            auto* row = new QTreeWidgetItem(c.LvwSounds, {entry.Name, entry.Item3});
+            row->setData(0, ListView::KeyRole, QStringLiteral("A") + QString::number(entry.Id));
+            row->setIcon(0, icon);
+        }
+        for (QComboBox* combo : c.cmbID)
+            if (combo)
+                combo->addItem(entry.Name);
+    }
+    status(pn, QStringLiteral("Bereit."));
+    return true;
+}
+
+bool ReadRingtoneSettings(QWidget* frm, QLabel* pn, QProgressBar*, const RingtoneControls& c) {
+    FormBusyGuard busy(frm);
+    status(pn, QStringLiteral("Klingeltöne werden eingelesen..."));
+    bool dummy = false;
+    bool& noChange = c.mblnNoCmbChange ? *c.mblnNoCmbChange : dummy;
+    noChange = true;
+    Pause(0.85);
+    for (int row = 0; row < kRingtoneEvents; ++row) {
+        const auto event = static_cast<RingtoneEvent>(row);
+        if (row > 0)
+            Pause(0.17);
+        const QString command = RingtoneQueryCommand(event);
+        QString reply;
+        Tx(command);
+        RingtoneSetting read;
+        if (!Rx(reply, command, row == 0 ? 5.0 : 3.0, false) ||
+            !ParseRingtoneSetting(reply, event, read)) {
+            transferError(command);
+            noChange = false;
+            status(pn, QStringLiteral("Fehler beim Einlesen der Klingeltöne"));
+            return false;
+        }
+        settingOf(event) = read;
+        showSetting(c, row, read);
+    }
+    noChange = false;
+    status(pn, QStringLiteral("Bereit."));
+    return true;
+}
+
+bool SetRingtone(const QString& strCmd, QWidget* frm, QLabel* pn, QProgressBar*) {
+    SetFormBusy(frm, 0);
+    status(pn, QStringLiteral("Klingelton wird gesetzt..."));
+    QString reply;
+    Tx(strCmd);
+    // Setting changes the handset: a lost reply must not send it twice.
+    if (!Rx(reply, strCmd, 3.0, false, false)) {
+        transferError(strCmd);
+        status(pn, QStringLiteral("Fehler beim setzen des Klingeltons."));
+        return false;
+    }
+    status(pn, QStringLiteral("Bereit."));
+    return true;
+}

@@ -1,0 +1,715 @@
+// The main window: the tree per phone type, the start with its melody reads, the page
+// switcher as one table, the stop sequence, the sponsor banners, the hidden credits and the
+// layout. Every window is fresh; routes of other pages are recording stubs.
+
+#include "mainwindowfixture.h"
+
+#include "clsmmc.h"
+#include "frmfun.h"
+#include "frmpb.h"
+#include "pages/pagead.h"
+#include "pages/pagesounds.h"
+#include "phonebook/changedflags.h"
+#include "settings/frmeinstellungen.h"
+#include "settings/settingsstore.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QTreeWidget>
+
+namespace {
+
+class RecordingPB : public frmPB {
+public:
+    QStringList calls;
+    QString vorwahlReply;
+    void AtListButton(int context, const QString& key) override {
+        calls << QStringLiteral("AtList %1 %2").arg(context).arg(key);
+    }
+    void OpenBackupMenu(int context) override { calls << QStringLiteral("Open %1").arg(context); }
+    void VcfButton(const QString& key) override { calls << QStringLiteral("Vcf ") + key; }
+    void ExportList(int context) override { calls << QStringLiteral("Export %1").arg(context); }
+    void ImportMenu(int context) override { calls << QStringLiteral("Import %1").arg(context); }
+    bool CheckVorwahlSettings(QLabel*, QString& reply) override {
+        calls << QStringLiteral("CheckVorwahl");
+        reply = vorwahlReply;
+        return !reply.isEmpty();
+    }
+    void ShowVorwahlDialog(const QString& reply) override {
+        calls << QStringLiteral("Vorwahl ") + reply + (isVisible() ? " shown" : " hidden");
+    }
+    void FFSMemAct() override { calls << QStringLiteral("FFSMemAct"); }
+    void FfsListRefresh() override { calls << QStringLiteral("FfsListRefresh"); }
+};
+
+void start(frmPB& w) {
+    QSignalSpy loaded(&w, &frmPB::loadFinished);
+    w.show();
+    QVERIFY(loaded.count() == 1 || loaded.wait(20000));
+}
+
+// Clicks a node with the mouse, as a user does.
+void clickNode(frmPB& w, const QString& key) {
+    QTreeWidgetItem* node = w.Node(key);
+    QVERIFY2(node, qPrintable(key));
+    w.tvwNavi->scrollToItem(node);
+    const QRect r = w.tvwNavi->visualItemRect(node);
+    QVERIFY(r.isValid());
+    QTest::mouseClick(w.tvwNavi->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+QString treeText(const QTreeWidget* tree) {
+    QStringList out;
+    std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* item, int depth) {
+        out << QString(depth, QLatin1Char('-')) + item->text(0) +
+                   (item->childCount() && item->isExpanded() ? QStringLiteral("+") : QString());
+        for (int i = 0; i < item->childCount(); ++i)
+            walk(item->child(i), depth + 1);
+    };
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        walk(tree->topLevelItem(i), 0);
+    return out.join(QLatin1Char('|'));
+}
+
+QString enabledButtons(const frmPB& w) {
+    QStringList on;
+    for (const QString& key : frmPB::ToolbarKeys())
+        if (key != QLatin1String("help") && w.tlbButton(key)->isEnabled())
+            on << key;
+    return on.join(QLatin1Char(','));
+}
+
+QStringList comboItems(const QComboBox* c) {
+    QStringList items;
+    for (int i = 0; i < c->count(); ++i)
+        items << c->itemText(i);
+    return items;
+}
+
+QString nodeKey(const QTreeWidgetItem* node) {
+    return node ? node->data(0, Qt::UserRole + 1).toString() : QString();
+}
+
+MsgBox::Result answerOf(const QString& a) {
+    if (a == QLatin1String("yes"))
+        return MsgBox::Result::Yes;
+    if (a == QLatin1String("no"))
+        return MsgBox::Result::No;
+    return MsgBox::Result::Ok;
+}
+
+const QString kTBQuestion = QStringLiteral(
+    "Es wurden Änderungen am Telefonbuch vorgenommen, diese wurden jedoch noch nicht durch die "
+    "Funktion \"Schreiben\" übernommen.\r\n\r\nTrotzdem fortfahren?");
+const QString kNEQuestion = QStringLiteral(
+    "Es wurden Änderungen an der Providerliste vorgenommen, diese wurden jedoch noch nicht durch "
+    "die Funktion \"Schreiben\" übernommen.\r\n\r\nTrotzdem fortfahren?");
+
+} // namespace
+
+class TestFrmPB : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() {
+        blnTBChanged = false;
+        blnNEChanged = false;
+        if (frmEinstellungen::isLoaded())
+            frmEinstellungen::instance().hide();
+    }
+
+    void treeAndCaption_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("tree");
+        const QString tail = QStringLiteral("|Korvo Einstellungen|Sponsoren+|-Pellora|-Brenvale|"
+                                            "Bluetooth Hinweis");
+        QTest::newRow("type 1") << 1 << "Telefon+|-Telefonbuch|-Provider|-Diverses" + tail;
+        for (int type : {2, 3, 4})
+            QTest::addRow("type %d", type)
+                << type << "Telefon+|-Telefonbuch|-Provider|-Klingeltöne|-Diverses" + tail;
+        for (int type : {5, 6})
+            QTest::addRow("type %d", type)
+                << type << "Telefon+|-Telefonbuch|-Dateisystem|-Diverses" + tail;
+        QTest::newRow("type 7") << 7 << "Telefon+|-Telefonbuch|-Diverses" + tail;
+        for (int type = 8; type <= 13; ++type)
+            QTest::addRow("type %d", type)
+                << type << "Telefon+|-Telefonbuch+|--Vorwahlen|-Dateisystem|-Diverses" + tail;
+    }
+    void treeAndCaption() {
+        QFETCH(int, type);
+        MainWindowEnv env(SimOfType(type));
+        RecordingPB w;
+        start(w);
+        QTEST(treeText(w.tvwNavi), "tree");
+        QCOMPARE(
+            w.windowTitle(),
+            QStringLiteral("Korvo v1.9.5 -  Siemens Gigaset & OpenScape Telefon Verwaltungstool"));
+        QCOMPARE(w.stkPages->currentWidget(), static_cast<QWidget*>(w.fraAd));
+        QCOMPARE(w.CurrentPage(), 3);
+        QCOMPARE(enabledButtons(w), QString());
+        QVERIFY(w.tlbButton(QStringLiteral("help"))->isEnabled());
+        QCOMPARE(nodeKey(w.tvwNavi->currentItem()), QStringLiteral("SPONSOR"));
+        QCOMPARE(comboItems(w.cmbWralVol), QStringList({"1", "2", "3", "4", "5", "ansteigend"}));
+        const bool ringtones = type >= 2 && type <= 4;
+        QCOMPARE(env.commands(QStringLiteral("AT^WFFO")).size(), ringtones ? 1 : 0);
+        QCOMPARE(env.violations, QStringList());
+        QVERIFY(w.isEnabled());
+    }
+
+    // Types 2-4 read the melody list and the four assignments once the window shows; the
+    // window takes no input meanwhile, and filling the combos sends nothing.
+    void startReadsRingtones_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("listCommand");
+        QTest::newRow("type 2") << 2 << "AT^WFFO=\"MEL\"";
+        QTest::newRow("type 3") << 3 << "AT^WFFO=\"0\"";
+        QTest::newRow("type 4") << 4 << "AT^WFFO=\"3\"";
+    }
+    void startReadsRingtones() {
+        QFETCH(int, type);
+        QFETCH(QString, listCommand);
+        MainWindowEnv env(SimOfType(type));
+        RecordingPB w;
+        QList<bool> enabledAtCommand;
+        connect(&env.handset, &SimHandset::transmit, &w,
+                [&] { enabledAtCommand << w.isEnabled(); });
+        start(w);
+        QCOMPARE(env.commands(),
+                 QStringList({listCommand, "AT^WREX?", "AT^WRIN?", "AT^WRAP?", "AT^WRAL?"}));
+        QVERIFY(!enabledAtCommand.isEmpty());
+        QVERIFY(!enabledAtCommand.contains(true));
+        QVERIFY(w.isEnabled());
+        QCOMPARE(w.cmbWrexID->count(), 13);
+        QCOMPARE(w.cmbWrexID->currentText(), QStringLiteral("Melodie 3"));
+        QCOMPARE(w.cmbWrapID->currentText(), QStringLiteral("Jingle"));
+        QCOMPARE(w.cmbWrapVol->currentText(), QStringLiteral("ansteigend"));
+        QCOMPARE(w.LvwSounds->topLevelItemCount(), 3);
+        QCOMPARE(w.sta->text(), QStringLiteral("Bereit."));
+        QVERIFY(!w.mblnNoCmbChange);
+    }
+
+    void navigation_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("before"); // nodes clicked first, comma-separated
+        QTest::addColumn<bool>("tbChanged");
+        QTest::addColumn<bool>("neChanged");
+        QTest::addColumn<bool>("warnings");
+        QTest::addColumn<QString>("answers"); // boxes answered in order
+        QTest::addColumn<bool>("refuseConnect");
+        QTest::addColumn<QString>("node");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("frame");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("context");
+        QTest::addColumn<QString>("buttons");
+        QTest::addColumn<bool>("reminder");
+        QTest::addColumn<QString>("calls");
+        QTest::addColumn<QString>("wire"); // the node's session and status commands
+
+        const QString list = QStringLiteral("read,write,new,edit,delete,open,save,export,import");
+        const QString vcf = QStringLiteral("new,edit,delete,refresh,open,save,export,import");
+        // clang-format off
+        QTest::newRow("1: phone book, first visit reads")
+            << 1 << "" << false << false << true << "" << false << "TB" << ""
+            << "fraPBTB" << "TB" << 1 << 1 << list << false << "AtList 1 read" << "";
+        QTest::newRow("1: phone book changed shows the reminder")
+            << 1 << "" << true << false << true << "" << false << "TB" << ""
+            << "fraPBTB" << "TB" << 1 << 1 << list << true << "AtList 1 read" << "";
+        QTest::newRow("3: provider from changed phone book, No")
+            << 3 << "TB" << true << false << true << "no" << false << "NE" << kTBQuestion
+            << "fraPBTB" << "TB" << 1 << 1 << list << true << "AtList 1 read" << "";
+        QTest::newRow("3: provider from changed phone book, Yes")
+            << 3 << "TB" << true << false << true << "yes" << false << "NE" << kTBQuestion
+            << "fraPBNE" << "NE" << 2 << 2 << list << false << "AtList 2 read" << "";
+        QTest::newRow("3: warnings off ask nothing")
+            << 3 << "TB" << true << false << false << "" << false << "NE" << ""
+            << "fraPBNE" << "NE" << 2 << 2 << list << false << "AtList 2 read" << "";
+        QTest::newRow("3: both changed, provider page to status asks only the provider question")
+            << 3 << "NE" << true << true << true << "yes" << false << "DIV" << kNEQuestion
+            << "fraDIV" << "DIV" << 4 << 0 << "refresh" << false << "" << "AT+CGMI";
+        QTest::newRow("3: ringtones keep the page value and the reminder")
+            << 3 << "TB" << true << false << true << "yes" << false << "SOUND" << kTBQuestion
+            << "fraSounds" << "SOUND" << 1 << 5 << "refresh" << true << "" << "";
+        QTest::newRow("3: ringtones then provider asks again")
+            << 3 << "TB,SOUND" << true << false << true << "yes,yes" << false << "NE" << kTBQuestion
+            << "fraPBNE" << "NE" << 2 << 2 << list << false << "AtList 2 read" << "";
+        QTest::newRow("3: sponsor from changed phone book, No")
+            << 3 << "TB" << true << false << true << "no" << false << "SPONSOR_Pellora" << kTBQuestion
+            << "fraPBTB" << "TB" << 1 << 1 << list << true << "AtList 1 read" << "";
+        QTest::newRow("3: status page refreshes")
+            << 3 << "" << false << false << true << "" << false << "DIV" << ""
+            << "fraDIV" << "DIV" << 4 << 0 << "refresh" << false << "" << "AT+CGMI";
+        QTest::newRow("3: status page again refreshes again")
+            << 3 << "DIV,SPONSOR" << false << false << true << "" << false << "DIV" << ""
+            << "fraDIV" << "DIV" << 4 << 0 << "refresh" << false << "" << "AT+CGMI";
+        QTest::newRow("9: vCard phone book, first visit refreshes")
+            << 9 << "" << false << false << true << "" << false << "TB" << ""
+            << "fraVCF" << "TB" << 1 << 1 << vcf << false << "Vcf refresh" << "";
+        QTest::newRow("9: file system opens the session")
+            << 9 << "" << false << false << true << "" << false << "FFS" << ""
+            << "fraFFS" << "FFS" << 6 << 3 << "" << false << "FFSMemAct,FfsListRefresh"
+            << "AT^SQWE=3";
+        QTest::newRow("9: file system again while open does nothing")
+            << 9 << "FFS" << false << false << true << "" << false << "FFS" << ""
+            << "fraFFS" << "FFS" << 6 << 3 << "" << false << "" << "";
+        QTest::newRow("9: Telefon closes the session")
+            << 9 << "FFS" << false << false << true << "" << false << "PHONE" << ""
+            << "fraAd" << "PHONE" << 6 << 3 << "" << false << "" << "AT^SQWE=0";
+        QTest::newRow("9: file system after Telefon opens again")
+            << 9 << "FFS,PHONE" << false << false << true << "" << false << "FFS" << ""
+            << "fraFFS" << "FFS" << 6 << 3 << "" << false << "FFSMemAct,FfsListRefresh"
+            << "AT^SQWE=3";
+        QTest::newRow("9: status page after file system")
+            << 9 << "FFS" << false << false << true << "" << false << "DIV" << ""
+            << "fraDIV" << "DIV" << 4 << 0 << "refresh" << false << "" << "AT^SQWE=0,AT+CGMI";
+        QTest::newRow("9: refused connect")
+            << 9 << "" << false << false << true << "ok" << true << "FFS" << ""
+            << "fraFFS" << "FFS" << 6 << 3 << "" << false << "" << "AT^SQWE=3,AT^SQWE=0";
+        QTest::newRow("9: file system after a refused connect tries again")
+            << 9 << "FFS" << false << false << true << "ok" << true << "FFS" << ""
+            << "fraFFS" << "FFS" << 6 << 3 << "" << false << "FFSMemAct,FfsListRefresh"
+            << "AT^SQWE=3";
+        // clang-format on
+    }
+    void navigation() {
+        QFETCH(int, type);
+        QFETCH(QString, before);
+        QFETCH(bool, tbChanged);
+        QFETCH(bool, neChanged);
+        QFETCH(bool, warnings);
+        QFETCH(QString, answers);
+        QFETCH(bool, refuseConnect);
+        QFETCH(QString, node);
+        QFETCH(QString, question);
+
+        ObexSimConfig obexCfg;
+        if (refuseConnect)
+            obexCfg.refusals << ObexRefusal{0x80, QString(), 1, 1, 0xC3};
+        MainWindowEnv env(SimOfType(type), obexCfg);
+        frmEinstellungen::instance().chkSwWarnung->setChecked(warnings);
+        blnTBChanged = tbChanged;
+        blnNEChanged = neChanged;
+        RecordingPB w;
+        start(w);
+        // The start clears the flags: a new window has empty lists.
+        QVERIFY(!blnTBChanged && !blnNEChanged);
+        blnTBChanged = tbChanged;
+        blnNEChanged = neChanged;
+        for (const QString& a : answers.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            env.boxes.answer(answerOf(a));
+        for (const QString& key : before.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            clickNode(w, key);
+        w.calls.clear();
+        const int boxesBefore = static_cast<int>(env.boxes.shown().size());
+        env.handset.clearRecords();
+
+        clickNode(w, node);
+
+        QCOMPARE(env.boxes.pending(), 0);
+        const auto& shown = env.boxes.shown();
+        QString asked;
+        for (size_t i = boxesBefore; i < shown.size(); ++i)
+            if (shown[i].buttons == MsgBox::Buttons::YesNo)
+                asked = shown[i].text;
+        QCOMPARE(asked, question);
+        QTEST(w.stkPages->currentWidget()->objectName(), "frame");
+        QTEST(nodeKey(w.tvwNavi->currentItem()), "selected");
+        QTEST(w.CurrentPage(), "page");
+        QTEST(w.TlbContext(), "context");
+        QTEST(enabledButtons(w), "buttons");
+        QTEST(!w.fraSaveReminder->isHidden(), "reminder");
+        QTEST(w.calls.join(QLatin1Char(',')), "calls");
+        QStringList wire;
+        for (const QString& c : env.handset.commands())
+            if (c.startsWith(QLatin1String("AT^SQWE")) || c == QLatin1String("AT+CGMI"))
+                wire << c;
+        QTEST(wire.join(QLatin1Char(',')), "wire");
+        QCOMPARE(w.tlb->isHidden(), w.stkPages->currentWidget() == w.fraFFS);
+        const bool open = w.Mmc->IsOnline() == 1;
+        QCOMPARE(!w.fraFFScloseReminder->isHidden(), open);
+        QCOMPARE(!w.fraHinweisTelNichtInMenu->isHidden(), !open);
+        QVERIFY(w.isEnabled());
+        QCOMPARE(env.violations, QStringList());
+    }
+
+    // The keyboard selects like the mouse: each selection runs the switcher once.
+    void keyboardSelectsOnce() {
+        MainWindowEnv env(SimOfType(3));
+        RecordingPB w;
+        start(w);
+        w.tvwNavi->setFocus();
+        w.tvwNavi->setCurrentItem(w.Node(QStringLiteral("SOUND")));
+        QCOMPARE(w.stkPages->currentWidget(), static_cast<QWidget*>(w.fraSounds));
+        env.handset.clearRecords();
+        QTest::keyClick(w.tvwNavi, Qt::Key_Down);
+        QCOMPARE(nodeKey(w.tvwNavi->currentItem()), QStringLiteral("DIV"));
+        QCOMPARE(env.commands(QStringLiteral("AT+CGMI")).size(), 1);
+        // A click on the shown node runs it again; a click on another node runs that once.
+        clickNode(w, QStringLiteral("DIV"));
+        QCOMPARE(env.commands(QStringLiteral("AT+CGMI")).size(), 2);
+        clickNode(w, QStringLiteral("SPONSOR"));
+        clickNode(w, QStringLiteral("DIV"));
+        QCOMPARE(env.commands(QStringLiteral("AT+CGMI")).size(), 3);
+    }
+
+    void nodesWithoutPage_data() {
+        QTest::addColumn<QString>("node");
+        QTest::addColumn<QString>("vorwahlReply");
+        QTest::addColumn<QString>("calls");
+        QTest::addColumn<bool>("settingsShown");
+        QTest::addColumn<bool>("mainShown");
+        QTest::addColumn<QString>("helpPage");
+        QTest::newRow("settings") << "SETUP"
+                                  << ""
+                                  << "" << true << false << "";
+        QTest::newRow("bluetooth help") << "BT"
+                                        << ""
+                                        << "" << false << true << "bluetooth.html";
+        QTest::newRow("prefixes without a reply") << "VW"
+                                                  << ""
+                                                  << "CheckVorwahl" << false << true << "";
+        QTest::newRow("prefixes with a reply")
+            << "VW"
+            << "0,49,89,0"
+            << "CheckVorwahl,Vorwahl 0,49,89,0 hidden" << false << true << "";
+    }
+    void nodesWithoutPage() {
+        QFETCH(QString, node);
+        QFETCH(QString, vorwahlReply);
+        MainWindowEnv env(SimOfType(10));
+        RecordingPB w;
+        w.vorwahlReply = vorwahlReply;
+        start(w);
+        w.calls.clear();
+        clickNode(w, node);
+        QTEST(w.calls.join(QLatin1Char(',')), "calls");
+        QTEST(frmEinstellungen::instance().isVisible(), "settingsShown");
+        QTEST(w.isVisible(), "mainShown");
+        QFETCH(QString, helpPage);
+        QString opened;
+        for (const QUrl& url : env.launcher.openedUrls)
+            opened = url.fileName();
+        for (const QString& file : env.launcher.openedFiles)
+            opened = QFileInfo(file).fileName();
+        QCOMPARE(opened, helpPage);
+        QCOMPARE(w.CurrentPage(), 3);
+        QVERIFY(!frmEinstellungen::instance().cmdAbbruch->isHidden() || node != "SETUP");
+    }
+
+    void toolbarRoutes_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("node");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("calls");
+        QTest::newRow("1 phone book write") << 1 << "TB"
+                                            << "write"
+                                            << "AtList 1 write";
+        QTest::newRow("1 provider delete") << 1 << "NE"
+                                           << "delete"
+                                           << "AtList 2 delete";
+        QTest::newRow("1 phone book open") << 1 << "TB"
+                                           << "open"
+                                           << "Open 1";
+        QTest::newRow("1 provider export") << 1 << "NE"
+                                           << "export"
+                                           << "Export 2";
+        QTest::newRow("1 phone book import") << 1 << "TB"
+                                             << "import"
+                                             << "Import 1";
+        QTest::newRow("9 vCard new") << 9 << "TB"
+                                     << "new"
+                                     << "Vcf new";
+        QTest::newRow("9 vCard export") << 9 << "TB"
+                                        << "export"
+                                        << "Vcf export";
+        QTest::newRow("9 vCard save") << 9 << "TB"
+                                      << "save"
+                                      << "Vcf save";
+    }
+    void toolbarRoutes() {
+        QFETCH(int, type);
+        QFETCH(QString, node);
+        QFETCH(QString, key);
+        MainWindowEnv env(SimOfType(type));
+        RecordingPB w;
+        start(w);
+        clickNode(w, node);
+        w.calls.clear();
+        QWidget* button = w.tlb->widgetForAction(w.tlbButton(key));
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTEST(w.calls.join(QLatin1Char(',')), "calls");
+    }
+
+    void helpButtonOpensStartPage() {
+        MainWindowEnv env(SimOfType(1));
+        RecordingPB w;
+        start(w);
+        w.tlbButton(QStringLiteral("help"))->trigger();
+        QCOMPARE(env.launcher.openedFiles.size() + env.launcher.openedUrls.size(), size_t(1));
+    }
+
+    void stop_data() {
+        QTest::addColumn<bool>("tbChanged");
+        QTest::addColumn<bool>("neChanged");
+        QTest::addColumn<QString>("answers");
+        QTest::addColumn<int>("boxes");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("nothing changed") << false << false << "" << 0 << true;
+        QTest::newRow("provider list changed, Yes") << false << true << "yes" << 1 << true;
+        QTest::newRow("both changed, provider first, No keeps all")
+            << true << true << "no" << 1 << false;
+        QTest::newRow("both changed, Yes then No") << true << true << "yes,no" << 2 << false;
+        QTest::newRow("both changed, Yes and Yes") << true << true << "yes,yes" << 2 << true;
+    }
+    void stop() {
+        QFETCH(bool, tbChanged);
+        QFETCH(bool, neChanged);
+        QFETCH(QString, answers);
+        MainWindowEnv env(SimOfType(9));
+        RecordingPB w;
+        start(w);
+        clickNode(w, QStringLiteral("FFS"));
+        QCOMPARE(w.Mmc->IsOnline(), 1);
+        QFile temp(env.storage() + QStringLiteral("/config/temp/left.txt"));
+        QVERIFY(temp.open(QIODevice::WriteOnly));
+        temp.close();
+        blnTBChanged = tbChanged;
+        blnNEChanged = neChanged;
+        for (const QString& a : answers.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            env.boxes.answer(answerOf(a));
+        env.handset.clearRecords();
+
+        w.close();
+
+        QTEST(static_cast<int>(env.boxes.shown().size()), "boxes");
+        if (neChanged)
+            QVERIFY(env.boxes.shown()[0].text.startsWith(
+                QStringLiteral("Es wurden Änderungen an der Providerliste")));
+        if (tbChanged && env.boxes.shown().size() == 2)
+            QVERIFY(env.boxes.shown()[1].text.endsWith(QStringLiteral(
+                "gehen verloren, wenn Sie Korvo beenden.\r\n\r\nTrotzdem beenden?")));
+        QFETCH(bool, closed);
+        QCOMPARE(w.isVisible(), !closed);
+        QCOMPARE(env.programEnds, closed ? 1 : 0);
+        QCOMPARE(env.port.IsOpen(), !closed);
+        QCOMPARE(temp.exists(), !closed);
+        QCOMPARE(env.commands(QStringLiteral("AT^SQWE=0")).size(), closed ? 1 : 0);
+        // The session ends before the port closes: DISCONNECT, the escape, then the switch.
+        if (closed) {
+            const QByteArray wire = env.handset.receivedBytes();
+            QVERIFY(wire.indexOf("+++") >= 0);
+            QVERIFY(wire.indexOf("+++") < wire.indexOf("AT^SQWE=0"));
+            QVERIFY(static_cast<uchar>(wire.at(0)) == 0x81);
+        } else {
+            QCOMPARE(w.Mmc->IsOnline(), 1);
+        }
+    }
+
+    // A close asked for during a handset exchange waits until the exchange is over.
+    void closeWaitsForTheOperation() {
+        MainWindowEnv env(SimOfType(9));
+        RecordingPB w;
+        start(w);
+        bool requested = false;
+        connect(&env.handset, &SimHandset::transmit, &w, [&] {
+            if (!requested) {
+                requested = true;
+                w.close();
+            }
+        });
+        clickNode(w, QStringLiteral("DIV"));
+        QVERIFY(requested);
+        QCOMPARE(env.commands(QStringLiteral("AT+CBC")).size(), 1);
+        QTRY_COMPARE(env.programEnds, 1);
+        QVERIFY(!w.isVisible());
+        QVERIFY(!env.port.IsOpen());
+    }
+
+    // The settings dialog closes the window by code: the questions are asked, the program
+    // goes on; a No keeps this very window.
+    void unloadByCode() {
+        MainWindowEnv env(SimOfType(1));
+        auto& w = frmPB::instance();
+        start(w);
+        blnTBChanged = true;
+        env.boxes.answer(MsgBox::Result::No);
+        frmPB::unload();
+        QVERIFY(frmPB::isLoaded());
+        QCOMPARE(&frmPB::instance(), &w);
+        env.boxes.answer(MsgBox::Result::Yes);
+        frmPB::unload();
+        QVERIFY(!frmPB::isLoaded());
+        QCOMPARE(env.programEnds, 0);
+        QVERIFY(!env.port.IsOpen());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void sponsorRotation_data() {
+        QTest::addColumn<QString>("stored"); // "" = no key
+        QTest::addColumn<int>("banner");
+        QTest::newRow("missing") << "" << 1;
+        QTest::newRow("0") << "0" << 1;
+        QTest::newRow("1") << "1" << 2;
+        QTest::newRow("2 wraps") << "2" << 0;
+        QTest::newRow("5 by hand") << "5" << 0;
+        QTest::newRow("-3 by hand") << "-3" << 2;
+        QTest::newRow("no number") << "abc" << 1;
+    }
+    void sponsorRotation() {
+        QFETCH(QString, stored);
+        QFETCH(int, banner);
+        MainWindowEnv env(SimOfType(1));
+        if (!stored.isEmpty())
+            QVERIFY(WriteIniStr(QStringLiteral("Sponsor"), QStringLiteral("LastShown"), stored));
+        RecordingPB w;
+        start(w);
+        QCOMPARE(w.fraAd->shownBanner(), banner);
+        QCOMPARE(ReadIniStr(QStringLiteral("Sponsor"), QStringLiteral("LastShown")),
+                 QString::number(banner));
+        // The children show their own banner and leave the rotation alone.
+        clickNode(w, QStringLiteral("SPONSOR_Pellora"));
+        QCOMPARE(w.fraAd->shownBanner(), 0);
+        clickNode(w, QStringLiteral("SPONSOR_Brenvale"));
+        QCOMPARE(w.fraAd->shownBanner(), 1);
+        QCOMPARE(ReadIniStr(QStringLiteral("Sponsor"), QStringLiteral("LastShown")),
+                 QString::number(banner));
+        // "Sponsoren" again moves on.
+        clickNode(w, QStringLiteral("SPONSOR"));
+        QCOMPARE(w.fraAd->shownBanner(), (banner + 1) % 3);
+    }
+
+    void bannerClickOpensSponsorPage_data() {
+        QTest::addColumn<QString>("node");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("tip");
+        QTest::newRow("Pellora") << "SPONSOR_Pellora"
+                                 << "https://pellora.example.org"
+                                 << "https://pellora.example.org besuchen";
+        QTest::newRow("Brenvale") << "SPONSOR_Brenvale"
+                                  << "https://brenvale.example.org"
+                                  << "https://brenvale.example.org aufrufen";
+    }
+    void bannerClickOpensSponsorPage() {
+        QFETCH(QString, node);
+        MainWindowEnv env(SimOfType(1));
+        RecordingPB w;
+        start(w);
+        clickNode(w, node);
+        QLabel* banner = w.fraAd->imgAd[w.fraAd->shownBanner()];
+        QTEST(banner->toolTip(), "tip");
+        QCOMPARE(banner->cursor().shape(), Qt::PointingHandCursor);
+        QTest::mouseClick(banner, Qt::LeftButton);
+        QCOMPARE(env.launcher.openedUrls.size(), size_t(1));
+        QTEST(env.launcher.openedUrls[0].toString(), "url");
+    }
+
+    void credits_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("funShown");
+        QTest::addColumn<bool>("marquee");
+        QTest::newRow("picture window after other keys") << "abcMulbo?" << true << false;
+        QTest::newRow("other case does nothing") << "mulbo?" << false << false;
+        QTest::newRow("marquee") << "xTervi?" << false << true;
+        QTest::newRow("a key stops the marquee") << "Tervi?a" << false << false;
+    }
+    void credits() {
+        QFETCH(QString, typed);
+        QFETCH(bool, funShown);
+        QFETCH(bool, marquee);
+        MainWindowEnv env(SimOfType(1));
+        RecordingPB w;
+        start(w);
+        w.setFocus();
+        QTest::keyClicks(&w, typed);
+        frmFun* fun = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<frmFun*>(top); f && f->isVisible())
+                fun = f;
+        QCOMPARE(fun != nullptr, funShown);
+        QCOMPARE(w.isVisible(), !funShown);
+        QCOMPARE(w.tmrCredits->isActive(), marquee);
+        if (fun) {
+            QCOMPARE(fun->windowTitle(), QStringLiteral("Korvo"));
+            QCOMPARE(fun->label1->font().family(), QStringLiteral("Comic Sans MS"));
+            QTest::keyClick(fun, Qt::Key_Escape);
+            QVERIFY(w.isVisible());
+        }
+        if (marquee) {
+            const QString caption = w.windowTitle();
+            QVERIFY(caption.startsWith(QStringLiteral("+++ Korvo")));
+            QTRY_COMPARE(w.windowTitle(), caption.mid(1) + caption.left(1));
+        }
+        if (typed.endsWith(QLatin1Char('a')))
+            QCOMPARE(w.windowTitle(), QString());
+    }
+
+    void keepsLastSixteenCharacters() {
+        MainWindowEnv env(SimOfType(1));
+        RecordingPB w;
+        start(w);
+        w.setFocus();
+        QTest::keyClicks(&w, QStringLiteral("abcdefghijklmnopqrst"));
+        QCOMPARE(w.lblSecretClick->text(), QStringLiteral("efghijklmnopqrst"));
+    }
+
+    void layout_data() {
+        QTest::addColumn<QSize>("requested");
+        QTest::addColumn<QSize>("minimum");
+        QTest::newRow("too small snaps to the minimum") << QSize(500, 300) << QSize(796, 454);
+        QTest::newRow("design size") << QSize(796, 454) << QSize(796, 454);
+        QTest::newRow("large") << QSize(1200, 800) << QSize(796, 454);
+    }
+    void layout() {
+        QFETCH(QSize, requested);
+        QFETCH(QSize, minimum);
+        MainWindowEnv env(SimOfType(9));
+        RecordingPB w;
+        start(w);
+        w.resize(requested);
+        QCoreApplication::processEvents();
+        QVERIFY(w.width() >= minimum.width() && w.height() >= minimum.height());
+        QCOMPARE(w.tvwNavi->width(), 145);
+        // Pages fill the right side; the tree ends where the pages end.
+        const QRect pages(w.stkPages->mapTo(&w, QPoint(0, 0)), w.stkPages->size());
+        QVERIFY(pages.left() > w.tvwNavi->mapTo(&w, QPoint(0, 0)).x() + 140);
+        QVERIFY(w.width() - pages.right() < 12);
+        const int treeBottom = w.fraHinweisTelNichtInMenu->mapTo(&w, QPoint(0, 0)).y() +
+                               w.fraHinweisTelNichtInMenu->height();
+        QVERIFY(qAbs(treeBottom - (pages.bottom() + 1)) < 4);
+        // The banner stays centred.
+        QLabel* banner = w.fraAd->imgAd[w.fraAd->shownBanner()];
+        const QPoint centre = banner->mapTo(w.fraAd, banner->rect().center());
+        QVERIFY(qAbs(centre.x() - w.fraAd->width() / 2) <= 2);
+        QVERIFY(qAbs(centre.y() - w.fraAd->height() / 2) <= 2);
+        // The LUID column stays hidden after the user widened it.
+        w.lvwVCF->header()->resizeSection(7, 120);
+        w.resize(w.size() + QSize(10, 0));
+        QCoreApplication::processEvents();
+        QCOMPARE(w.lvwVCF->header()->sectionSize(7), 0);
+        // The progress bar follows its panel after the timer tick.
+        QTRY_VERIFY(!w.tmrStaAkt->isActive());
+        QWidget* panel = w.statusBar()->findChild<QLabel*>(QStringLiteral("prg"));
+        QVERIFY(panel);
+        QVERIFY(qAbs(w.prg->x() - panel->x()) <= 3);
+        // The file-system page covers the toolbar.
+        w.Node(QStringLiteral("FFS"));
+        clickNode(w, QStringLiteral("FFS"));
+        QVERIFY(w.tlb->isHidden());
+        QVERIFY(w.fraFFS->height() > w.fraAd->height());
+    }
+};
+
+QTEST_MAIN(TestFrmPB)
+#include "test_frmpb.moc"

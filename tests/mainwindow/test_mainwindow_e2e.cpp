@@ -1,0 +1,134 @@
+// End to end: the real program finds the simulated handset on a pseudo-terminal, and its
+// main window reads the melodies and ringtones of a type 3 handset and nothing of the kind
+// from a type 12 one.
+
+#include "link/comporttable.h"
+#include "registrystore.h"
+#include "settings/settingsstore.h"
+#include "startup/startup.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+constexpr int kPort = 21;
+// Only against a hang (a box nobody answers); never a measure of speed.
+constexpr int kHangGuardMs = 120000;
+
+struct Child : QProcess {
+    ~Child() override {
+        if (state() == QProcess::NotRunning)
+            return;
+        terminate();
+        if (!waitForFinished(5000))
+            kill();
+        waitForFinished(5000);
+    }
+};
+
+bool waitForLine(QProcess& p, const QByteArray& marker, QByteArray& seen) {
+    QDeadlineTimer guard(kHangGuardMs);
+    for (;;) {
+        while (p.canReadLine()) {
+            const QByteArray line = p.readLine();
+            seen += line;
+            if (line.contains(marker))
+                return true;
+        }
+        if (guard.hasExpired() || p.state() == QProcess::NotRunning)
+            return false;
+        p.waitForReadyRead(500);
+    }
+}
+
+} // namespace
+
+class TestMainWindowE2E : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startReadsRingtonesOfItsType_data() {
+        QTest::addColumn<int>("phoneType");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QString>("absent");
+        QTest::newRow("type 3 reads melodies and settings")
+            << 3 << QStringList({"AT^WFFO=\"0\"", "AT^WREX?", "AT^WRIN?", "AT^WRAP?", "AT^WRAL?"})
+            << "";
+        QTest::newRow("type 12 reads no melodies") << 12 << QStringList() << "AT^WFFO";
+    }
+    void startReadsRingtonesOfItsType() {
+        QFETCH(int, phoneType);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, absent);
+        QTemporaryDir root;
+        const QString config = root.filePath(QStringLiteral("config"));
+        const QString data = root.filePath(QStringLiteral("data"));
+        const QString runtime = root.filePath(QStringLiteral("runtime"));
+        QVERIFY(QDir().mkpath(config) && QDir().mkpath(runtime));
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        Child sim;
+        QProcessEnvironment simEnv = QProcessEnvironment::systemEnvironment();
+        simEnv.insert(QStringLiteral("KORVO_TIME_SCALE"), QStringLiteral("0.1"));
+        sim.setProcessEnvironment(simEnv);
+        sim.start(QStringLiteral(KORVO_BINARY_DIR "/bin/handsetsim"),
+                  {QStringLiteral("--pty"), QStringLiteral("--phone-type"),
+                   QString::number(phoneType), QStringLiteral("--verbose")});
+        QVERIFY(sim.waitForStarted(10000));
+        QByteArray simOut;
+        QVERIFY(waitForLine(sim, "/dev/", simOut));
+        const QString pty = QString::fromLocal8Bit(simOut).trimmed();
+
+        RegistryStore::setFileForTests(config + QStringLiteral("/Tannhoff Computer/Korvo.conf"));
+        const bool entered = ComPortTable::enter(kPort, pty);
+        const int stored = RegWriteValue(HKEY_CURRENT_USER_, kRegKeyKorvo, kRegStoragePath,
+                                         QStringLiteral("$DEFAULTPATH"));
+        RegistryStore::setFileForTests(QString());
+        QVERIFY(entered);
+        QCOMPARE(stored, 0);
+        const QString ini = data + QStringLiteral("/Tannhoff Computer/Korvo/config/Korvo.ini");
+        QVERIFY(QDir().mkpath(QFileInfo(ini).path()));
+        const QString section = QStringLiteral("frmEinstellungen");
+        QVERIFY(WriteIniStr(section, QStringLiteral("Version"), QStringLiteral("1.9.5"), ini));
+        QVERIFY(WriteIniStr(section, QStringLiteral("ComPortNew"), QString::number(kPort), ini));
+
+        Child korvo;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), data);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("KORVO_TIME_SCALE"), QStringLiteral("0.1"));
+        env.insert(QStringLiteral("KORVO_ANNOUNCE_MAIN_WINDOW"), QStringLiteral("1"));
+        korvo.setProcessEnvironment(env);
+        korvo.start(QStringLiteral(KORVO_BINARY_DIR "/bin/Korvo"), {});
+        QVERIFY2(korvo.waitForStarted(10000), qPrintable(korvo.errorString()));
+
+        QByteArray seen;
+        QVERIFY2(waitForLine(korvo, "main window: loaded", seen),
+                 (seen + korvo.readAllStandardError()).constData());
+        korvo.terminate();
+        QVERIFY(korvo.waitForFinished(10000));
+        sim.terminate();
+        QVERIFY(sim.waitForFinished(10000));
+        const QString log = QString::fromLatin1(sim.readAllStandardError());
+        QStringList commands;
+        for (const QString& line : log.split(QLatin1Char('\n')))
+            if (line.startsWith(QLatin1String("handsetsim: AT")))
+                commands << line.mid(12).trimmed();
+        // The melody reads come last and in this order.
+        QCOMPARE(commands.mid(commands.size() - expected.size()), expected);
+        if (!absent.isEmpty())
+            for (const QString& c : commands)
+                QVERIFY2(!c.startsWith(absent), qPrintable(c));
+        QVERIFY2(!log.contains(QLatin1String("VIOLATION")), qPrintable(log));
+        QVERIFY(sim.exitCode() != 3);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMainWindowE2E)
+#include "test_mainwindow_e2e.moc"
