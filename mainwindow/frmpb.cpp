@@ -3,6 +3,7 @@
 #include "clsmmc.h"
 #include "controls/mdlpanelcontrol.h"
 #include "frmfun.h"
+#include "link/ecomm.h"
 #include "link/mdlkommunikation.h"
 #include "msgbox.h"
 #include "pages/pagead.h"
@@ -165,6 +166,8 @@ frmPB::frmPB(QWidget* parent) : QMainWindow(parent) {
     columns->addLayout(right, 1);
     setCentralWidget(central);
     createStatusBar();
+    connect(&linkEvents(), &LinkEvents::connectionLost, this,
+            [this](const QString& text) { sta->setText(text); });
 
     tmrStaAkt = new QTimer(this);
     tmrStaAkt->setObjectName(QStringLiteral("tmrStaAkt"));

@@ -7,6 +7,7 @@
 #include "clsmmc.h"
 #include "frmfun.h"
 #include "frmpb.h"
+#include "link/ecomm.h"
 #include "pages/pagead.h"
 #include "pages/pagesounds.h"
 #include "phonebook/changedflags.h"
@@ -452,6 +453,13 @@ private slots:
         QTEST(w.calls.join(QLatin1Char(',')), "calls");
     }
 
+    void lostPortIsShownInTheStatusPanel() {
+        MainWindowEnv env(SimOfType(3));
+        RecordingPB w;
+        start(w);
+        emit linkEvents().connectionLost(kConnectionLostText);
+        QCOMPARE(w.sta->text(), QStringLiteral("Verbindung zum Telefon unterbrochen."));
+    }
     void helpButtonOpensStartPage() {
         MainWindowEnv env(SimOfType(1));
         RecordingPB w;
