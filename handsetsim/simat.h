@@ -35,22 +35,26 @@ struct Answer {
     bool shortTail = false; // no blank line between the data and "OK"
     QString violation;      // set: the application must never send this command
     enum class Switch { None, DataOn, DataOff } dataSwitch = Switch::None;
+    int delayMs = 0;   // the handset works this much longer before it answers
+    int cmeError = -1; // with Final::Error: "+CME ERROR: n" instead of "ERROR"
 };
 
 // The command interpreter. Stateful only where the handset is: the clock it was set to.
 class Interpreter {
 public:
-    explicit Interpreter(const SimConfig& cfg) : m_cfg(cfg) {}
+    explicit Interpreter(const SimConfig& cfg) : m_cfg(cfg), m_pb(cfg.phoneBook, cfg.phoneType) {}
     // `line` is the command without its line end.
     Answer answer(const QByteArray& line);
     // The handset's clock now.
     QDateTime handsetClock() const;
+    SimPhoneBook& phoneBook() { return m_pb; }
 
 private:
     Answer clockSet(const QByteArray& value);
 
     const SimConfig& m_cfg;
     qint64 m_clockOffsetSecs = 0;
+    SimPhoneBook m_pb;
 };
 
 } // namespace simat

@@ -143,7 +143,8 @@ struct SimHandset::Impl {
     QByteArray frame(const simat::Answer& a, const QByteArray& cmd) const {
         using F = simat::Answer::Final;
         if (a.final == F::Error)
-            return "\r\nERROR\r\n";
+            return a.cmeError >= 0 ? "\r\n+CME ERROR: " + QByteArray::number(a.cmeError) + "\r\n"
+                                   : QByteArray("\r\nERROR\r\n");
         if (a.body.isNull() || a.final == F::Nothing)
             return a.final == F::Nothing ? QByteArray() : QByteArray("\r\nOK\r\n");
         bool shortTail = a.shortTail;
@@ -208,8 +209,8 @@ struct SimHandset::Impl {
         }
 
         const bool single = faulty && cfg.split == SimConfig::Split::SingleBytes;
-        const qint64 delay =
-            timebase::scaledMs((cfg.replyDelayMs + (faulty ? cfg.lateReplyMs : 0)) / 1000.0);
+        const qint64 delay = timebase::scaledMs(
+            (cfg.replyDelayMs + a.delayMs + (faulty ? cfg.lateReplyMs : 0)) / 1000.0);
         if (faulty && cfg.split == SimConfig::Split::Merged) {
             QByteArray all = (cfg.echo ? echo : QByteArray()) + reply;
             echo.clear();
@@ -443,6 +444,10 @@ void SimHandset::clearRecords() {
     d->received.clear();
     d->commands.clear();
     d->violations.clear();
+}
+
+SimPhoneBook& SimHandset::phoneBook() {
+    return d->interp.phoneBook();
 }
 
 QByteArray SimHandset::answerFor(const QByteArray& commandLine) {

@@ -12,6 +12,8 @@
 #include <QVector>
 #include <memory>
 
+#include "simphonebook.h"
+
 // Whatever answers while the handset's data channel is switched on (the OBEX server).
 class DataChannelPeer {
 public:
@@ -89,6 +91,9 @@ struct SimConfig {
     QByteArray clock;
     // Appended to the clock inside the quotes, e.g. "+04" (the standard time-zone suffix).
     QByteArray clockZone;
+
+    // Phone book and provider list of phone types 1-4.
+    SimPhoneBookConfig phoneBook;
 };
 
 class SimHandset : public QObject {
@@ -127,6 +132,9 @@ public:
     QStringList violations() const;
     // Clears the records (received bytes, commands, violations).
     void clearRecords();
+
+    // The phone book and provider list this handset keeps.
+    SimPhoneBook& phoneBook();
 
     // The reply body of a command as this handset would give it, without echo and framing;
     // null when the command is unknown (it is answered with "ERROR").
