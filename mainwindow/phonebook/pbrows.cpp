@@ -129,6 +129,9 @@ bool ParseWsreNE(const QString& reply, ProviderEntry& row) {
     if (!reply.startsWith(kWsre))
         return false;
     QString t = reply.mid(kWsre.size());
+    // The long framing leaves a line end behind the number.
+    while (!t.isEmpty() && t.back().isSpace())
+        t.chop(1);
     if (t.left(qMax<qsizetype>(t.indexOf(QLatin1Char(',')), 0)).trimmed().isEmpty())
         t = t.trimmed();
     row = ProviderEntry{};
