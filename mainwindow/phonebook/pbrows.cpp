@@ -2,6 +2,7 @@
 
 #include "phonebook/melodynames.h"
 #include "text/mdldiv.h"
+#include "text/mdlkonverter.h"
 
 #include <QDate>
 
@@ -196,4 +197,24 @@ int FirstUnwritableRow(const QVector<ProviderEntry>& rows) {
             return i;
     }
     return -1;
+}
+
+QString CutToNameChars(const QString& text) {
+    qsizetype i = 0;
+    while (i < text.size() && i < 16 && IsValidNameChar(text[i]) && text[i] != QChar(8))
+        ++i;
+    return text.left(i);
+}
+
+QString CutToNumberChars(const QString& text) {
+    QString t = text;
+    t.replace(QLatin1Char('p'), QLatin1Char('P')).replace(QLatin1Char('r'), QLatin1Char('R'));
+    qsizetype i = 0;
+    for (; i < t.size() && i < 32; ++i) {
+        const QChar c = t[i];
+        if (!(c.isDigit() && c.unicode() < 128) && c != QLatin1Char('*') && c != QLatin1Char('#') &&
+            c != QLatin1Char('P') && c != QLatin1Char('R') && !(c == QLatin1Char('+') && i == 0))
+            break;
+    }
+    return t.left(i);
 }

@@ -43,3 +43,10 @@ int FirstUnwritableRow(const QVector<PhoneBookEntry>& rows);
 int FirstUnwritableRow(const QVector<ProviderEntry>& rows);
 // An empty text or "DD.MM  hh:mm" naming a real day (29.02 included) and time.
 bool IsValidAnniversaryText(const QString& text);
+
+// A typed or pasted name cut before its first character outside the handset's set, and to
+// 16 characters.
+QString CutToNameChars(const QString& text);
+// A typed or pasted number with "p" and "r" raised, cut before its first character that is
+// no digit, "*", "#", "P", "R" or a leading "+", and to 32 characters.
+QString CutToNumberChars(const QString& text);
