@@ -314,7 +314,7 @@ void frmTBentry::cmdSpeicher_Click() {
             d.toString(QStringLiteral("dd.MM")) + QStringLiteral("  ") + cmbTime->currentText();
         row.alarm = cmbAlarm->currentText();
     }
-    if (chkVip->isChecked()) {
+    if (chkVip->isChecked() && Sy.PhoneType != 1) {
         row.vip = QStringLiteral("Ja");
         row.vipSound = cmbVipSnd->currentText();
     }
