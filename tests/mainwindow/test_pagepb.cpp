@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -119,6 +120,29 @@ private slots:
         page.setRows({{"A", "1"}, {"B", "2"}});
         QTest::keyRelease(page.lvwNE, Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(LvwCountSelectedItems(page.lvwNE), 2);
+    }
+
+    // The handset's order until the first header click; then every click flips the order
+    // and new rows follow it.
+    void sorting() {
+        PbEnv env(3);
+        PagePBNE page;
+        page.setRows({{"B", "2"}, {"C", "3"}, {"A", "1"}});
+        auto names = [&] {
+            QString s;
+            for (const ProviderEntry& r : page.rows())
+                s += r.name;
+            return s;
+        };
+        QCOMPARE(names(), QStringLiteral("BCA"));
+        emit page.lvwNE->header()->sectionClicked(0);
+        QCOMPARE(names(), QStringLiteral("ABC"));
+        emit page.lvwNE->header()->sectionClicked(0);
+        QCOMPARE(names(), QStringLiteral("CBA"));
+        page.setRows({{"E", "5"}, {"F", "6"}, {"D", "4"}});
+        QCOMPARE(names(), QStringLiteral("FED"));
+        emit page.lvwNE->header()->sectionClicked(1);
+        QCOMPARE(names(), QStringLiteral("DEF"));
     }
 
     // A double click edits the row in its dialog; saving puts the changed row last.
