@@ -39,7 +39,8 @@ struct Answer {
     int cmeError = -1; // with Final::Error: "+CME ERROR: n" instead of "ERROR"
 };
 
-// The command interpreter. Stateful only where the handset is: the clock it was set to.
+// The command interpreter. Stateful only where the handset is: the clock it was set to and
+// the lists of phone types 1-4.
 class Interpreter {
 public:
     explicit Interpreter(const SimConfig& cfg) : m_cfg(cfg), m_pb(cfg.phoneBook, cfg.phoneType) {}
