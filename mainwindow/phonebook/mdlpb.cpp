@@ -82,6 +82,11 @@ namespace {
 template <typename Row, typename Parse>
 bool readList(int list, QVector<Row>& rows, PbReporter& reporter, const QString& what,
               const QString& traceTag, Parse parse) {
+    // Only the phone book read writes its steps to the debug log.
+    const auto trace = [&](const QString& tag, const QString& text) {
+        if (list == PbListTB)
+            DebugTrace(tag, text);
+    };
     BusyScope busy(reporter);
     if (!OpenPB(list, reporter))
         return false;
@@ -92,25 +97,24 @@ bool readList(int list, QVector<Row>& rows, PbReporter& reporter, const QString&
     for (;;) {
         QString reply;
         if (!exchangeOnce(command, 8.0, reply)) {
-            DebugTrace(traceTag, QStringLiteral("RxPreExit"));
+            trace(traceTag, QStringLiteral("RxPreExit"));
             ClosePB(reporter);
             return false;
         }
-        if (list == PbListTB)
-            DebugTrace(QStringLiteral("ReadPB_TB_Data="), reply);
+        trace(QStringLiteral("ReadPB_TB_Data="), reply);
         if (reply.isEmpty()) {
-            DebugTrace(traceTag, QStringLiteral("EmptyEntrySkipped"));
+            trace(traceTag, QStringLiteral("EmptyEntrySkipped"));
             Pause(list == PbListTB ? 0.1 : 0.2);
             break;
         }
         Row row;
         if (!parse(reply, row)) {
-            DebugTrace(traceTag, QStringLiteral("BadEntry ") + reply);
+            trace(traceTag, QStringLiteral("BadEntry ") + reply);
             ClosePB(reporter);
             return false;
         }
         read.push_back(row);
-        DebugTrace(traceTag, QStringLiteral("EntryDone"));
+        trace(traceTag, QStringLiteral("EntryDone"));
         Pause(0.1);
     }
     rows = read;
