@@ -124,6 +124,16 @@ int main(int argc, char** argv) {
          QStringLiteral("GET bodies n bytes shorter than their Length header (negative: "
                         "longer)."),
          QStringLiteral("n")},
+        // Phone book and provider list of phone types 1-4.
+        {QStringLiteral("entries"),
+         QStringLiteral("Start with n made-up entries in the phone book and provider list."),
+         QStringLiteral("n")},
+        {QStringLiteral("erase-time"), QStringLiteral("How long AT^WSEL takes."),
+         QStringLiteral("ms")},
+        {QStringLiteral("list-fault"),
+         QStringLiteral("The k-th AT^WSWE, AT^WSRE or AT^WSEL fails: error, cme, silence, lost "
+                        "(done, no answer) or malformed (AT^WSRE), e.g. AT^WSWE:3:lost."),
+         QStringLiteral("command:k:kind")},
     };
     p.addOptions(options);
     if (!p.parse(QCoreApplication::arguments()))
@@ -242,6 +252,26 @@ int main(int argc, char** argv) {
             cfg.ringtones.fault = SimRingtoneConfig::Fault::Silence;
         else
             usageError(QStringLiteral("--ringtone-fault wants command:k:error|cme|silence"));
+    }
+    cfg.phoneBook.empty = p.isSet(QStringLiteral("empty"));
+    if (p.isSet(QStringLiteral("entries")))
+        cfg.phoneBook.entries = intOption(p, QStringLiteral("entries"), 0, 10000);
+    if (p.isSet(QStringLiteral("erase-time")))
+        cfg.phoneBook.eraseMs = intOption(p, QStringLiteral("erase-time"), 0, 600000);
+    for (const QString& f : p.values(QStringLiteral("list-fault"))) {
+        const QStringList parts = f.split(QLatin1Char(':'));
+        static const QStringList kinds = {QStringLiteral("error"), QStringLiteral("cme"),
+                                          QStringLiteral("silence"), QStringLiteral("lost"),
+                                          QStringLiteral("malformed")};
+        const int kind = parts.size() == 3 ? int(kinds.indexOf(parts[2])) : -1;
+        if (kind < 0 || parts[1].toInt() < 1)
+            usageError(QStringLiteral("--list-fault wants command:k:kind"));
+        SimListFault fault;
+        fault.command = parts[0].toLatin1();
+        fault.at = parts[1].toInt();
+        fault.kind = static_cast<SimListFault::Kind>(kind);
+        fault.reply = "^WSRE: 9,kaputt";
+        cfg.phoneBook.faults << fault;
     }
 
     ObexSimConfig obexCfg;

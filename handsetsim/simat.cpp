@@ -164,6 +164,8 @@ Answer Interpreter::answer(const QByteArray& line) {
     const QByteArray model = m_cfg.model.isEmpty() ? id.model : m_cfg.model;
     const QByteArray product = m_cfg.productReply.isEmpty() ? id.product : m_cfg.productReply;
 
+    if (Answer list; m_pb.answer(cmd, list))
+        return list;
     if (up == "AT" || up == "ATZ")
         return ok();
     if (name == "AT+CMEE" && eq >= 0)

@@ -37,16 +37,20 @@ struct Answer {
     QString violation;      // set: the application must never send this command
     enum class Switch { None, DataOn, DataOff } dataSwitch = Switch::None;
     QByteArray raw; // set: sent as it is instead of a framed reply
+    int delayMs = 0;   // the handset works this much longer before it answers
+    int cmeError = -1; // with Final::Error: "+CME ERROR: n" instead of "ERROR"
 };
 
-// The command interpreter. Stateful only where the handset is: the clock it was set to.
+// The command interpreter. Stateful only where the handset is: the clock it was set to and
+// the lists of phone types 1-4.
 class Interpreter {
 public:
-    explicit Interpreter(const SimConfig& cfg) : m_cfg(cfg) {}
+    explicit Interpreter(const SimConfig& cfg) : m_cfg(cfg), m_pb(cfg.phoneBook, cfg.phoneType) {}
     // `line` is the command without its line end.
     Answer answer(const QByteArray& line);
     // The handset's clock now.
     QDateTime handsetClock() const;
+    SimPhoneBook& phoneBook() { return m_pb; }
 
 private:
     Answer clockSet(const QByteArray& value);
@@ -54,6 +58,7 @@ private:
     const SimConfig& m_cfg;
     qint64 m_clockOffsetSecs = 0;
     simringtones::State m_ringtones;
+    SimPhoneBook m_pb;
 };
 
 } // namespace simat

@@ -145,7 +145,8 @@ struct SimHandset::Impl {
         if (!a.raw.isEmpty())
             return a.raw;
         if (a.final == F::Error)
-            return "\r\nERROR\r\n";
+            return a.cmeError >= 0 ? "\r\n+CME ERROR: " + QByteArray::number(a.cmeError) + "\r\n"
+                                   : QByteArray("\r\nERROR\r\n");
         if (a.body.isNull() || a.final == F::Nothing)
             return a.final == F::Nothing ? QByteArray() : QByteArray("\r\nOK\r\n");
         bool shortTail = a.shortTail;
@@ -210,8 +211,8 @@ struct SimHandset::Impl {
         }
 
         const bool single = faulty && cfg.split == SimConfig::Split::SingleBytes;
-        const qint64 delay =
-            timebase::scaledMs((cfg.replyDelayMs + (faulty ? cfg.lateReplyMs : 0)) / 1000.0);
+        const qint64 delay = timebase::scaledMs(
+            (cfg.replyDelayMs + a.delayMs + (faulty ? cfg.lateReplyMs : 0)) / 1000.0);
         if (faulty && cfg.split == SimConfig::Split::Merged) {
             QByteArray all = (cfg.echo ? echo : QByteArray()) + reply;
             echo.clear();
@@ -445,6 +446,10 @@ void SimHandset::clearRecords() {
     d->received.clear();
     d->commands.clear();
     d->violations.clear();
+}
+
+SimPhoneBook& SimHandset::phoneBook() {
+    return d->interp.phoneBook();
 }
 
 QByteArray SimHandset::answerFor(const QByteArray& commandLine) {

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "simringtones.h"
+#include "simphonebook.h"
 
 // Whatever answers while the handset's data channel is switched on (the OBEX server).
 class DataChannelPeer {
@@ -94,6 +95,8 @@ struct SimConfig {
 
     // Melody list and ringtone assignments (phone types 2-4), with their faults.
     SimRingtoneConfig ringtones;
+    // Phone book and provider list of phone types 1-4.
+    SimPhoneBookConfig phoneBook;
 };
 
 class SimHandset : public QObject {
@@ -132,6 +135,9 @@ public:
     QStringList violations() const;
     // Clears the records (received bytes, commands, violations).
     void clearRecords();
+
+    // The phone book and provider list this handset keeps.
+    SimPhoneBook& phoneBook();
 
     // The reply body of a command as this handset would give it, without echo and framing;
     // null when the command is unknown (it is answered with "ERROR").

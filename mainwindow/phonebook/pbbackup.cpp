@@ -1,0 +1,60 @@
+#include "pbbackup.h"
+
+#include "msgbox.h"
+#include "settings/sy.h"
+#include "text/cp1252.h"
+#include "text/mdlkonverter.h"
+
+#include <QFile>
+
+namespace {
+
+bool save(const QString& text, const QString& path, bool ownerOnly) {
+    if (!WriteStringToFile(path, text))
+        return false;
+    if (ownerOnly)
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    return true;
+}
+
+// The file as one character per byte; false when it cannot be read.
+bool readText(const QString& path, QString& text) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        MsgBox::show(QStringLiteral("Fehler beim Lesen der Datei ") + path, MsgBox::Buttons::Ok,
+                     MsgBox::Icon::Information, QStringLiteral("Korvo"));
+        return false;
+    }
+    text = cp1252::toUnicode(file.readAll());
+    return true;
+}
+
+} // namespace
+
+bool SavePB_TB(const QVector<PhoneBookEntry>& rows, const QString& path, bool ownerOnly) {
+    if (rows.isEmpty())
+        return false;
+    return save(TelText(rows, Sy.PhoneType), path, ownerOnly);
+}
+
+bool SavePB_NE(const QVector<ProviderEntry>& rows, const QString& path, bool ownerOnly) {
+    if (rows.isEmpty())
+        return false;
+    return save(PrvText(rows), path, ownerOnly);
+}
+
+bool LoadPB_TB(const QString& path, QVector<PhoneBookEntry>& rows) {
+    QString text;
+    if (!readText(path, text))
+        return false;
+    rows = ParseTelText(text, Sy.PhoneType);
+    return true;
+}
+
+bool LoadPB_NE(const QString& path, QVector<ProviderEntry>& rows) {
+    QString text;
+    if (!readText(path, text))
+        return false;
+    rows = ParsePrvText(text);
+    return true;
+}

@@ -1,0 +1,83 @@
+#pragma once
+// Shared set-up of the phone book tests: a private storage folder, a fast time base, German
+// number format, and a simulated handset on the in-process port.
+
+#include "link/ecomm.h"
+#include "phonebook/mdlpb.h"
+#include "registrystore.h"
+#include "settings/sy.h"
+#include "simhandset.h"
+#include "simport.h"
+#include "timebase.h"
+
+#include <QDir>
+#include <QLocale>
+#include <QStringList>
+#include <QTemporaryDir>
+
+class PbEnv {
+public:
+    explicit PbEnv(int phoneType, double scale = 0.005) {
+        timebase::setScale(scale);
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        Sy = SystemRecord{};
+        Sy.Paths.Storage = m_dir.path();
+        Sy.Paths.DefUserExpRoot = m_dir.path();
+        Sy.PhoneType = phoneType;
+        QDir(m_dir.path()).mkpath(QStringLiteral("config"));
+        RegistryStore::setFileForTests(m_dir.filePath(QStringLiteral("registry.ini")));
+    }
+    ~PbEnv() {
+        RegistryStore::setFileForTests(QString());
+        timebase::setScale(1.0);
+    }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// A handset on the in-process port, opened at its speed; violations are collected.
+class PbLine {
+public:
+    explicit PbLine(const SimConfig& cfg) : handset(cfg), port(handset) {
+        setEComm(&port);
+        port.Configure(QStringLiteral("19200,N,8,1"));
+        port.Open(QStringLiteral("sim"));
+        QObject::connect(&handset, &SimHandset::violation,
+                         [this](const QString& what) { violations << what; });
+    }
+    ~PbLine() { setEComm(nullptr); }
+    // The list commands received, in order.
+    QStringList listCommands() const {
+        QStringList out;
+        for (const QString& c : handset.commands()) {
+            if (c.startsWith(QLatin1String("AT^WS")) || c == QLatin1String("AT"))
+                out << c;
+        }
+        return out;
+    }
+    SimHandset handset;
+    SimPort port;
+    QStringList violations;
+};
+
+// Records what a transfer reports.
+class RecordingReporter : public PbReporter {
+public:
+    void status(const QString& text) override { statuses << text; }
+    void busy(bool on) override { busyDepth += on ? 1 : -1; }
+    void progressShow(int maximum) override { progressMax = maximum, progressVisible = true; }
+    void progressValue(int value) override { progress = value; }
+    void progressHide() override { progressVisible = false; }
+    void rowSelected(int index) override { selected = index; }
+    void listComplete() override { complete = true; }
+
+    QStringList statuses;
+    int busyDepth = 0;
+    int progressMax = -1;
+    int progress = -1;
+    bool progressVisible = false;
+    int selected = -1;
+    bool complete = false;
+};
