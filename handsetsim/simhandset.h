@@ -3,6 +3,8 @@
 // the host come out through transmit(). Transports (in-process port, pseudo-terminal) sit
 // on top of this.
 
+#include "simvcard.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
@@ -89,6 +91,9 @@ struct SimConfig {
     QByteArray clock;
     // Appended to the clock inside the quotes, e.g. "+04" (the standard time-zone suffix).
     QByteArray clockZone;
+
+    // Dialling prefixes behind AT^SACO.
+    SimPrefixConfig prefixes;
 };
 
 class SimHandset : public QObject {
