@@ -49,7 +49,8 @@ QString CsvCleanField(const QString& s) {
 
 bool VCF2BackupFile(const QList<VcfListRow>& rows, const QString& strFile, VcfProgress* ui) {
     const QString folder = GetParentFolder(strFile);
-    if (!folder.isEmpty() && !EnsureDirExistsNoMsgBox(folder)) {
+    // A file of the folder's name counts as existing for the helper.
+    if (!folder.isEmpty() && (!EnsureDirExistsNoMsgBox(folder) || !QFileInfo(folder).isDir())) {
         MsgBox::show(QStringLiteral("Der Ordner %1 konnte nicht angelegt werden. Das "
                                     "automatische Backup wurde nicht angelegt.")
                          .arg(QDir::toNativeSeparators(folder)),
