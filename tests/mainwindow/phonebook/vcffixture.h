@@ -56,6 +56,7 @@ struct VcfSession {
         sc.phoneType = phoneType;
         handset = std::make_unique<SimHandset>(sc);
         handset->setDataPeer(&server);
+        Sy.blnTxLfTermina = handset->lfMode();
         port = std::make_unique<SimPort>(*handset);
         port->Configure(QStringLiteral("115200,N,8,1"));
         port->Open(QStringLiteral("sim"));
