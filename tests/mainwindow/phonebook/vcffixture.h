@@ -46,7 +46,7 @@ struct VcfSession {
     RecordingWindow window;
 
     explicit VcfSession(int phoneType = 8, ObexSimConfig oc = {}, SimConfig sc = {}) : server(oc) {
-        timebase::setScale(0.002);
+        timebase::setScale(0.01);
         Sy = SystemRecord{};
         Sy.Paths.Storage = dir.path();
         Sy.PhoneType = phoneType;
