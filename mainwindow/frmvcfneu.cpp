@@ -281,7 +281,8 @@ bool frmVCFneu::dateLeft() {
 }
 
 bool frmVCFneu::timeLeft() {
-    if (IsValidTimeText(cmbGebuTime->currentText()))
+    // No time: the birthday is a date alone.
+    if (cmbGebuTime->currentText().isEmpty() || IsValidTimeText(cmbGebuTime->currentText()))
         return true;
     MsgBox::show(QStringLiteral("Bitte geben Sie eine gültige Startzeit im Format hh:mm ein. "
                                 "(z.B. 12:30)"),
@@ -293,8 +294,9 @@ QString frmVCFneu::recordBirthday() const {
     if (chkGebu->isChecked()) {
         if (txtGebu->text().isEmpty())
             return QString();
-        return calGebu->Value().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T') +
-               cmbGebuTime->currentText();
+        const QString date = calGebu->Value().toString(QStringLiteral("yyyy-MM-dd"));
+        const QString time = cmbGebuTime->currentText();
+        return time.isEmpty() ? date : date + QLatin1Char('T') + time;
     }
     return m_keptBirthday;
 }

@@ -258,8 +258,8 @@ private slots:
         QTest::addColumn<QByteArray>("written");
         QTest::newRow("date and time") << QByteArray("1970-05-17T08:30") << true << "17.05.1970"
                                        << "08:30" << QByteArray("BDAY:1970-05-17T08:30\r\n");
-        QTest::newRow("date only keeps no time") << QByteArray("1970-05-17") << true << "17.05.1970"
-                                                 << "" << QByteArray("BDAY:\r\n");
+        QTest::newRow("date only stays a date") << QByteArray("1970-05-17") << true << "17.05.1970"
+                                                << "" << QByteArray("BDAY:1970-05-17\r\n");
         QTest::newRow("text kept") << QByteArray("im Mai") << false << ""
                                    << "" << QByteArray("BDAY:im Mai\r\n");
     }
@@ -284,8 +284,6 @@ private slots:
             if (ticked) {
                 QCOMPARE(d.calGebu->Value(), QDate(1970, 5, 17));
                 QCOMPARE(d.cmbGebuTime->currentText(), time);
-                if (time.isEmpty())
-                    d.cmbGebuTime->setEditText(QStringLiteral("00:00"));
             }
             d.txtVorname->setText(QStringLiteral("Neu"));
             QTest::keyClick(d.txtVorname, Qt::Key_Return, Qt::ControlModifier);
@@ -300,10 +298,9 @@ private slots:
         const QByteArray stored = s.store().entry("1")->object;
         QVERIFY(stored.contains("N:Meier;Neu\r\n"));
         QVERIFY(stored.contains("EMAIL;INTERNET:m@x.de\r\n"));
-        if (!time.isEmpty() || !ticked)
-            QVERIFY2(stored.contains(written), stored.constData());
-        else
-            QVERIFY(stored.contains("BDAY:1970-05-17T00:00\r\n"));
+        QVERIFY2(stored.contains(written), stored.constData());
+        QCOMPARE(s.page->lvwVCF->topLevelItem(1)->text(VcfJahrestag),
+                 s.page->book().rows()[1].Col[VcfJahrestag]);
     }
 
     // A save that failed after the handset took the entry, then a retry: one entry.
