@@ -48,7 +48,9 @@ const IrmcEntry* IrmcStore::entry(const QByteArray& luid) const {
 }
 
 QByteArray IrmcStore::wholeObject() const {
-    QByteArray all;
+    if (!vcard.pbOverride.isNull())
+        return vcard.pbOverride;
+    QByteArray all = vcard.ownerCard ? vcard.ownerCardText : QByteArray();
     for (const IrmcEntry& e : m_entries)
         all += e.object;
     return all;
@@ -57,7 +59,12 @@ QByteArray IrmcStore::wholeObject() const {
 QByteArray IrmcStore::infoLog() const {
     if (!infoLogOverride.isNull())
         return infoLogOverride;
-    return "IEL:0x04\r\nDID:0001\r\nTotal-Records:" + QByteArray::number(m_entries.size()) +
+    qsizetype total = m_entries.size();
+    if (!vcard.pbOverride.isNull())
+        total = vcard.pbOverride.count("X-IRMC-LUID");
+    if (vcard.totalRecords >= 0)
+        total = vcard.totalRecords;
+    return "IEL:0x04\r\nDID:0001\r\nTotal-Records:" + QByteArray::number(total) +
            "\r\nLast-Used-Index:" + QByteArray::number(m_lastIndex) +
            "\r\nMaximum-Records:" + QByteArray::number(capacity) + "\r\n";
 }
@@ -80,7 +87,11 @@ IrmcStore::Result IrmcStore::write(const QByteArray& requestedLuid, const QByteA
     if (!existing && m_entries.size() >= capacity)
         return Result::Full;
     QByteArray id = requestedLuid;
-    if (existing) {
+    if (existing && vcard.newLuidOnReplace) {
+        m_entries.removeIf([&](const IrmcEntry& e) { return e.luid == requestedLuid; });
+        id = nextLuid();
+        m_entries.push_back({id, withLuid(object, id)});
+    } else if (existing) {
         existing->object = withLuid(object, id);
     } else {
         if (id.isEmpty())

@@ -2,6 +2,8 @@
 // The simulated handset's IrMC phone book store: entries by LUID, a change counter, and the
 // objects the handset serves from it (pb.vcf, info.log, cc.log, <LUID>.vcf).
 
+#include "simvcard.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -32,6 +34,7 @@ public:
     // Served instead of the generated text when not null (malformed handsets).
     QByteArray infoLogOverride;
     QByteArray ccLogOverride;
+    SimVcardOptions vcard;
 
     // Adds an entry directly (no counter change); returns its LUID (a new one when empty).
     QByteArray addEntry(const QByteArray& vcard, const QByteArray& luid = {});

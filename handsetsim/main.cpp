@@ -6,9 +6,11 @@
 #include "simdefaults.h"
 #include "simhandset.h"
 #include "simpty.h"
+#include "simvcard.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
@@ -136,6 +138,29 @@ int main(int argc, char** argv) {
          QStringLiteral("command:k:kind")},
     };
     p.addOptions(options);
+    // The vCard phone book and the dialling prefixes.
+    const QList<QCommandLineOption> vcardOptions = {
+        {QStringLiteral("prefixes"), QStringLiteral("AT^SACO answer (default 00,49,0,30)."),
+         QStringLiteral("A,B,C,D")},
+        {QStringLiteral("pb-file"), QStringLiteral("Serve this file as pb.vcf, byte for byte."),
+         QStringLiteral("path")},
+        {QStringLiteral("total-records"), QStringLiteral("Total-Records of info.log."),
+         QStringLiteral("n")},
+        {QStringLiteral("pb-capacity"), QStringLiteral("Maximum-Records of info.log."),
+         QStringLiteral("n")},
+        {QStringLiteral("pb-unavailable"),
+         QStringLiteral("Answer the next n reads of pb.vcf with 0xD0."), QStringLiteral("n")},
+        {QStringLiteral("no-app-params"),
+         QStringLiteral("Phone book writes and deletes answer without LUID and counter.")},
+        {QStringLiteral("refuse"),
+         QStringLiteral("Refuse the k-th request of a kind (put, setpath, get, connect, "
+                        "disconnect), times of them, with the hex code (default C3)."),
+         QStringLiteral("op:k[:times[:code]]")},
+        {QStringLiteral("no-owner-card"), QStringLiteral("pb.vcf without the owner's card.")},
+        {QStringLiteral("new-luid-on-replace"),
+         QStringLiteral("A replaced phone book entry gets a new LUID.")},
+    };
+    p.addOptions(vcardOptions);
     if (!p.parse(QCoreApplication::arguments()))
         usageError(p.errorText());
     if (p.isSet(QStringLiteral("help"))) {
@@ -284,9 +309,33 @@ int main(int argc, char** argv) {
         obexCfg.trickleMs = intOption(p, QStringLiteral("trickle"), 0, 60000);
     if (p.isSet(QStringLiteral("short-body")))
         obexCfg.shortBody = intOption(p, QStringLiteral("short-body"), -65536, 65536);
+    if (p.isSet(QStringLiteral("prefixes")))
+        cfg.prefixes.value = p.value(QStringLiteral("prefixes")).toLatin1();
+    if (p.isSet(QStringLiteral("pb-unavailable")))
+        obexCfg.refusals << ObexSimConfig::serviceUnavailable(
+            intOption(p, QStringLiteral("pb-unavailable"), 0, 1 << 20));
+    obexCfg.noAppParams = p.isSet(QStringLiteral("no-app-params"));
+    for (const QString& r : p.values(QStringLiteral("refuse")))
+        if (!simvcard::addRefusal(obexCfg, r))
+            usageError(QStringLiteral("--refuse wants op:k[:times[:code]]"));
     ObexServer obex(obexCfg);
     if (!p.isSet(QStringLiteral("empty")))
         obex.addDemoContent();
+    SimVcardOptions& vcard = obex.phoneBook().vcard;
+    vcard.ownerCard = !p.isSet(QStringLiteral("no-owner-card"));
+    vcard.newLuidOnReplace = p.isSet(QStringLiteral("new-luid-on-replace"));
+    if (p.isSet(QStringLiteral("total-records")))
+        vcard.totalRecords = intOption(p, QStringLiteral("total-records"), 0, 65535);
+    if (p.isSet(QStringLiteral("pb-capacity")))
+        obex.phoneBook().capacity = intOption(p, QStringLiteral("pb-capacity"), 0, 65535);
+    if (p.isSet(QStringLiteral("pb-file"))) {
+        QFile f(p.value(QStringLiteral("pb-file")));
+        if (!f.open(QIODevice::ReadOnly))
+            usageError(QStringLiteral("--pb-file cannot be read"));
+        vcard.pbOverride = f.readAll();
+        if (vcard.pbOverride.isNull())
+            vcard.pbOverride = QByteArray("");
+    }
 
     SimHandset handset(cfg);
     if (!p.isSet(QStringLiteral("no-obex")))

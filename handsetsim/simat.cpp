@@ -1,5 +1,7 @@
 #include "simat.h"
 
+#include "simvcard.h"
+
 #include <QRegularExpression>
 
 namespace simat {
@@ -206,6 +208,8 @@ Answer Interpreter::answer(const QByteArray& line) {
     }
     if ((name == "AT^WSEL" || name == "AT^WSSL") && eq >= 0 && !isListName(value))
         return forbidden(cmd, "the only lists are \"TB\" and \"NE\"");
+    if (Answer a; simvcard::answer(m_cfg, cmd, name, value, eq >= 0, a))
+        return a;
     return error();
 }
 

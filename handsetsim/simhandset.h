@@ -3,6 +3,8 @@
 // the host come out through transmit(). Transports (in-process port, pseudo-terminal) sit
 // on top of this.
 
+#include "simvcard.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
@@ -97,6 +99,8 @@ struct SimConfig {
     SimRingtoneConfig ringtones;
     // Phone book and provider list of phone types 1-4.
     SimPhoneBookConfig phoneBook;
+    // Dialling prefixes behind AT^SACO.
+    SimPrefixConfig prefixes;
 };
 
 class SimHandset : public QObject {

@@ -324,7 +324,9 @@ private slots:
                               "modified=\"20240305T140709\" user-perm=\"R\" group-perm=\"R\"/>"));
         QVERIFY(!root.contains("parent-folder"));
         QCOMPARE(s->feed(setPathInto("telecom")), kOk);
-        const QByteArray pbVcf = "BEGIN:VCARD\r\nN:A;B\r\nX-IRMC-LUID:1\r\nEND:VCARD\r\n";
+        // The owner's card comes first.
+        const QByteArray pbVcf = s->phoneBook().vcard.ownerCardText +
+                                 "BEGIN:VCARD\r\nN:A;B\r\nX-IRMC-LUID:1\r\nEND:VCARD\r\n";
         QVERIFY(listingOf(*s).contains("<file name=\"pb.vcf\" size=\"" +
                                        QByteArray::number(pbVcf.size()) + "\" modified=\"" +
                                        kStamp + "\" user-perm=\"R\" group-perm=\"R\"/>"));
@@ -673,7 +675,7 @@ private slots:
         // The read side sees the store through both targets.
         QCOMPARE(s->feed(kConnectFs), hx("A0 00 07 10 00 08 00"));
         QCOMPARE(s->feed(setPathInto("telecom")), kOk);
-        QCOMPARE(bodyOf(fetch(*s, getName("pb.vcf"))), QByteArray());
+        QCOMPARE(bodyOf(fetch(*s, getName("pb.vcf"))), s->phoneBook().vcard.ownerCardText);
         QCOMPARE(s->feed(setPathInto("pb")), kOk);
         QCOMPARE(bodyOf(fetch(*s, getName("info.log"))),
                  QByteArray("IEL:0x04\r\nDID:0001\r\nTotal-Records:0\r\nLast-Used-Index:1\r\n"

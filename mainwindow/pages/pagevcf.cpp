@@ -1,0 +1,313 @@
+#include "pagevcf.h"
+
+#include "controls/listview.h"
+#include "filedialogs.h"
+#include "frmvcfneu.h"
+#include "frmvorwahl.h"
+#include "msgbox.h"
+#include "phonebook/vcfcsv.h"
+#include "phonebook/vcfread.h"
+#include "phonebook/vcfwrite.h"
+#include "phonebook/vorwahl.h"
+#include "settings/sy.h"
+#include "text/mdlkonverter.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kKeyRole = ListView::KeyRole;
+
+bool hasPrefixes() {
+    return Sy.PhoneType >= 8 && Sy.PhoneType <= 13;
+}
+
+} // namespace
+
+PageVCF::PageVCF(QWidget* parent) : QGroupBox(QStringLiteral("Telefonbuch"), parent) {
+    setObjectName(QStringLiteral("fraVCF"));
+    lvwVCF = new QTreeWidget(this);
+    lvwVCF->setObjectName(QStringLiteral("lvwVCF"));
+    lvwVCF->setColumnCount(VcfColumnCount);
+    lvwVCF->setHeaderLabels(VcfColumnCaptions());
+    lvwVCF->setRootIsDecorated(false);
+    lvwVCF->setUniformRowHeights(true);
+    lvwVCF->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lvwVCF->setToolTip(QStringLiteral("Adressbuch - Editieren: Doppelklick"));
+    lvwVCF->setSortingEnabled(false);
+    lvwVCF->header()->setSectionsClickable(true);
+    lvwVCF->header()->setSortIndicatorShown(false);
+    connect(lvwVCF->header(), &QHeaderView::sectionClicked, this, [this](int column) {
+        lvwVCF->setSortingEnabled(true);
+        lvwVCF->header()->setSortIndicatorShown(true);
+        LvwSortByColumn(lvwVCF, column);
+    });
+    connect(lvwVCF, &QTreeWidget::itemDoubleClicked, this, [this] { editEntry(); });
+    connect(lvwVCF, &QTreeWidget::itemSelectionChanged, this, [this] {
+        if (!m_showing)
+            takeViewState();
+    });
+    lvwVCF->installEventFilter(this);
+
+    lblVCFkap = new QLabel(QStringLiteral("?"), this);
+    lblVCFkap->setObjectName(QStringLiteral("lblVCFkap"));
+    lblVCFkap->hide();
+    lblVCFbelegt = new QLabel(QStringLiteral("?"), this);
+    lblVCFbelegt->setObjectName(QStringLiteral("lblVCFbelegt"));
+    lblVCFbelegt->hide();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lvwVCF);
+
+    m_book.onRowsChanged = [this] { showRows(); };
+    m_book.onCountsChanged = [this] { showCounts(); };
+}
+
+PageVCF::~PageVCF() {
+    m_book.onRowsChanged = nullptr;
+    m_book.onCountsChanged = nullptr;
+    m_busy.clear();
+}
+
+VcfBook& PageVCF::book() {
+    takeViewState();
+    return m_book;
+}
+
+QWidget* PageVCF::window_() const {
+    return m_window ? m_window : const_cast<PageVCF*>(this)->window();
+}
+
+// ---- list and captions -------------------------------------------------------------------
+
+void PageVCF::showRows() {
+    if (m_showing)
+        return;
+    m_showing = true;
+    lvwVCF->clear();
+    QList<QTreeWidgetItem*> items;
+    for (const VcfListRow& r : m_book.rows()) {
+        auto* item = new QTreeWidgetItem;
+        for (int c = 0; c < VcfColumnCount; ++c)
+            item->setText(c, r.Col[c]);
+        item->setData(0, kKeyRole, r.Key);
+        item->setData(VcfJahrestag, ListView::TagRole, r.BirthdayTag);
+        items << item;
+    }
+    lvwVCF->addTopLevelItems(items);
+    for (int i = 0; i < items.size(); ++i)
+        items[i]->setSelected(m_book.rows()[i].Selected);
+    m_showing = false;
+}
+
+void PageVCF::showCounts() {
+    lblVCFkap->setText(m_book.kap());
+    lblVCFbelegt->setText(m_book.belegt());
+    setTitle(VcfCapacityCaption(lblVCFkap->text(), lblVCFbelegt->text()));
+}
+
+void PageVCF::takeViewState() {
+    if (m_showing)
+        return;
+    QList<VcfListRow> rows;
+    for (int i = 0; i < lvwVCF->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = lvwVCF->topLevelItem(i);
+        const int at = m_book.indexOf(item->data(0, kKeyRole).toString());
+        if (at < 0)
+            continue;
+        VcfListRow r = m_book.rows()[at];
+        r.Selected = item->isSelected();
+        rows << r;
+    }
+    if (rows.size() != m_book.rows().size())
+        return;
+    m_showing = true;
+    m_book.setRows(rows);
+    m_showing = false;
+}
+
+QString PageVCF::selectedKey() {
+    QTreeWidgetItem* item = lvwVCF->currentItem();
+    if (!item || !item->isSelected()) {
+        const QList<QTreeWidgetItem*> sel = lvwVCF->selectedItems();
+        item = sel.isEmpty() ? nullptr : sel.first();
+    }
+    return item ? item->data(0, kKeyRole).toString() : QString();
+}
+
+// ---- VcfProgress -------------------------------------------------------------------------
+
+void PageVCF::setBusy(bool busy) {
+    if (busy)
+        m_busy.push_back(std::make_unique<FormBusyGuard>(window_()));
+    else if (!m_busy.empty())
+        m_busy.pop_back();
+}
+
+void PageVCF::setStatus(const QString& text) {
+    if (m_sta)
+        m_sta->setText(text);
+    emit statusText(text);
+}
+
+void PageVCF::setProgress(int value, int maximum, bool visible) {
+    if (!m_prg)
+        return;
+    m_prg->setMaximum(qMax(1, maximum));
+    m_prg->setValue(qMin(value, m_prg->maximum()));
+    m_prg->setVisible(visible);
+}
+
+// ---- routes ------------------------------------------------------------------------------
+
+void PageVCF::prefixCheck(bool always) {
+    QString reply;
+    bool set = false;
+    {
+        FormBusyGuard busy(window_());
+        set = CheckVorwahlSettings([this](const QString& t) { setStatus(t); }, reply);
+    }
+    if (reply.isEmpty() || (set && !always))
+        return;
+    QWidget* main = window_();
+    main->hide();
+    {
+        frmVorwahl dlg(main->parentWidget());
+        dlg.Form_Present(reply);
+        if (showPrefixDialog)
+            showPrefixDialog(dlg);
+        else
+            dlg.exec();
+    }
+    main->show();
+    main->raise();
+    main->activateWindow();
+}
+
+void PageVCF::vorwahlenNode() {
+    prefixCheck(true);
+}
+
+void PageVCF::refresh() {
+    if (hasPrefixes())
+        prefixCheck(false);
+    const bool ok = m_mmc && VcfReadAll(m_book, *m_mmc, *this);
+    if (!ok) {
+        MsgBox::show(QStringLiteral("Fehler beim Lesen des Adressbuchs."), MsgBox::Buttons::Ok,
+                     MsgBox::Icon::Information, QStringLiteral("Korvo - Fehler"));
+    } else if (hasPrefixes() && HasInvalidNumbers(m_book.rows())) {
+        if (MsgBox::show(QStringLiteral("Mindestens ein Eintrag im Telefonbuch scheint vom "
+                                        "Telefon mit einer fehlerhaften (Vorwahl-)Nummer "
+                                        "empfangen worden zu sein.\r\nMeistens sind falsch "
+                                        "eingestellte Vorwahl-Einstellungen die Ursache.\r\n\r\n"
+                                        "Möchten Sie die Vorwahl-Einstellungen bearbeiten?"),
+                         MsgBox::Buttons::YesNo, MsgBox::Icon::Question, QString(),
+                         1) == MsgBox::Result::Yes)
+            prefixCheck(false);
+    }
+    blnTBEverRead = true;
+}
+
+void PageVCF::activated() {
+    if (!blnTBEverRead)
+        refresh();
+}
+
+void PageVCF::newEntry() {
+    if (VcfFreeSlots(lblVCFkap->text(), lblVCFbelegt->text()) < 1) {
+        MsgBox::show(QStringLiteral("Es ist kein freier Speicherplatz vorhanden."),
+                     MsgBox::Buttons::Ok, MsgBox::Icon::Information,
+                     QStringLiteral("Korvo - neuer Eintrag"));
+        return;
+    }
+    takeViewState();
+    frmVCFneu dlg(m_book, m_mmc, window_());
+    if (showEntryDialog)
+        showEntryDialog(dlg);
+    else
+        dlg.exec();
+    pblnVCFneuSuccess = dlg.success();
+}
+
+void PageVCF::editEntry() {
+    takeViewState();
+    const QString key = selectedKey();
+    if (key.isEmpty())
+        return;
+    const VcfListRow& row = m_book.rows()[m_book.indexOf(key)];
+    if (VcfIsMarkerLuid(row.Col[VcfLuid])) {
+        MsgBox::show(VcfNoValidLuidText(false), MsgBox::Buttons::Ok, MsgBox::Icon::Information);
+        return;
+    }
+    frmVCFneu dlg(m_book, m_mmc, window_());
+    dlg.fillFromRow(key);
+    if (showEntryDialog)
+        showEntryDialog(dlg);
+    else
+        dlg.exec();
+    pblnVCFneuSuccess = dlg.success();
+}
+
+void PageVCF::deleteEntries() {
+    takeViewState();
+    if (m_mmc)
+        VcfDelSelected(m_book, *this, *m_mmc);
+}
+
+void PageVCF::openBackup() {
+    MsgBox::show(QStringLiteral("Diese Funktion wird für das angeschlossene Telefon nicht "
+                                "unterstützt.\r\nBitte benutzen Sie den Import (*.CSV Datei). "
+                                "Darüber können Sie sowohl CSV Dateien wie auch Sicherungen im "
+                                "*.tel Dateiformat öffnen."),
+                 MsgBox::Buttons::Ok, MsgBox::Icon::Information);
+}
+
+void PageVCF::saveBackup() {
+    const QString file = FileDialogs::instance().saveFile(
+        window_(), QStringLiteral("Korvo - Telefonbuch Backup erstellen"),
+        GetLastInitDir(QStringLiteral("frmPB"), QStringLiteral("cmdlg")),
+        QStringLiteral(" (*.csv Telefonbuch) (*.csv)"));
+    if (file.isEmpty())
+        return;
+    SetLastInitDir(QStringLiteral("frmPB"), QStringLiteral("cmdlg"), GetParentFolder(file));
+    takeViewState();
+    if (SavePB_VcfCsv(m_book.rows(), file))
+        MsgBox::show(QStringLiteral("Datei gespeichert."), MsgBox::Buttons::Ok,
+                     MsgBox::Icon::Information);
+}
+
+void PageVCF::exportList() {
+    emit exportRequested(lvwVCF, QStringLiteral("Telefonbuch"), {8}, 0);
+}
+
+bool PageVCF::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lvwVCF && event->type() == QEvent::KeyRelease) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F5) {
+            refresh();
+            return true;
+        }
+        if (key->key() == Qt::Key_Delete) {
+            deleteEntries();
+            return true;
+        }
+        if (key->key() == Qt::Key_A && key->modifiers() == Qt::ControlModifier) {
+            LvwSelectAll(lvwVCF);
+            return true;
+        }
+    }
+    if (watched == lvwVCF && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // Ctrl+A is handled on release, like the other keys; the view's own select-all
+        // would also take Ctrl+Shift+A.
+        if (key->key() == Qt::Key_A && (key->modifiers() & Qt::ControlModifier))
+            return true;
+    }
+    return QGroupBox::eventFilter(watched, event);
+}

@@ -1,0 +1,95 @@
+#pragma once
+// The vCard phone book page (phone types 5..13): the list of the handset's vCard phone book,
+// its capacity caption, and the toolbar routes that read, add, edit, delete and save it.
+
+#include "phonebook/vcfrows.h"
+
+#include <QGroupBox>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class FormBusyGuard;
+class QLabel;
+class QProgressBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class clsMmc;
+class frmVCFneu;
+class frmVorwahl;
+
+class PageVCF : public QGroupBox, public VcfProgress {
+    Q_OBJECT
+public:
+    explicit PageVCF(QWidget* parent = nullptr);
+    ~PageVCF() override;
+
+    // Services: the OBEX client, the window made busy and hidden (the main window; default
+    // the page's own top-level window), its status panel "sta" and progress bar "prg".
+    void setMmc(clsMmc* mmc) { m_mmc = mmc; }
+    void setMainWindow(QWidget* window) { m_window = window; }
+    void setStatusPanel(QLabel* sta) { m_sta = sta; }
+    void setProgressBar(QProgressBar* prg) { m_prg = prg; }
+
+    QTreeWidget* lvwVCF = nullptr;
+    QLabel* lblVCFkap = nullptr;
+    QLabel* lblVCFbelegt = nullptr;
+    // Set by every refresh of this page, successful or not.
+    bool blnTBEverRead = false;
+    // Whether the last entry dialog wrote its entry.
+    bool pblnVCFneuSuccess = false;
+
+    // The rows as plain data (kept in step with lvwVCF): the import writes through it.
+    VcfBook& book();
+
+    // Toolbar routes.
+    void refresh();
+    void newEntry();
+    void editEntry();
+    void deleteEntries();
+    void openBackup();
+    void saveBackup();
+    void exportList();
+    // Page shown: reads the phone book on the first visit.
+    void activated();
+    // The navigation node "Vorwahlen".
+    void vorwahlenNode();
+
+    // Test seams: dialogs are shown through these (default: exec()).
+    std::function<void(frmVCFneu&)> showEntryDialog;
+    std::function<void(frmVorwahl&)> showPrefixDialog;
+
+    // VcfProgress
+    void setBusy(bool busy) override;
+    void setStatus(const QString& text) override;
+    void setProgress(int value, int maximum, bool visible) override;
+    QLabel* panel() override { return m_sta; }
+    QProgressBar* bar() override { return m_prg; }
+
+signals:
+    void statusText(const QString& text);
+    // "export": the export window for this list (name, columns not offered: 1-based).
+    void exportRequested(QTreeWidget* list, const QString& name, const QList<int>& hidden,
+                         int separatorIndex);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* window_() const;
+    // Checks the prefixes; opens the dialog when `always` or when they look unset.
+    void prefixCheck(bool always);
+    void showRows();
+    void showCounts();
+    // The view's order and selection into the book.
+    void takeViewState();
+    QString selectedKey();
+
+    VcfBook m_book;
+    clsMmc* m_mmc = nullptr;
+    QWidget* m_window = nullptr;
+    QLabel* m_sta = nullptr;
+    QProgressBar* m_prg = nullptr;
+    bool m_showing = false;
+    std::vector<std::unique_ptr<FormBusyGuard>> m_busy;
+};

@@ -1,0 +1,13 @@
+#pragma once
+// The vCard list as a quoted CSV file (the save command's backup).
+
+#include "vcfrows.h"
+
+#include <QList>
+#include <QString>
+
+// Header line and one line per row, seven quoted fields (the LUID is left out), CR LF.
+// Windows-1252, or UTF-8 with BOM when a field holds a character outside it. An empty list
+// writes nothing; an existing file is removed first (the user may retry). True when the
+// file was written.
+bool SavePB_VcfCsv(const QList<VcfListRow>& rows, const QString& path);

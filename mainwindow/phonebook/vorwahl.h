@@ -1,0 +1,26 @@
+#pragma once
+// The handset's dialling prefixes (A exit code, B country code, C trunk prefix, D area code)
+// over "AT^SACO".
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// Longest value of each field.
+inline constexpr int kVorwahlMaxLen[4] = {4, 5, 4, 6};
+
+// Queries the prefixes; `status` gets the panel texts. True when the reply looks set
+// (neither "0,0,0,0" nor "00,49,0,"); strReply the reply, empty when the query failed.
+bool CheckVorwahlSettings(const std::function<void(const QString&)>& status, QString& strReply);
+
+// The reply's four fields; none when it does not have exactly four.
+bool VorwahlSplitReply(const QString& reply, QStringList& fields);
+bool VorwahlSwitchedOff(const QString& reply);
+
+// Checks the fields as they will be sent (trimmed). Empty when they may be sent, else the
+// message to show.
+QString VorwahlCheckFields(const QStringList& fields, bool useVw);
+// "AT^SACO=A,B,C,D" (trimmed values; all empty when off), without the line end.
+QString VorwahlCommand(const QStringList& fields, bool useVw);
+// Sends the command; false when the handset did not accept it.
+bool VorwahlSend(const QString& command);

@@ -1,0 +1,75 @@
+#pragma once
+// The vCard procedures against the in-process handset: a private storage folder, scripted
+// boxes, a client, and a window stand-in that records what the procedures report.
+
+#include "clsmmc.h"
+#include "link/ecomm.h"
+#include "msgbox.h"
+#include "obexserver.h"
+#include "phonebook/vcfrows.h"
+#include "registrystore.h"
+#include "settings/sy.h"
+#include "simhandset.h"
+#include "simport.h"
+#include "timebase.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <memory>
+
+struct RecordingWindow : VcfProgress {
+    int busyDepth = 0;
+    int busyCalls = 0;
+    QStringList status;
+    int progressValue = 0, progressMax = 0;
+    bool progressVisible = false;
+    void setBusy(bool busy) override {
+        busyDepth += busy ? 1 : -1;
+        ++busyCalls;
+    }
+    void setStatus(const QString& text) override { status << text; }
+    void setProgress(int value, int maximum, bool visible) override {
+        progressValue = value;
+        progressMax = maximum;
+        progressVisible = visible;
+    }
+};
+
+struct VcfSession {
+    QTemporaryDir dir;
+    MsgBox::Scripted boxes;
+    std::unique_ptr<SimHandset> handset;
+    ObexServer server;
+    std::unique_ptr<SimPort> port;
+    clsMmc mmc;
+    VcfBook book;
+    RecordingWindow window;
+
+    explicit VcfSession(int phoneType = 8, ObexSimConfig oc = {}, SimConfig sc = {}) : server(oc) {
+        timebase::setScale(0.01);
+        Sy = SystemRecord{};
+        Sy.Paths.Storage = dir.path();
+        Sy.PhoneType = phoneType;
+        Sy.ComSettings = QStringLiteral("115200,N,8,1");
+        QDir(dir.path()).mkpath(QStringLiteral("config"));
+        RegistryStore::setFileForTests(dir.filePath(QStringLiteral("registry.ini")));
+        sc.phoneType = phoneType;
+        handset = std::make_unique<SimHandset>(sc);
+        handset->setDataPeer(&server);
+        Sy.blnTxLfTermina = handset->lfMode();
+        port = std::make_unique<SimPort>(*handset);
+        port->Configure(QStringLiteral("115200,N,8,1"));
+        port->Open(QStringLiteral("sim"));
+        setEComm(port.get());
+        mmc.setUtf8ContactsSource([] { return false; });
+    }
+    ~VcfSession() {
+        setEComm(nullptr);
+        RegistryStore::setFileForTests(QString());
+        timebase::setScale(1.0);
+    }
+    IrmcStore& store() { return server.phoneBook(); }
+    QStringList backups() const {
+        return QDir(dir.filePath(QStringLiteral("Backup"))).entryList(QDir::Files);
+    }
+};

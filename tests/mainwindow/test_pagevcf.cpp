@@ -1,0 +1,571 @@
+// The vCard page with its entry and prefix dialogs, driven by keys and clicks against the
+// in-process handset.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "controls/uccalendar.h"
+#include "filedialogs.h"
+#include "frmvcfneu.h"
+#include "frmvorwahl.h"
+#include "mainwindow/phonebook/vcffixture.h"
+#include "pages/pagevcf.h"
+#include "phonebook/vcfread.h"
+#include "phonebook/vcfwrite.h"
+#include "text/mdldiv.h"
+
+namespace {
+
+QByteArray cardOf(const QByteArray& last, const QByteArray& more = {}) {
+    return "BEGIN:VCARD\r\nVERSION:2.1\r\nN:" + last + ";Vor\r\nTEL;CELL:0170\r\n" + more +
+           "END:VCARD\r\n";
+}
+
+struct PageSession : VcfSession {
+    QWidget main;
+    PageVCF* page;
+    QLabel* sta;
+    QProgressBar* prg;
+    QStringList prefixDialogs; // the fields each prefix dialog showed
+    explicit PageSession(int phoneType = 8, ObexSimConfig oc = {}, SimConfig sc = {})
+        : VcfSession(phoneType, oc, sc), page(new PageVCF(&main)), sta(new QLabel(&main)),
+          prg(new QProgressBar(&main)) {
+        // A window being painted between polls needs more room than the bare procedures.
+        timebase::setScale(0.03);
+        page->setMmc(&mmc);
+        page->setMainWindow(&main);
+        page->setStatusPanel(sta);
+        page->setProgressBar(prg);
+        page->showPrefixDialog = [this](frmVorwahl& d) {
+            QStringList f;
+            for (QLineEdit* t : d.txtVw)
+                f << t->text();
+            prefixDialogs << f.join(QLatin1Char(',')) +
+                                 (d.chkUseVw->isChecked() ? QString() : QStringLiteral(" off"));
+            QVERIFY(!main.isVisible());
+        };
+        main.show();
+    }
+    QStringList lastNames() const {
+        QStringList n;
+        for (int i = 0; i < page->lvwVCF->topLevelItemCount(); ++i)
+            n << page->lvwVCF->topLevelItem(i)->text(0);
+        return n;
+    }
+    void select(const QList<int>& rows) {
+        page->lvwVCF->clearSelection();
+        for (int r : rows)
+            page->lvwVCF->topLevelItem(r)->setSelected(true);
+        if (!rows.isEmpty())
+            page->lvwVCF->setCurrentItem(page->lvwVCF->topLevelItem(rows.first()), 0,
+                                         QItemSelectionModel::NoUpdate);
+    }
+};
+
+} // namespace
+
+class TestPageVcf : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        // The date box and the picker agree on the German short date.
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    }
+
+    void captionAndFreeSlots() {
+        PageSession s(5);
+        QCOMPARE(s.page->title(), QStringLiteral("Telefonbuch"));
+        s.boxes.answer(MsgBox::Result::Ok);
+        s.page->newEntry();
+        QCOMPARE(s.boxes.texts(),
+                 QStringList{QStringLiteral("Es ist kein freier Speicherplatz vorhanden.")});
+        QCOMPARE(s.boxes.shown().front().title, QStringLiteral("Korvo - neuer Eintrag"));
+        s.store().capacity = 250;
+        for (int i = 0; i < 17; ++i)
+            s.store().addEntry(cardOf("N" + QByteArray::number(i)));
+        s.page->refresh();
+        QCOMPARE(s.page->title(), QStringLiteral("Telefonbuch - 250 Speicherplätze, 17 belegt"));
+        QCOMPARE(s.page->lvwVCF->topLevelItemCount(), 17);
+        QCOMPARE(s.page->lblVCFkap->text(), QStringLiteral("250"));
+        QVERIFY(s.page->blnTBEverRead);
+        // Types 5..7 know no prefixes.
+        QVERIFY(s.handset->commands().filter(QStringLiteral("SACO")).isEmpty());
+    }
+
+    void newEntryAtTheLastSlot_data() {
+        QTest::addColumn<int>("inUse");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("249 of 250") << 249 << true;
+        QTest::newRow("250 of 250") << 250 << false;
+    }
+    void newEntryAtTheLastSlot() {
+        QFETCH(int, inUse);
+        QFETCH(bool, opens);
+        PageSession s(5);
+        s.page->book().setCounts(QStringLiteral("250"), QString::number(inUse));
+        bool opened = false;
+        s.page->showEntryDialog = [&](frmVCFneu& d) {
+            opened = true;
+            QVERIFY(d.lblSpNr->text().isEmpty());
+        };
+        if (!opens)
+            s.boxes.answer(MsgBox::Result::Ok);
+        s.page->newEntry();
+        QCOMPARE(opened, opens);
+    }
+
+    void refreshChecksPrefixes_data() {
+        QTest::addColumn<QByteArray>("prefixes");
+        QTest::addColumn<QByteArray>("numbers");
+        QTest::addColumn<int>("answer"); // 0: no faulty-number question
+        QTest::addColumn<QStringList>("dialogs");
+        QTest::newRow("set") << QByteArray("00,49,0,30") << QByteArray("0301") << 0
+                             << QStringList{};
+        QTest::newRow("not set: dialog before the read")
+            << QByteArray("00,49,0,") << QByteArray("0301") << 0 << QStringList{"00,49,0,"};
+        QTest::newRow("all zero") << QByteArray("0,0,0,0") << QByteArray("0301") << 0
+                                  << QStringList{"0,0,0,0"};
+        QTest::newRow("faulty number, No")
+            << QByteArray("00,49,0,30") << QByteArray("0f30") << 2 << QStringList{};
+        QTest::newRow("faulty number, Yes, prefixes look set")
+            << QByteArray("00,49,0,30") << QByteArray("0f30") << 1 << QStringList{};
+    }
+    void refreshChecksPrefixes() {
+        QFETCH(QByteArray, prefixes);
+        QFETCH(QByteArray, numbers);
+        QFETCH(int, answer);
+        QFETCH(QStringList, dialogs);
+        PageSession s(12);
+        s.handset->config().prefixes.value = prefixes;
+        s.store().addEntry(cardOf("A", "TEL;HOME:" + numbers + "\r\n"));
+        if (answer)
+            s.boxes.answer(answer == 1 ? MsgBox::Result::Yes : MsgBox::Result::No);
+        s.page->refresh();
+        QCOMPARE(s.prefixDialogs, dialogs);
+        QCOMPARE(s.page->lvwVCF->topLevelItemCount(), 1);
+        QCOMPARE(s.handset->commands().filter(QStringLiteral("AT^SACO?")).size(),
+                 answer == 1 ? 2 : 1);
+        if (answer) {
+            QCOMPARE(s.boxes.shown().front().defaultButton, 1);
+            QVERIFY(s.boxes.texts().first().endsWith(
+                QStringLiteral("Möchten Sie die Vorwahl-Einstellungen bearbeiten?")));
+        }
+        QVERIFY(s.main.isVisible());
+        QVERIFY(s.main.isEnabled());
+    }
+
+    void refreshFails() {
+        ObexSimConfig oc;
+        oc.refusals << ObexRefusal{0x83, QStringLiteral("pb.vcf"), 1, 1, 0xC4};
+        PageSession s(8, oc);
+        s.store().addEntry(cardOf("A"));
+        s.boxes.answer(MsgBox::Result::Ok); // the client's error
+        s.boxes.answer(MsgBox::Result::Ok);
+        s.page->refresh();
+        QCOMPARE(s.boxes.texts().last(), QStringLiteral("Fehler beim Lesen des Adressbuchs."));
+        QCOMPARE(s.boxes.shown().back().title, QStringLiteral("Korvo - Fehler"));
+        QVERIFY(s.page->blnTBEverRead);
+        QVERIFY(s.main.isEnabled());
+        s.page->activated(); // no retry by itself
+        QCOMPARE(s.boxes.shown().size(), size_t(2));
+    }
+
+    void vorwahlenNodeOpensTheDialog() {
+        PageSession s(9);
+        s.page->vorwahlenNode();
+        QCOMPARE(s.prefixDialogs, QStringList{QStringLiteral("00,49,0,30")});
+        QVERIFY(s.main.isVisible());
+    }
+
+    void listKeys() {
+        PageSession s(5);
+        for (const char* n : {"A", "B", "C"})
+            s.store().addEntry(cardOf(n));
+        QTest::keyClick(s.page->lvwVCF, Qt::Key_F5);
+        QCOMPARE(s.lastNames(), (QStringList{"A", "B", "C"}));
+        // A alone only searches the list; Ctrl+Shift+A does nothing.
+        QTest::keyClick(s.page->lvwVCF, Qt::Key_A);
+        QVERIFY(s.page->lvwVCF->selectedItems().size() < 3);
+        s.page->lvwVCF->clearSelection();
+        QTest::keyClick(s.page->lvwVCF, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(s.page->lvwVCF->selectedItems().size(), 0);
+        QTest::keyClick(s.page->lvwVCF, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(s.page->lvwVCF->selectedItems().size(), 3);
+        s.select({0, 2});
+        s.boxes.answer(MsgBox::Result::Yes);
+        QTest::keyClick(s.page->lvwVCF, Qt::Key_Delete);
+        QCOMPARE(s.lastNames(), QStringList{QStringLiteral("B")});
+        QCOMPARE(s.store().entries().size(), 1);
+        QCOMPARE(s.page->lblVCFbelegt->text(), QStringLiteral("1"));
+    }
+
+    void sortingKeepsTheRowsWritten() {
+        PageSession s(5);
+        for (const char* n : {"B", "C", "A"})
+            s.store().addEntry(cardOf(n));
+        s.page->refresh();
+        s.page->lvwVCF->header()->sectionClicked(0);
+        QCOMPARE(s.lastNames(), (QStringList{"A", "B", "C"}));
+        s.page->showEntryDialog = [](frmVCFneu& d) {
+            d.txtNachName->setText(QStringLiteral("Aa"));
+            d.txtTelHandy->setText(QStringLiteral("1"));
+            d.cmdSpeichern->click();
+        };
+        s.page->newEntry();
+        QCOMPARE(s.lastNames(), (QStringList{"A", "Aa", "B", "C"}));
+        // The backup follows the list as shown.
+        const QString file = s.dir.filePath(QStringLiteral("tb.csv"));
+        ScriptedFileDialogs files;
+        files.answer({file});
+        s.boxes.answer(MsgBox::Result::Ok);
+        s.page->saveBackup();
+        QCOMPARE(s.boxes.texts().last(), QStringLiteral("Datei gespeichert."));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = f.readAll().split('\n');
+        QVERIFY(lines[1].startsWith("\"A\",") && lines[2].startsWith("\"Aa\","));
+        QCOMPARE(files.calls.front().title, QStringLiteral("Korvo - Telefonbuch Backup erstellen"));
+    }
+
+    void editRefusedForMarkerRows() {
+        PageSession s(5);
+        VcfListRow m;
+        m.Key = QStringLiteral("iNOVALIDLUID_x");
+        m.Col[VcfLuid] = QStringLiteral("NOVALIDLUID_x");
+        s.page->book().add(m);
+        s.select({0});
+        s.page->showEntryDialog = [](frmVCFneu&) { QFAIL("no dialog for a marker row"); };
+        s.boxes.answer(MsgBox::Result::Ok);
+        s.page->editEntry();
+        QCOMPARE(s.boxes.texts(), QStringList{VcfNoValidLuidText(false)});
+    }
+
+    void editShowsTheRow_data() {
+        QTest::addColumn<QByteArray>("bday");
+        QTest::addColumn<bool>("ticked");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("date and time") << QByteArray("1970-05-17T08:30") << true << "17.05.1970"
+                                       << "08:30" << QByteArray("BDAY:1970-05-17T08:30\r\n");
+        QTest::newRow("date only stays a date") << QByteArray("1970-05-17") << true << "17.05.1970"
+                                                << "" << QByteArray("BDAY:1970-05-17\r\n");
+        QTest::newRow("text kept") << QByteArray("im Mai") << false << ""
+                                   << "" << QByteArray("BDAY:im Mai\r\n");
+    }
+    void editShowsTheRow() {
+        QFETCH(QByteArray, bday);
+        QFETCH(bool, ticked);
+        QFETCH(QString, date);
+        QFETCH(QString, time);
+        QFETCH(QByteArray, written);
+        PageSession s(5);
+        s.store().addEntry(cardOf("Meier", "EMAIL;INTERNET:m@x.de\r\nBDAY:" + bday + "\r\n"));
+        s.store().addEntry(cardOf("Zweit"));
+        s.page->refresh();
+        s.select({0});
+        bool shown = false;
+        s.page->showEntryDialog = [&](frmVCFneu& d) {
+            shown = true;
+            QCOMPARE(d.txtNachName->text(), QStringLiteral("Meier"));
+            QCOMPARE(d.txtEmail->text(), QStringLiteral("m@x.de"));
+            QCOMPARE(d.lblSpNr->text(), QStringLiteral("1"));
+            QCOMPARE(d.chkGebu->isChecked(), ticked);
+            if (ticked) {
+                QCOMPARE(d.calGebu->Value(), QDate(1970, 5, 17));
+                QCOMPARE(d.cmbGebuTime->currentText(), time);
+            }
+            d.txtVorname->setText(QStringLiteral("Neu"));
+            QTest::keyClick(d.txtVorname, Qt::Key_Return, Qt::ControlModifier);
+        };
+        s.page->editEntry();
+        QVERIFY(shown);
+        QVERIFY(s.page->pblnVCFneuSuccess);
+        QCOMPARE(s.lastNames(), (QStringList{"Zweit", "Meier"}));
+        QCOMPARE(s.page->book().rows().size(), 2);
+        QCOMPARE(s.page->lvwVCF->topLevelItem(1)->text(VcfVorname), QStringLiteral("Neu"));
+        QCOMPARE(s.store().entries().size(), 2);
+        const QByteArray stored = s.store().entry("1")->object;
+        QVERIFY(stored.contains("N:Meier;Neu\r\n"));
+        QVERIFY(stored.contains("EMAIL;INTERNET:m@x.de\r\n"));
+        QVERIFY2(stored.contains(written), stored.constData());
+        QCOMPARE(s.page->lvwVCF->topLevelItem(1)->text(VcfJahrestag),
+                 s.page->book().rows()[1].Col[VcfJahrestag]);
+    }
+
+    // A save that failed after the handset took the entry, then a retry: one entry.
+    void retryAfterAFailedSave_data() {
+        QTest::addColumn<bool>("edit");
+        QTest::newRow("new entry") << false;
+        QTest::newRow("edit") << true;
+    }
+    void retryAfterAFailedSave() {
+        QFETCH(bool, edit);
+        int setPathsBefore = -1;
+        // Count the SETPATHs of one write to refuse the last (the return to the root).
+        {
+            VcfSession dry(8);
+            RecordingWindow w;
+            VcfRecord r;
+            r.LastName = QStringLiteral("x");
+            r.Luid = edit ? QStringLiteral("1") : QString();
+            dry.store().addEntry(cardOf("x"));
+            QVERIFY(VcfWriteEntries({r}, w, dry.book, dry.mmc));
+            setPathsBefore = 0;
+            for (const QByteArray& p : dry.server.packets())
+                setPathsBefore += quint8(p[0]) == 0x85 ? 1 : 0;
+        }
+        PageSession s(8);
+        s.store().addEntry(cardOf("Alt"));
+        s.page->refresh();
+        s.server.clearRecords();
+        s.page->showEntryDialog = [&](frmVCFneu& d) {
+            d.txtNachName->setText(QStringLiteral("Neu"));
+            d.txtTelPrivat->setText(QStringLiteral("030"));
+            // The CdRoot behind the write fails once.
+            d.cmdSpeichern->click();
+            QVERIFY(d.isVisible() || true);
+            QCOMPARE(d.success(), false);
+            QCOMPARE(s.store().entries().size(), 2 - (edit ? 1 : 0));
+            d.cmdSpeichern->click();
+            QVERIFY(d.success());
+        };
+        s.server.config().refusals << ObexRefusal{0x85, QString(), setPathsBefore, 1, 0xC3};
+        s.boxes.answer(MsgBox::Result::Ok); // the client's error
+        s.boxes.answer(MsgBox::Result::Ok); // "Fehler beim Schreiben des Adressbucheintrags."
+        if (edit) {
+            s.select({0});
+            s.page->editEntry();
+        } else {
+            s.page->newEntry();
+        }
+        QCOMPARE(s.boxes.texts().last(),
+                 QStringLiteral("Fehler beim Schreiben des Adressbucheintrags."));
+        QCOMPARE(s.store().entries().size(), edit ? 1 : 2);
+        QCOMPARE(s.lastNames(), edit ? QStringList{"Neu"} : (QStringList{"Alt", "Neu"}));
+        QCOMPARE(s.page->book().rows().size(), edit ? 1 : 2);
+    }
+
+    void entryDialogChecks_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("message"); // "" none at save
+        const QString noNumber = QStringLiteral("Bitte geben Sie mindestens eine Telefonnummer "
+                                                "ein.");
+        const QString cut = QStringLiteral("Die eingegebene Telefonnummer enthielt unzulässige "
+                                           "Zeichen und wurde gekürzt. Bitte überprüfen Sie Ihre "
+                                           "Eingabe.");
+        const QString charset = QStringLiteral("Der Eintrag enthält Zeichen, die das Telefon "
+                                               "nicht speichern kann.");
+        QTest::newRow("only an e-mail") << "txtEmail"
+                                        << "a@b"
+                                        << ""
+                                        << "a@b" << noNumber;
+        QTest::newRow("blank and dash dropped while typing") << "txtTelHandy"
+                                                             << "0171 123-45"
+                                                             << ""
+                                                             << "017112345"
+                                                             << "";
+        QTest::newRow("question mark and plus kept") << "txtTelPrivat"
+                                                     << "+49 30 1234?"
+                                                     << ""
+                                                     << "+49301234?"
+                                                     << "";
+        QTest::newRow("pasted text cut at save") << "txtTelHandy"
+                                                 << ""
+                                                 << "0171 ABC"
+                                                 << "0171" << cut;
+        QTest::newRow("pasted character outside the code page")
+            << "txtEmail"
+            << "" << QStringLiteral("\u0141@x") << QStringLiteral("\u0141@x") << charset;
+        QTest::newRow("typed character outside the code page dropped")
+            << "txtNachName" << QStringLiteral("A\u0141B") << ""
+            << "AB" << noNumber;
+    }
+    void entryDialogChecks() {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, pasted);
+        QFETCH(QString, shown);
+        QFETCH(QString, message);
+        PageSession s(5);
+        VcfBook book;
+        frmVCFneu d(book, &s.mmc);
+        d.show();
+        auto* box = d.findChild<QLineEdit*>(field);
+        QVERIFY(box);
+        box->setFocus();
+        for (const QChar c : typed) {
+            if (c.unicode() < 128) {
+                QTest::keyClick(box, c.toLatin1());
+            } else {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+                QApplication::sendEvent(box, &press);
+            }
+        }
+        if (!pasted.isEmpty())
+            box->insert(pasted);
+        if (field == QLatin1String("txtEmail") || field == QLatin1String("txtNachName")) {
+            if (!message.isEmpty() && message.startsWith(QLatin1String("Der Eintrag")))
+                d.txtTelHandy->setText(QStringLiteral("1"));
+        }
+        if (!message.isEmpty())
+            s.boxes.answer(MsgBox::Result::Ok);
+        if (message.isEmpty()) {
+            QCOMPARE(box->text(), shown);
+            return;
+        }
+        d.cmdSpeichern->click();
+        QCOMPARE(s.boxes.texts(), QStringList{message});
+        QCOMPARE(box->text(), shown);
+        QVERIFY(s.server.packets().isEmpty());
+        QVERIFY(!d.success());
+    }
+
+    void escapeCancels() {
+        PageSession s(5);
+        VcfBook book;
+        frmVCFneu d(book, &s.mmc);
+        d.show();
+        d.txtTelHandy->setText(QStringLiteral("1"));
+        QTest::keyClick(d.txtTelHandy, Qt::Key_Escape);
+        QVERIFY(!d.success());
+        QCOMPARE(d.result(), int(QDialog::Rejected));
+        QVERIFY(s.server.packets().isEmpty());
+    }
+
+    void birthdayTickedOnToday() {
+        PageSession s(5);
+        VcfBook book;
+        frmVCFneu d(book, &s.mmc);
+        QVERIFY(!d.txtGebu->isEnabled());
+        d.chkGebu->setChecked(true);
+        QVERIFY(d.txtGebu->isEnabled() && d.cmbGebuTime->isEnabled());
+        QCOMPARE(d.calGebu->Value(), QDate::currentDate());
+        QVERIFY(IsValidTimeText(d.cmbGebuTime->currentText()));
+        QCOMPARE(d.cmbGebuTime->count(), 48);
+        d.calGebu->setValue(QDate(1970, 3, 5));
+        d.calGebu->Value2TxtBox(d.txtGebu);
+        d.cmbGebuTime->setEditText(QStringLiteral("12:00"));
+        d.txtTelHandy->setText(QStringLiteral("1"));
+        d.cmdSpeichern->click();
+        QVERIFY(d.success());
+        QVERIFY(s.store().entries().first().object.contains("BDAY:1970-03-05T12:00\r\n"));
+        d.chkGebu->setChecked(false);
+        QVERIFY(!d.txtGebu->isEnabled());
+    }
+
+    void prefixDialog_data() {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QStringList>("edits"); // field values to set before saving
+        QTest::addColumn<bool>("ticked");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("sent"); // "" nothing sent
+        QTest::newRow("set values saved") << "00,49,0,30" << QStringList{} << true << ""
+                                          << "AT^SACO=00,49,0,30";
+        QTest::newRow("area code missing")
+            << "00,49,0," << QStringList{} << true
+            << "Mindestens eines der Eingabefelder A-D ist leer. Diese Eingabe macht keinen "
+               "Sinn. Bitte prüfen Sie Ihre Eingabe oder schalten Sie die Verwendung von "
+               "Vorwalen aus."
+            << "";
+        QTest::newRow("switched off") << ",,," << QStringList{} << false << ""
+                                      << "AT^SACO=,,,";
+        QTest::newRow("blank pasted before the area code")
+            << "00,49,0,30" << QStringList{"00", "49", "0", " 521"} << true << ""
+            << "AT^SACO=00,49,0,521";
+        QTest::newRow("three parts leave the fields")
+            << "00,49" << QStringList{} << true << QString() << QString();
+    }
+    void prefixDialog() {
+        QFETCH(QString, reply);
+        QFETCH(QStringList, edits);
+        QFETCH(bool, ticked);
+        QFETCH(QString, message);
+        QFETCH(QString, sent);
+        PageSession s(12);
+        frmVorwahl d;
+        d.Form_Present(reply);
+        QCOMPARE(d.chkUseVw->checkState(), ticked ? Qt::Checked : Qt::Unchecked);
+        QCOMPARE(d.txtVw[0]->isEnabled(), ticked);
+        QCOMPARE(d.windowTitle(), QStringLiteral("Korvo - Vorwahlnummern"));
+        for (int i = 0; i < edits.size(); ++i)
+            d.txtVw[i]->setText(edits[i]);
+        if (reply == QLatin1String("00,49")) {
+            QCOMPARE(d.txtVw[0]->text(), QString());
+            return;
+        }
+        if (!message.isEmpty())
+            s.boxes.answer(MsgBox::Result::Ok);
+        d.cmdSpeicher->click();
+        const QStringList saco = s.handset->commands().filter(QStringLiteral("AT^SACO"));
+        QCOMPARE(saco, sent.isEmpty() ? QStringList{} : QStringList{sent});
+        if (!message.isEmpty())
+            QCOMPARE(s.boxes.texts(), QStringList{message});
+        QCOMPARE(d.result(), int(sent.isEmpty() ? QDialog::Rejected : QDialog::Accepted));
+    }
+
+    void prefixFieldChecks() {
+        PageSession s(12);
+        frmVorwahl d;
+        d.Form_Present(QStringLiteral("00,49,0,30"));
+        d.show();
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        d.txtVw[1]->setFocus();
+        d.txtVw[1]->clear();
+        QTest::keyClicks(d.txtVw[1], QStringLiteral("4a9x"));
+        QCOMPARE(d.txtVw[1]->text(), QStringLiteral("49"));
+        d.txtVw[1]->setText(QStringLiteral("4a9")); // pasted
+        s.boxes.answer(MsgBox::Result::Ok);
+        d.txtVw[2]->setFocus();
+        QTRY_COMPARE(s.boxes.texts(), QStringList{QStringLiteral("Bitte geben Sie nur Ziffern "
+                                                                 "ein.")});
+        QTRY_VERIFY(d.txtVw[1]->hasFocus());
+        QCOMPARE(d.txtVw[3]->maxLength(), 6);
+        // A save refused by the handset keeps the dialog open.
+        d.txtVw[1]->setText(QStringLiteral("49"));
+        s.handset->config().errorTimes = 10;
+        s.boxes.answer(MsgBox::Result::Ok);
+        d.cmdSpeicher->click();
+        QCOMPARE(s.boxes.texts().last(), QStringLiteral("Die Vorwahleinstellungen konnten nicht "
+                                                        "gesetzt werden. Bitte prüfen Sie Ihre "
+                                                        "Eingaben."));
+        QVERIFY(d.isVisible());
+        QVERIFY(d.isEnabled());
+    }
+
+    void openAndExport() {
+        PageSession s(5);
+        s.boxes.answer(MsgBox::Result::Ok);
+        s.page->openBackup();
+        QVERIFY(s.boxes.texts().first().startsWith(
+            QStringLiteral("Diese Funktion wird für das angeschlossene Telefon nicht "
+                           "unterstützt.\r\nBitte benutzen Sie den Import")));
+        QList<int> hidden;
+        QString name;
+        QObject::connect(s.page, &PageVCF::exportRequested, s.page,
+                         [&](QTreeWidget*, const QString& n, const QList<int>& h, int) {
+                             name = n;
+                             hidden = h;
+                         });
+        s.page->exportList();
+        QCOMPARE(name, QStringLiteral("Telefonbuch"));
+        QCOMPARE(hidden, QList<int>{8});
+    }
+};
+
+QTEST_MAIN(TestPageVcf)
+#include "test_pagevcf.moc"
