@@ -116,6 +116,18 @@ void restoreCheck(QCheckBox* box, const QString& key, int fallback) {
                                        : Qt::Unchecked);
 }
 
+// A check box as the INI keeps it: 0 unticked, 1 ticked, 2 grey.
+int vbValue(const QCheckBox* box) {
+    switch (box->checkState()) {
+    case Qt::Checked:
+        return 1;
+    case Qt::PartiallyChecked:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
 // The text up to the first character outside the handset's name set.
 QString cutAtInvalidName(const QString& text) {
     for (int i = 0; i < text.size(); ++i) {
@@ -774,9 +786,9 @@ void frmImportPb::SaveImportSettings() {
         WriteIniStr(kSection, indexed("txtEnd", i), u'|' + txtEnd[i]->text());
         WriteIniNum(kSection, indexed("cmbField1", i), cmbField1[i]->currentIndex());
         WriteIniNum(kSection, indexed("cmbField2", i), cmbField2[i]->currentIndex());
-        WriteIniNum(kSection, indexed("chkProcessNr", i), chkProcessNr[i]->checkState());
+        WriteIniNum(kSection, indexed("chkProcessNr", i), vbValue(chkProcessNr[i]));
     }
-    WriteIniNum(kSection, "chkPreviewAutoRefresh", chkPreviewAutoRefresh->checkState());
+    WriteIniNum(kSection, "chkPreviewAutoRefresh", vbValue(chkPreviewAutoRefresh));
     for (int i = 0; i < 3; ++i)
         WriteIniStr(kSection, indexed("cmbCsvField", i),
                     cmbCsvField[i]->currentIndex() < 0 ? QString() : cmbCsvField[i]->currentText());
@@ -785,22 +797,22 @@ void frmImportPb::SaveImportSettings() {
         WriteIniStr(kSection, indexed("cmbCsvFieldVCF", i),
                     cmbCsvFieldVCF[i]->currentIndex() < 0 ? QString()
                                                           : cmbCsvFieldVCF[i]->currentText());
-    WriteIniNum(kSection, "chkBirthdays", chkBirthdays->checkState());
+    WriteIniNum(kSection, "chkBirthdays", vbValue(chkBirthdays));
     WriteIniNum(kSection, "cmbWabTimeGebu", cmbWabTimeGebu->currentIndex());
     WriteIniStr(kSection, "txtCountry", txtCountry->text());
-    WriteIniNum(kSection, "chkAmt", chkAmt->checkState());
+    WriteIniNum(kSection, "chkAmt", vbValue(chkAmt));
     WriteIniStr(kSection, "txtAmt", txtAmt->text());
     for (int k = 0; k < 6; ++k)
         WriteIniStr(kSection, indexed("cmbWabVCF", k),
                     QString::number(cmbWabVCF[k]->currentIndex()));
     WriteIniStr(kSection, "cmbGebuTimeDefaultWaB", cmbGebuTimeDefaultWaB->currentText());
-    WriteIniNum(kSection, "chkWabVcfUseGebu", chkWabVcfUseGebu->checkState());
+    WriteIniNum(kSection, "chkWabVcfUseGebu", vbValue(chkWabVcfUseGebu));
 }
 
 void frmImportPb::saveMarkOptions() {
     for (int m = 0; m < 2; ++m)
         WriteIniNum(kSection, indexed("chkMarkExistingContacts", m),
-                    chkMarkExistingContacts[m]->checkState());
+                    vbValue(chkMarkExistingContacts[m]));
 }
 
 void frmImportPb::autoRefresh() {
