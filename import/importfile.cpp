@@ -52,7 +52,7 @@ bool IsQuotedMode(const QString& enclosing) {
     return enclosing == QLatin1String("\"");
 }
 
-QList<QStringList> SplitQuotedRecords(const QString& text, QChar sep) {
+QList<QStringList> SplitQuotedRecords(const QString& text, QChar sep, int maxRecords) {
     QList<QStringList> records;
     QStringList fields;
     QString field;
@@ -69,6 +69,8 @@ QList<QStringList> SplitQuotedRecords(const QString& text, QChar sep) {
     };
     bool atFieldStart = true;
     for (qsizetype i = 0; i < n; ++i) {
+        if (maxRecords >= 0 && records.size() >= maxRecords)
+            return records;
         const QChar c = text.at(i);
         if (quoted) {
             content = true;
@@ -230,7 +232,10 @@ QStringList HeaderColumns(const QString& path, QChar sep, const QString& enclosi
         return {};
     }
     const QString text = DecodeText(bytes);
-    const QString firstLine = SplitLines(text).value(0);
+    qsizetype end = 0;
+    while (end < text.size() && text.at(end) != u'\r' && text.at(end) != u'\n')
+        ++end;
+    const QString firstLine = text.left(end);
     if (firstLine.isEmpty())
         firstLineEmpty = true;
     if (firstLineEmpty && fixedNames.isEmpty())
@@ -238,7 +243,7 @@ QStringList HeaderColumns(const QString& path, QChar sep, const QString& enclosi
     QString line = fixedNames.isEmpty() ? firstLine : fixedNames;
     if (IsQuotedMode(enclosing)) {
         const QList<QStringList> records =
-            SplitQuotedRecords(fixedNames.isEmpty() ? text : fixedNames, sep);
+            SplitQuotedRecords(fixedNames.isEmpty() ? text : fixedNames, sep, 1);
         if (line.isEmpty() || records.isEmpty() || records.first().size() < 2)
             return {};
         return records.first();

@@ -31,7 +31,7 @@ QString DecodeText(const QByteArray& bytes);
 // Lines end at CR LF, CR or LF; empty lines are kept.
 QStringList SplitLines(const QString& text);
 // The CSV way: every record with the raw-text-was-empty records dropped.
-QList<QStringList> SplitQuotedRecords(const QString& text, QChar sep);
+QList<QStringList> SplitQuotedRecords(const QString& text, QChar sep, int maxRecords = -1);
 bool IsQuotedMode(const QString& enclosing);
 Table ParseText(const QString& text, QChar sep, const QString& enclosing);
 
