@@ -396,7 +396,7 @@ void frmImportPb::buildUi() {
     lvwPreview->setHeaderLabels({"Name", "Telefonnummer", "Geburtstag"});
     lvwPreview->setColumnWidth(0, 155);
     lvwPreview->setColumnWidth(1, 155);
-    lvwPreview->setColumnWidth(2, 80);
+    lvwPreview->setColumnWidth(2, 100);
     lvwVCF = named(new QTreeWidget, QStringLiteral("lvwVCF"));
     lvwVCF->setHeaderLabels(
         {"Nachname", "Vorname", "Telefon", "Tel. (Mobil)", "Tel. (Büro)", "Email", "Jahrestag"});
@@ -416,7 +416,7 @@ void frmImportPb::buildUi() {
     middle->addLayout(left, 1);
 
     fraRefreshOptions = named(new QFrame, QStringLiteral("fraRefreshOptions"));
-    fraRefreshOptions->setFixedWidth(185);
+    fraRefreshOptions->setFixedWidth(265);
     auto* right = new QVBoxLayout(fraRefreshOptions);
     cmdRefresh =
         named(new QPushButton(QStringLiteral("Aktualisieren")), QStringLiteral("cmdRefresh"));
@@ -439,21 +439,33 @@ void frmImportPb::buildUi() {
     chkPreviewAutoRefresh->setToolTip(
         QStringLiteral("Vorschau nach jeder Änderung automatisch aktualisieren"));
     chkPreviewAutoRefresh->setChecked(true);
-    chk49_00 = named(
-        new QCheckBox(QStringLiteral("Internationale Vorwahl (+ oder 00) bei inländischen Nummern "
-                                     "gigasetgerecht umwandeln (empfohlen)")),
-        QStringLiteral("chk49_00"));
+    // The caption is longer than the column is wide: a wrapped label beside the box.
+    const QString caption49 =
+        QStringLiteral("Internationale Vorwahl (+ oder 00) bei inländischen Nummern "
+                       "gigasetgerecht umwandeln (empfohlen)");
+    chk49_00 = named(new QCheckBox, QStringLiteral("chk49_00"));
+    chk49_00->setAccessibleName(caption49);
     chk49_00->setChecked(true);
+    lbl49_00 = named(new QLabel(caption49), QStringLiteral("lbl49_00"));
+    lbl49_00->setWordWrap(true);
+    lbl49_00->setMinimumHeight(lbl49_00->fontMetrics().lineSpacing() * 5);
+    lbl49_00->setBuddy(chk49_00);
+    lbl49_00->installEventFilter(this);
     lblStatic13 =
         named(new QLabel(QStringLiteral("Eigene Landesvorwahl")), QStringLiteral("lblStatic13"));
     txtCountry = named(new QLineEdit, QStringLiteral("txtCountry"));
     txtCountry->setMaxLength(4);
     txtCountry->setToolTip(
         QStringLiteral("Eigene Landesvorwahl beginnt mit + (z.B. +49 für Deutschland)"));
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{cmdRefresh, cmdSelNon, cmdSelAll, cmdSelSet, cmdSelUnset,
-                                         chkPreviewAutoRefresh, chk49_00, lblStatic13, txtCountry})
+    for (QWidget* w : std::initializer_list<QWidget*>{cmdRefresh, cmdSelNon, cmdSelAll, cmdSelSet,
+                                                      cmdSelUnset, chkPreviewAutoRefresh})
         right->addWidget(w);
+    auto* row49 = new QHBoxLayout;
+    row49->addWidget(chk49_00, 0, Qt::AlignTop);
+    row49->addWidget(lbl49_00, 1);
+    right->addLayout(row49);
+    right->addWidget(lblStatic13);
+    right->addWidget(txtCountry);
     right->addStretch(1);
     middle->addWidget(fraRefreshOptions);
     main->addLayout(middle, 1);
@@ -575,6 +587,7 @@ void frmImportPb::buildUi() {
     txtCountry->setVisible(!vcf);
     lblStatic13->setVisible(!vcf);
     chk49_00->setVisible(!vcf);
+    lbl49_00->setVisible(!vcf);
     setTabOrder(cmdAbbruch, cmdImport);
 }
 
@@ -1009,6 +1022,11 @@ void frmImportPb::onItemChanged(QTreeWidgetItem* item, int column) {
 }
 
 bool frmImportPb::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lbl49_00 && event->type() == QEvent::MouseButtonRelease &&
+        chk49_00->isEnabled()) {
+        chk49_00->toggle();
+        return true;
+    }
     if ((watched == lvwPreview || watched == lvwVCF) && event->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_F5) {

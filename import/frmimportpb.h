@@ -90,6 +90,7 @@ public:
     QPushButton* cmdSelUnset;
     QCheckBox* chkPreviewAutoRefresh;
     QCheckBox* chk49_00;
+    QLabel* lbl49_00;
     QLabel* lblStatic13;
     QLineEdit* txtCountry;
     QCheckBox* chkMarkExistingContacts[2];
