@@ -8,6 +8,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
@@ -96,6 +97,12 @@ int main(int argc, char** argv) {
         {QStringLiteral("throttle"), QStringLiteral("Answers no faster than the line rate.")},
         {QStringLiteral("empty"),
          QStringLiteral("Start with an empty file system and phone book.")},
+        // The vCard phone book's contents and size (import and vCard tests).
+        {QStringLiteral("preload-vcf"),
+         QStringLiteral("Add every card of this .vcf file to the phone book store."),
+         QStringLiteral("file")},
+        {QStringLiteral("pb-capacity"), QStringLiteral("Capacity of the phone book store."),
+         QStringLiteral("entries")},
     };
     p.addOptions(options);
     p.process(app);
@@ -169,6 +176,24 @@ int main(int argc, char** argv) {
     ObexServer obex(obexCfg);
     if (!p.isSet(QStringLiteral("empty")))
         obex.addDemoContent();
+    if (p.isSet(QStringLiteral("pb-capacity")))
+        obex.phoneBook().capacity = intOption(p, QStringLiteral("pb-capacity"), 0, 65535);
+    if (p.isSet(QStringLiteral("preload-vcf"))) {
+        QFile file(p.value(QStringLiteral("preload-vcf")));
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "handsetsim: cannot read %s\n", qPrintable(file.fileName()));
+            return 1;
+        }
+        const QByteArray text = file.readAll();
+        qsizetype from = 0;
+        while ((from = text.indexOf("BEGIN:VCARD", from)) >= 0) {
+            const qsizetype end = text.indexOf("END:VCARD", from);
+            if (end < 0)
+                break;
+            obex.phoneBook().addEntry(text.mid(from, end + 9 - from) + "\r\n");
+            from = end + 9;
+        }
+    }
 
     SimHandset handset(cfg);
     if (!p.isSet(QStringLiteral("no-obex")))

@@ -45,7 +45,7 @@ struct SimHost : ImportHost {
     std::function<void()> inPause;
     bool windowEnabledInPause = true;
 
-    explicit SimHost(ObexSimConfig oc = {}) : server(oc) {
+    explicit SimHost(ObexSimConfig oc = {}, const QString& ptyPath = QString()) : server(oc) {
         timebase::setScale(0.01);
         Sy = SystemRecord{};
         Sy.Paths.Storage = dir.path();
@@ -58,11 +58,19 @@ struct SimHost : ImportHost {
         handset = std::make_unique<SimHandset>(sc);
         handset->setDataPeer(&server);
         port = std::make_unique<SimPort>(*handset);
+        if (!ptyPath.isEmpty()) {
+            setEComm(nullptr); // the real serial port on the simulator's terminal
+            eComm().Configure(QStringLiteral("115200,N,8,1"));
+            eComm().Open(ptyPath);
+            return;
+        }
         port->Configure(QStringLiteral("115200,N,8,1"));
         port->Open(QStringLiteral("sim"));
         setEComm(port.get());
     }
     ~SimHost() override {
+        if (eComm().IsOpen())
+            eComm().Close();
         setEComm(nullptr);
         RegistryStore::setFileForTests(QString());
         timebase::setScale(1.0);
@@ -204,6 +212,46 @@ print(json.dumps(out))
         QVERIFY(!w.isVisible());
         QCOMPARE(host.vcf.size(), 1); // the main list gained the one written entry
         QCOMPARE(host.server.phoneBook().entries().size(), 1);
+    }
+
+    void uploadThroughThePseudoTerminal() {
+        QProcess sim;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KORVO_TIME_SCALE"), QStringLiteral("0.01"));
+        sim.setProcessEnvironment(env);
+        sim.start(QStringLiteral(KORVO_BINARY_DIR "/bin/handsetsim"),
+                  {"--pty", "--phone-type", "8", "--empty", "--pb-capacity", "4", "--preload-vcf",
+                   QStringLiteral(KORVO_SOURCE_DIR "/tests/fixtures/import/contacts21.vcf")});
+        QVERIFY(sim.waitForStarted(10000));
+        while (!sim.canReadLine())
+            QVERIFY(sim.waitForReadyRead(10000));
+        const QString path = QString::fromLocal8Bit(sim.readLine()).trimmed();
+        QVERIFY2(path.startsWith(QLatin1String("/dev/")), qPrintable(path));
+        {
+            SimHost host({}, path);
+            host.kap = "4";
+            host.belegt = "2";
+            MsgBox::Scripted boxes;
+            frmImportPb w(host, 0, ImportDestination::PhoneBook);
+            ScriptedFileDialogs dialogs;
+            dialogs.answer({fileOf(host, kFile)});
+            w.mnuOpen_Sel_Click(0);
+            boxes.answer(MsgBox::Result::Ok);
+            w.cmdImport->click();
+            QCOMPARE(boxes.texts().last(),
+                     QStringLiteral("Importieren erfolgreich abgeschlossen."));
+            QCOMPARE(host.belegt, QStringLiteral("4"));
+            // Read back: the handset's phone book holds the preloaded and the new cards.
+            QString text;
+            QVERIFY(host.client.Online(nullptr, nullptr, 0));
+            QVERIFY(host.client.VcxRead(0, text, nullptr, nullptr));
+            host.client.Offline(nullptr, nullptr);
+            QCOMPARE(text.count(QStringLiteral("END:VCARD")), 4);
+            QVERIFY(text.contains(QStringLiteral("Bergmann-Schnarr")));
+            QVERIFY(text.contains(QStringLiteral("EvilBEGIN:VCARD")));
+        }
+        sim.terminate();
+        QVERIFY(sim.waitForFinished(10000));
     }
 
     void noLuidInTheAnswer() {
