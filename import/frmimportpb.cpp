@@ -1054,6 +1054,13 @@ void frmImportPb::mnuOpen_Sel_Click(int index) {
         return;
     }
     const QString path = files.first();
+    if (!QFileInfo(path).isFile()) {
+        // A pipe or device would block the separator guess.
+        MsgBox::show(ImportFile::ErrorText(ImportFile::ReadError::NotRegular, path),
+                     MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation);
+        txtCsvPath->setText(kNoFile);
+        return;
+    }
     m_dialogFile = path;
     txtCsvPath->setText(path);
     m_noRefresh = true;

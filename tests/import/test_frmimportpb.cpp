@@ -7,6 +7,7 @@
 #include "settings/settingsstore.h"
 #include "settings/sy.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -213,6 +215,83 @@ private slots:
             QCOMPARE(edit->text(), shown);
         else
             QCOMPARE(qobject_cast<QComboBox*>(c2)->currentText(), shown);
+    }
+
+    void typedValuesCheckedOnLeaving_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("toCancel");
+        const QString amt =
+            QStringLiteral("Bitte geben Sie für die Amtsholung einen Wert von 0 bis 999 ein.");
+        const QString country = QStringLiteral("Bitte geben Sie die eigene Ladesvorwahl mit einem "
+                                               "+ beginnend ein. Für Deutschland +49");
+        const QString first = QStringLiteral("Bitte geben Sie einen gültigen Zahlenwert für die "
+                                             "Länge der Zeichen aus dem ersten Feld ein.");
+        const QString second = QStringLiteral("Bitte geben Sie einen gültigen Zahlenwert für die "
+                                              "Länge der Zeichen aus dem zweiten Feld ein.");
+        QTest::newRow("amt empty") << "txtAmt"
+                                   << "" << amt << false;
+        QTest::newRow("amt minus") << "txtAmt"
+                                   << "-1" << amt << false;
+        QTest::newRow("amt leading zeros") << "txtAmt"
+                                           << "007"
+                                           << "" << false;
+        QTest::newRow("country without plus") << "txtCountry"
+                                              << "49" << country << false;
+        QTest::newRow("country plus alone") << "txtCountry"
+                                            << "+" << country << false;
+        QTest::newRow("country letters") << "txtCountry"
+                                         << "abc" << country << false;
+        QTest::newRow("country ok") << "txtCountry"
+                                    << "+43"
+                                    << "" << false;
+        QTest::newRow("first count zero") << "cmbCount10"
+                                          << "0" << first << false;
+        QTest::newRow("second count letter") << "cmbCount23"
+                                             << "x" << second << false;
+        QTest::newRow("count ok") << "cmbCount11"
+                                  << "16"
+                                  << "" << false;
+        QTest::newRow("to Cancel: no test") << "txtAmt"
+                                            << "x"
+                                            << "" << true;
+    }
+    void typedValuesCheckedOnLeaving() {
+        QFETCH(QString, control);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        QFETCH(bool, toCancel);
+        Sy.PhoneType = 3;
+        AddressBook::MemoryLibrary lib;
+        AddressBook::Property name;
+        name.tag = AddressBook::Tag::Surname;
+        name.texts << "Berg";
+        lib.entries = {{name}};
+        AddressBook::Library::setInstance(&lib);
+        auto restore = qScopeGuard([] { AddressBook::Library::setInstance(nullptr); });
+        FakeHost host;
+        frmImportPb w(host, 1, ImportDestination::PhoneBook);
+        w.chkAmt->setChecked(true);
+        w.chkPreviewAutoRefresh->setChecked(false);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QWidget* c = w.findChild<QWidget*>(control);
+        QLineEdit* box = qobject_cast<QLineEdit*>(c);
+        if (!box)
+            box = qobject_cast<QComboBox*>(c)->lineEdit();
+        box->setFocus();
+        box->setText(text);
+        MsgBox::Scripted boxes;
+        if (!message.isEmpty())
+            boxes.answer(MsgBox::Result::Ok);
+        QWidget* next = toCancel ? static_cast<QWidget*>(w.cmdAbbruch) : w.cmdSelAll;
+        next->setFocus(Qt::TabFocusReason);
+        QTest::qWait(30);
+        QCOMPARE(boxes.texts(), message.isEmpty() ? QStringList{} : QStringList{message});
+        if (!message.isEmpty() && control != "txtCountry")
+            QCOMPARE(QApplication::focusWidget(), c);
     }
 
     void closingStoresOnlyTheMarkOptions() {
