@@ -1,6 +1,7 @@
 // The import window offscreen, with a fake main window behind ImportHost.
 
 #include "addressbook.h"
+#include "clsmmc.h"
 #include "filedialogs.h"
 #include "frmimportpb.h"
 #include "msgbox.h"
@@ -45,7 +46,8 @@ struct FakeHost : ImportHost {
         enabledDuringUpload = enabledDuringUpload || window->isEnabled();
         return uploadResult;
     }
-    clsMmc* mmc() const override { return nullptr; }
+    clsMmc* client = nullptr;
+    clsMmc* mmc() const override { return client; }
 };
 
 QStringList texts(const QTreeWidgetItem* item, int columns) {
@@ -292,6 +294,42 @@ private slots:
         QCOMPARE(boxes.texts(), message.isEmpty() ? QStringList{} : QStringList{message});
         if (!message.isEmpty() && control != "txtCountry")
             QCOMPARE(QApplication::focusWidget(), c);
+    }
+
+    void clientEvents_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QList<float>>("counts");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("first count: three blanks")
+            << "Lese info.log..." << QList<float>{100} << "Lese info.log...   100 Bytes empfangen";
+        QTest::newRow("second count: four blanks") << "Lese info.log..." << QList<float>{100, 2048}
+                                                   << "Lese info.log...    2048 Bytes empfangen";
+        QTest::newRow("text after the dots cut")
+            << "Übertrage Eintrag Adressbuch... (1 / 2)" << QList<float>{7}
+            << "Übertrage Eintrag Adressbuch...    7 Bytes empfangen";
+        QTest::newRow("closed channel left alone")
+            << "Datenkanal geschlossen." << QList<float>{5} << "Datenkanal geschlossen.";
+        QTest::newRow("no dots") << "Bereit" << QList<float>{5} << "Bereit   5 Bytes empfangen";
+    }
+    void clientEvents() {
+        QFETCH(QString, before);
+        QFETCH(QList<float>, counts);
+        QFETCH(QString, after);
+        Sy.PhoneType = 8;
+        clsMmc client;
+        FakeHost host;
+        host.client = &client;
+        frmImportPb w(host, 0, ImportDestination::PhoneBook);
+        w.staPanel->setText(before);
+        for (const float n : counts)
+            emit client.BytesRxed(n);
+        QCOMPARE(w.staPanel->text(), after);
+        emit client.LongTimeOutMsg(QStringLiteral("Telefon reorganisiert... 5"));
+        QCOMPARE(w.staPanel->text(), QStringLiteral("Telefon reorganisiert... 5"));
+        emit client.BusyOn();
+        QVERIFY(!w.isEnabled());
+        emit client.BusyOff();
+        QVERIFY(w.isEnabled());
     }
 
     void closingStoresOnlyTheMarkOptions() {
