@@ -7,6 +7,7 @@
 #include "text/mdlkonverter.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 
 int ColumnCount(PreviewKind kind) {
@@ -35,13 +36,23 @@ QString FilterNumberText(const QString& text) {
 
 namespace {
 
+// Every date form has digits; the locale's conversion is slow, so a text without one
+// does not go there.
+bool mayBeDate(const QString& text) {
+    for (const QChar c : text) {
+        if (c.isDigit())
+            return true;
+    }
+    return false;
+}
+
 QString anniversaryOf(const QString& cell) {
     QString source = cell;
     QString result;
     if (NormalizeAnniversaryText(source, result))
         return result;
     QDateTime date;
-    if (TryParseDate(source, date))
+    if (mayBeDate(source) && TryParseDate(source, date))
         return date.toString(QStringLiteral("dd.MM  HH:mm"));
     return QString();
 }
@@ -52,7 +63,7 @@ QString birthdayOf(const QString& cell, const QString& defaultTime) {
     if (NormalizeBirthdayText(source, result, defaultTime))
         return result;
     QDateTime date;
-    if (!TryParseDate(source, date))
+    if (!mayBeDate(source) || !TryParseDate(source, date))
         return QString();
     if (defaultTime != QLatin1String("00:00") && date.time() == QTime(0, 0)) {
         const int hours = defaultTime.left(2).toInt();
@@ -77,6 +88,7 @@ QList<PreviewRow> RowsFromTable(const ImportFile::Table& table, PreviewKind kind
     const int count = ColumnCount(kind);
     QList<PreviewRow> rows;
     rows.reserve(table.rows.size());
+    QHash<QString, QString> dates; // the same date text converts alike
     for (const QStringList& line : table.rows) {
         PreviewRow row;
         for (int i = 0; i < count; ++i) {
@@ -90,10 +102,14 @@ QList<PreviewRow> RowsFromTable(const ImportFile::Table& table, PreviewKind kind
                 row.cells[i] = FilterNameText(cell);
             else if (isNumberColumn(kind, i))
                 row.cells[i] = FilterNumberText(cell);
-            else if (kind == PreviewKind::Vcf)
-                row.cells[i] = birthdayOf(cell, mapping.defaultTime);
-            else
-                row.cells[i] = anniversaryOf(cell);
+            else {
+                auto known = dates.constFind(cell);
+                if (known == dates.constEnd())
+                    known = dates.insert(cell, kind == PreviewKind::Vcf
+                                                   ? birthdayOf(cell, mapping.defaultTime)
+                                                   : anniversaryOf(cell));
+                row.cells[i] = *known;
+            }
         }
         rows << row;
     }
