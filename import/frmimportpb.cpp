@@ -408,8 +408,17 @@ void frmImportPb::buildUi() {
         list->header()->setSectionsClickable(true);
         list->header()->setStretchLastSection(false);
         list->installEventFilter(this);
-        connect(list->header(), &QHeaderView::sectionClicked, this,
-                [list](int column) { LvwSortByColumn(list, column); });
+        // Sorted only on a header click, so that a rebuild shows the file's order; each click
+        // flips the order, starting from ascending.
+        list->header()->setSortIndicator(0, Qt::AscendingOrder);
+        connect(list->header(), &QHeaderView::sectionClicked, this, [list](int column) {
+            QHeaderView* header = list->header();
+            const Qt::SortOrder order = header->sortIndicatorOrder() == Qt::AscendingOrder
+                                            ? Qt::DescendingOrder
+                                            : Qt::AscendingOrder;
+            header->setSortIndicator(column, order);
+            list->sortItems(column, order);
+        });
         connect(list, &QTreeWidget::itemChanged, this, &frmImportPb::onItemChanged);
         left->addWidget(list, 1);
     }

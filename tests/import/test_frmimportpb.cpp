@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -330,6 +331,48 @@ private slots:
         QVERIFY(!w.isEnabled());
         emit client.BusyOff();
         QVERIFY(w.isEnabled());
+    }
+
+    void sortedOrderIsTheImportOrder() {
+        Sy.PhoneType = 3;
+        const QString path =
+            write("order.csv", "Name,Nummer\r\nCaesar,3\r\nAnton,1\r\nBerta,2\r\n");
+        FakeHost host;
+        frmImportPb w(host, 0, ImportDestination::PhoneBook);
+        ScriptedFileDialogs dialogs;
+        dialogs.answer({path});
+        w.mnuOpen_Sel_Click(0);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QHeaderView* header = w.lvwPreview->header();
+        // The first click sorts descending, the second ascending.
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(0) + 5, 5));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(0) + 5, 5));
+        QCOMPARE(w.lvwPreview->topLevelItem(0)->text(0), QStringLiteral("Anton"));
+        MsgBox::Scripted boxes;
+        boxes.answer(MsgBox::Result::Ok);
+        w.cmdImport->click();
+        QCOMPARE(host.tb.size(), 3);
+        QCOMPARE((QStringList{host.tb[0][0], host.tb[1][0], host.tb[2][0]}),
+                 (QStringList{"Anton", "Berta", "Caesar"}));
+    }
+
+    void vcfColumnsStayEqual() {
+        Sy.PhoneType = 10;
+        FakeHost host;
+        frmImportPb w(host, 0, ImportDestination::PhoneBook);
+        w.show();
+        for (const QSize size : {QSize(650, 585), QSize(1100, 700)}) {
+            w.resize(size);
+            QTest::qWait(20);
+            for (int c = 1; c < 7; ++c)
+                QCOMPARE(w.lvwVCF->columnWidth(c), w.lvwVCF->columnWidth(0));
+        }
+        w.resize(300, 200); // below the minimum
+        QTest::qWait(20);
+        QVERIFY(w.width() >= 650 && w.height() >= 585);
     }
 
     void closingStoresOnlyTheMarkOptions() {
