@@ -136,6 +136,10 @@ int main(int argc, char** argv) {
          QStringLiteral("The k-th AT^WSWE, AT^WSRE or AT^WSEL fails: error, cme, silence, lost "
                         "(done, no answer) or malformed (AT^WSRE), e.g. AT^WSWE:3:lost."),
          QStringLiteral("command:k:kind")},
+        // The vCard phone book's contents and size (import and vCard tests).
+        {QStringLiteral("preload-vcf"),
+         QStringLiteral("Add every card of this .vcf file to the phone book store."),
+         QStringLiteral("file")},
     };
     p.addOptions(options);
     // The vCard phone book and the dialling prefixes.
@@ -335,6 +339,22 @@ int main(int argc, char** argv) {
         vcard.pbOverride = f.readAll();
         if (vcard.pbOverride.isNull())
             vcard.pbOverride = QByteArray("");
+    }
+    if (p.isSet(QStringLiteral("preload-vcf"))) {
+        QFile file(p.value(QStringLiteral("preload-vcf")));
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "handsetsim: cannot read %s\n", qPrintable(file.fileName()));
+            return 1;
+        }
+        const QByteArray text = file.readAll();
+        qsizetype from = 0;
+        while ((from = text.indexOf("BEGIN:VCARD", from)) >= 0) {
+            const qsizetype end = text.indexOf("END:VCARD", from);
+            if (end < 0)
+                break;
+            obex.phoneBook().addEntry(text.mid(from, end + 9 - from) + "\r\n");
+            from = end + 9;
+        }
     }
 
     SimHandset handset(cfg);

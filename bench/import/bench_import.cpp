@@ -1,0 +1,170 @@
+// Preview rebuilds of the import window on a large file against a straightforward reference
+// of the same rules (re-read, nested comparison upper-casing each pair, one insertion per
+// row), measured in the same run. Prints times and ratios; exits 1 when the results differ.
+
+#include "filedialogs.h"
+#include "frmimportpb.h"
+#include "importfile.h"
+#include "importrules.h"
+#include "settings/sy.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <cstdio>
+
+namespace {
+
+constexpr int kRows = 30000;
+constexpr int kExisting = 500;
+
+struct Host : ImportHost {
+    QList<QStringList> tb, vcf;
+    void appendPhoneBookRows(const QList<QStringList>&) override {}
+    void appendProviderRows(const QList<QStringList>&) override {}
+    QList<QStringList> phoneBookRows() const override { return tb; }
+    QList<QStringList> providerRows() const override { return {}; }
+    QList<QStringList> vcfRows() const override { return vcf; }
+    QString vcfCapacityText() const override { return "500"; }
+    QString vcfUsedText() const override { return "0"; }
+    bool writeVcfRecords(const QList<VcfRecord>&, QWidget*, QProgressBar*, QLabel*) override {
+        return false;
+    }
+    clsMmc* mmc() const override { return nullptr; }
+};
+
+QByteArray generate(bool vcf, Host& host) {
+    QByteArray out = vcf ? "\"Nachname\",\"Vorname\",\"Telefon\",\"Tel. (Mobil)\",\"Tel. (Büro)\","
+                           "\"Email\",\"Jahrestag\"\r\n"
+                         : "\"Name\",\"Nummer\",\"Jahrestag\"\r\n";
+    for (int i = 0; i < kRows; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        if (vcf)
+            out += "\"Nachname" + n + "\",\"Vorname\",\"+4989" + n + "\",\"0171" + n +
+                   "\",\"\",\"user" + n + "@example.org\",\"17.05.1970 08:30\"\r\n";
+        else
+            out += "\"Name " + n + "\",\"+4989" + n + "\",\"24.12 18:00\"\r\n";
+    }
+    // Every 60th file row is already in the main list, in another letter case: half of them
+    // as the first rebuild shows them, half with the outside-line digit of the second.
+    for (int k = 0; k < kExisting; ++k) {
+        const QString n = QString::number(k * 60);
+        const QString amt = k % 2 ? QStringLiteral("0") : QString();
+        if (vcf)
+            host.vcf << QStringList{"NACHNAME" + n, "VORNAME", amt + "+4989" + n, amt + "0171" + n,
+                                    ""};
+        else
+            host.tb << QStringList{"NAME " + n, amt + "089" + n, "", "", "", ""};
+    }
+    return out;
+}
+
+// The rules as written: everything again on each rebuild.
+QList<PreviewRow> reference(const QString& path, PreviewKind kind, const FileMapping& mapping,
+                            const RuleOptions& options, const QList<QStringList>& existing,
+                            QTreeWidget& list) {
+    ImportFile::Table table;
+    ImportFile::ReadTable(path, u',', QStringLiteral("\""), table);
+    QList<PreviewRow> rows = RowsFromTable(table, kind, mapping);
+    ApplyRules(rows, kind, options);
+    const QList<int> cols = kind == PreviewKind::Vcf ? QList<int>{2, 3, 4, 1, 0} : QList<int>{1, 0};
+    for (PreviewRow& row : rows) {
+        for (const QStringList& e : existing) {
+            bool equal = true;
+            for (const int c : cols)
+                equal = equal && CompareUpper(row.cells[c]) == CompareUpper(e.value(c));
+            if (equal) {
+                SetItemColor(row, CellColor::Green);
+                row.checked = false;
+            }
+        }
+    }
+    SelectAll(rows, kind);
+    list.clear();
+    for (const PreviewRow& row : rows) {
+        auto* item = new QTreeWidgetItem;
+        for (int c = 0; c < ColumnCount(kind); ++c)
+            item->setText(c, row.cells[c]);
+        item->setCheckState(0, row.checked ? Qt::Checked : Qt::Unchecked);
+        list.addTopLevelItem(item);
+    }
+    return rows;
+}
+
+bool sameMarks(const QList<PreviewRow>& a, const QList<PreviewRow>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i) {
+        if (a[i].checked != b[i].checked || a[i].colors != b[i].colors || a[i].cells != b[i].cells)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    Sy.Paths.Storage = dir.filePath("storage");
+    QDir().mkpath(Sy.Paths.Storage + "/config");
+    bool allEqual = true;
+    double worst = 0;
+    for (const bool vcf : {false, true}) {
+        Sy.PhoneType = vcf ? 8 : 3;
+        Host host;
+        const QString path = dir.filePath(vcf ? "vcf.csv" : "pb.csv");
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(generate(vcf, host));
+        f.close();
+        const PreviewKind kind = vcf ? PreviewKind::Vcf : PreviewKind::OneNumber;
+
+        frmImportPb window(host, 0, ImportDestination::PhoneBook);
+        ScriptedFileDialogs dialogs;
+        dialogs.answer({path});
+        QElapsedTimer t;
+        t.start();
+        window.mnuOpen_Sel_Click(0);
+        const double first = t.nsecsElapsed() / 1e6;
+        t.restart();
+        window.chkAmt->setChecked(true); // an option change rebuilds
+        const double changed = t.nsecsElapsed() / 1e6;
+        const QList<PreviewRow> ours = window.previewRows();
+
+        FileMapping mapping;
+        mapping.column = vcf ? std::array<int, 7>{0, 1, 2, 3, 4, 5, 6}
+                             : std::array<int, 7>{0, 1, 2, -1, -1, -1, -1};
+        RuleOptions options;
+        options.countryRule = !vcf;
+        QTreeWidget list;
+        list.setColumnCount(ColumnCount(kind));
+        const QList<QStringList> existing = vcf ? host.vcf : host.tb;
+        t.restart();
+        reference(path, kind, mapping, options, existing, list);
+        const double refFirst = t.nsecsElapsed() / 1e6;
+        options.amt = true;
+        t.restart();
+        const QList<PreviewRow> theirs = reference(path, kind, mapping, options, existing, list);
+        const double refChanged = t.nsecsElapsed() / 1e6;
+
+        const bool equal = sameMarks(ours, theirs);
+        int green = 0;
+        for (const PreviewRow& r : ours)
+            green += IsItemGreen(r) ? 1 : 0;
+        allEqual = allEqual && equal;
+        worst = std::max({worst, first, changed});
+        std::printf("%s preview, %d rows against %d entries (%d green)\n",
+                    vcf ? "vCard" : "one-number", int(ours.size()), kExisting, green);
+        std::printf("  first rebuild:   %8.1f ms   reference %8.1f ms   ratio %5.1fx\n", first,
+                    refFirst, refFirst / first);
+        std::printf("  option change:   %8.1f ms   reference %8.1f ms   ratio %5.1fx\n", changed,
+                    refChanged, refChanged / changed);
+        std::printf("  colours and marks equal to the reference: %s\n", equal ? "yes" : "NO");
+    }
+    std::printf("slowest rebuild %.1f ms (goal: under 1000 ms)\n", worst);
+    return allEqual && worst < 1000 ? 0 : 1;
+}

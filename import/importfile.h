@@ -1,0 +1,64 @@
+#pragma once
+// Import files as tables of cells: decoding, line ends, splitting at the separator and the
+// enclosing text, the column names of the first line, and a cache so that a preview rebuild
+// does not read an unchanged file again.
+//
+// With the enclosing text exactly one double quote, records split the CSV way (quotes around
+// a field, doubled quotes inside, separators and line breaks inside quotes); any other
+// enclosing text cuts lines at text + separator + text and removes the text from the cells.
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+namespace ImportFile {
+
+// Files beyond these are refused with a message of our own.
+inline constexpr qint64 kMaxFileBytes = 16LL * 1024 * 1024;
+inline constexpr int kMaxRows = 32767;
+
+enum class ReadError { None, Missing, NotRegular, TooLarge, TooManyRows, Unreadable };
+
+struct Table {
+    QList<QStringList> rows; // every row has exactly `columns` cells
+    int columns = 0;
+};
+
+// A UTF-8 byte-order mark, or valid UTF-8 with a byte >= 0x80, is UTF-8; else Windows-1252.
+QString DecodeText(const QByteArray& bytes);
+// Lines end at CR LF, CR or LF; empty lines are kept.
+QStringList SplitLines(const QString& text);
+// The CSV way: every record with the raw-text-was-empty records dropped.
+QList<QStringList> SplitQuotedRecords(const QString& text, QChar sep, int maxRecords = -1);
+bool IsQuotedMode(const QString& enclosing);
+Table ParseText(const QString& text, QChar sep, const QString& enclosing);
+
+// Reads and parses a file; `table` is empty unless the result is None.
+ReadError ReadTable(const QString& path, QChar sep, const QString& enclosing, Table& table);
+// The message for a refused file; empty for None and Missing (those stay silent).
+QString ErrorText(ReadError error, const QString& path);
+
+// The column names offered for a file. `firstLineEmpty` tells the caller to report the file.
+// `fixedNames` replaces the first line (backup files without a column-name line).
+QStringList HeaderColumns(const QString& path, QChar sep, const QString& enclosing,
+                          const QString& fixedNames, bool& firstLineEmpty, ReadError& error);
+
+// Keeps the last parsed file while its path, size, time, separator and enclosing text stay.
+class Cache {
+public:
+    const Table* get(const QString& path, QChar sep, const QString& enclosing, ReadError& error);
+    void clear();
+
+private:
+    bool m_valid = false;
+    QString m_path;
+    qint64 m_size = -1;
+    QDateTime m_modified;
+    QChar m_sep;
+    QString m_enclosing;
+    Table m_table;
+};
+
+} // namespace ImportFile

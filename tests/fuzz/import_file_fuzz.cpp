@@ -1,0 +1,34 @@
+// Import files as tables: any bytes decode, split both ways, and give rectangular tables;
+// the quoted split keeps a doubled quote's round trip.
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <cstdlib>
+
+#include "importfile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1)
+        return 0;
+    // First byte picks the separator and the enclosing text.
+    static const char kSeps[] = {',', ';', '\t'};
+    const QChar sep = QLatin1Char(kSeps[data[0] % 3]);
+    static const char* const kEnclosing[] = {"", "\"", "[\"", "'"};
+    const QString enclosing = QString::fromLatin1(kEnclosing[(data[0] / 3) % 4]);
+    const QByteArray bytes(reinterpret_cast<const char*>(data + 1), int(size - 1));
+    const QString text = ImportFile::DecodeText(bytes);
+    const ImportFile::Table table = ImportFile::ParseText(text, sep, enclosing);
+    for (const QStringList& row : table.rows) {
+        if (row.size() != table.columns)
+            std::abort();
+    }
+    // A field written the CSV way reads back as itself.
+    const QString field = text.left(40);
+    QString quoted = field;
+    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+    quoted = QLatin1Char('"') + quoted + QLatin1String("\",x\r\n");
+    const QList<QStringList> back = ImportFile::SplitQuotedRecords(quoted, u',');
+    if (back.size() != 1 || back.first().size() != 2 || back.first().first() != field)
+        std::abort();
+    return 0;
+}

@@ -1,0 +1,94 @@
+// Pictures of the import window for a person to look at: a file preview of the one-number
+// phone book with red and green rows, and an address-book preview of the vCard phone book.
+//   import_screenshots <folder>   writes import-file.png and import-vcard.png there
+
+#include "addressbook.h"
+#include "filedialogs.h"
+#include "frmimportpb.h"
+#include "settings/sy.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <cstdio>
+
+namespace {
+struct Host : ImportHost {
+    QList<QStringList> tb, vcf;
+    void appendPhoneBookRows(const QList<QStringList>&) override {}
+    void appendProviderRows(const QList<QStringList>&) override {}
+    QList<QStringList> phoneBookRows() const override { return tb; }
+    QList<QStringList> providerRows() const override { return {}; }
+    QList<QStringList> vcfRows() const override { return vcf; }
+    QString vcfCapacityText() const override { return "500"; }
+    QString vcfUsedText() const override { return "12"; }
+    bool writeVcfRecords(const QList<VcfRecord>&, QWidget*, QProgressBar*, QLabel*) override {
+        return false;
+    }
+    clsMmc* mmc() const override { return nullptr; }
+};
+
+bool save(QWidget& w, const QString& path) {
+    w.resize(900, 700);
+    w.show();
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    const bool ok = w.grab().save(path);
+    std::printf("%s %s\n", ok ? "written" : "FAILED", qPrintable(path));
+    return ok;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+    QDir().mkpath(out);
+    QTemporaryDir dir;
+    Sy.Paths.Storage = dir.filePath("storage");
+    QDir().mkpath(Sy.Paths.Storage + "/config");
+
+    Sy.PhoneType = 3;
+    const QString csv = dir.filePath("kontakte.csv");
+    QFile f(csv);
+    f.open(QIODevice::WriteOnly);
+    f.write("Name;Nummer;Jahrestag\r\nBerg Lena;+49 89 1234567;24.12 18:00\r\n"
+            "Schmidt Karl;0171 2345678;\r\nMaximiliane Mustermann-Lang;+43 1 555;5.3 9:00\r\n"
+            "Yilmaz Deniz;030 7654321;\r\nNur Name;;\r\nFranke Ute;+49 911 4711;\r\n");
+    f.close();
+    Host pb;
+    pb.tb = {{"BERG LENA", "0891234567", "", "", "", ""}, {"Franke Ute", "09114711"}};
+    bool ok = true;
+    {
+        frmImportPb w(pb, 0, ImportDestination::PhoneBook);
+        ScriptedFileDialogs dialogs;
+        dialogs.answer({csv});
+        w.mnuOpen_Sel_Click(0);
+        ok = save(w, out + "/import-file.png") && ok;
+    }
+
+    Sy.PhoneType = 8;
+    AddressBook::MemoryLibrary lib;
+    lib.entries = AddressBook::ParseVcards(
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Berg;Lena;;;\r\nTEL;TYPE=HOME:089 1234\r\n"
+        "TEL;TYPE=CELL:0171 999\r\nEMAIL:lena@example.org\r\nBDAY:1985-12-24\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Zimmer;Ute;;;\r\nTEL;TYPE=WORK:030 777\r\n"
+        "EMAIL:ute.zimmer@example.org\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Ohne Nummer;Anna;;;\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:4.0\r\nN:Müller-Lüdenscheidt;Johann-Sebastian;;;\r\n"
+        "TEL;TYPE=cell:tel:+49-171-5550000\r\nEND:VCARD\r\n");
+    AddressBook::Library::setInstance(&lib);
+    Host vcf;
+    vcf.vcf = {{"Zimmer", "Ute", "", "", "030777"}};
+    {
+        frmImportPb w(vcf, 1, ImportDestination::PhoneBook);
+        w.show();
+        for (int i = 0; i < 50 && w.lvwVCF->topLevelItemCount() == 0; ++i)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        ok = save(w, out + "/import-vcard.png") && ok;
+    }
+    AddressBook::Library::setInstance(nullptr);
+    return ok ? 0 : 1;
+}

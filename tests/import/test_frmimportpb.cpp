@@ -1,0 +1,640 @@
+// The import window offscreen, with a fake main window behind ImportHost.
+
+#include "addressbook.h"
+#include "clsmmc.h"
+#include "filedialogs.h"
+#include "frmimportpb.h"
+#include "msgbox.h"
+#include "settings/settingsstore.h"
+#include "settings/sy.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+struct FakeHost : ImportHost {
+    QList<QStringList> tb, ne, vcf;
+    QString kap = "500", belegt = "0";
+    QList<QList<VcfRecord>> uploads;
+    bool uploadResult = true;
+    bool enabledDuringUpload = true;
+    std::function<void()> duringUpload;
+    void appendPhoneBookRows(const QList<QStringList>& rows) override { tb << rows; }
+    void appendProviderRows(const QList<QStringList>& rows) override { ne << rows; }
+    QList<QStringList> phoneBookRows() const override { return tb; }
+    QList<QStringList> providerRows() const override { return ne; }
+    QList<QStringList> vcfRows() const override { return vcf; }
+    QString vcfCapacityText() const override { return kap; }
+    QString vcfUsedText() const override { return belegt; }
+    bool writeVcfRecords(const QList<VcfRecord>& records, QWidget* window, QProgressBar*,
+                         QLabel*) override {
+        uploads << records;
+        enabledDuringUpload = window->isEnabled();
+        if (duringUpload)
+            duringUpload();
+        enabledDuringUpload = enabledDuringUpload || window->isEnabled();
+        return uploadResult;
+    }
+    clsMmc* client = nullptr;
+    clsMmc* mmc() const override { return client; }
+};
+
+QStringList texts(const QTreeWidgetItem* item, int columns) {
+    QStringList out;
+    for (int c = 0; c < columns; ++c)
+        out << item->text(c);
+    return out;
+}
+
+} // namespace
+
+class TestFrmImportPb : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString m_savedStorage;
+
+    QString write(const QString& name, const QByteArray& bytes) {
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(bytes);
+        return path;
+    }
+    QString ini() const { return Sy.Paths.Storage + "/config/Korvo.ini"; }
+
+private slots:
+    void initTestCase() {
+        m_savedStorage = Sy.Paths.Storage;
+        Sy.Paths.Storage = m_dir.filePath("storage");
+        QVERIFY(QDir().mkpath(Sy.Paths.Storage + "/config"));
+        QVERIFY(QDir().mkpath(Sy.Paths.Storage + "/Backup"));
+    }
+    void cleanupTestCase() { Sy.Paths.Storage = m_savedStorage; }
+    void init() { QFile::remove(ini()); }
+
+    void layoutByTypes_data() {
+        QTest::addColumn<int>("phoneType");
+        QTest::addColumn<int>("importType");
+        QTest::addColumn<QString>("visible");
+        QTest::addColumn<QString>("hidden");
+        QTest::newRow("type 3, file") << 3 << 0 << "lvwPreview fraCSV chk49_00 txtCountry fraCsvPb"
+                                      << "lvwVCF fraWab fraWabVcf fraCsvVcf";
+        QTest::newRow("type 3, address book") << 3 << 1 << "lvwPreview fraWab chk49_00"
+                                              << "lvwVCF fraCSV fraWabVcf";
+        QTest::newRow("type 8, file") << 8 << 0 << "lvwVCF fraCSV fraCsvVcf"
+                                      << "lvwPreview fraWab chk49_00 txtCountry lblStatic13";
+        QTest::newRow("type 8, address book") << 8 << 1 << "lvwVCF fraWabVcf"
+                                              << "lvwPreview fraCSV fraWab chk49_00";
+    }
+    void layoutByTypes() {
+        QFETCH(int, phoneType);
+        QFETCH(int, importType);
+        QFETCH(QString, visible);
+        QFETCH(QString, hidden);
+        Sy.PhoneType = phoneType;
+        FakeHost host;
+        frmImportPb w(host, importType, ImportDestination::PhoneBook);
+        for (const QString& name : visible.split(' '))
+            QVERIFY2(!w.findChild<QWidget*>(name)->isHidden(), qPrintable(name));
+        for (const QString& name : hidden.split(' '))
+            QVERIFY2(w.findChild<QWidget*>(name)->isHidden(), qPrintable(name));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Korvo - Telefonbuch Import"));
+        QCOMPARE(w.minimumSize(), QSize(650, 585));
+    }
+
+    void defaultsOnFirstOpening() {
+        Sy.PhoneType = 3;
+        FakeHost host;
+        frmImportPb w(host, 1, ImportDestination::ProviderList);
+        QCOMPARE(w.lblHeader->text(), QStringLiteral("*.CSV und Windows Adressbuch WAB (Outlook "
+                                                     "Express) Import > Providerliste"));
+        QStringList ends;
+        for (int i = 0; i < 5; ++i) {
+            QVERIFY(w.chkProcessNr[i]->isChecked());
+            QCOMPARE(w.cmbCount1[i]->currentText(), QStringLiteral("15"));
+            QCOMPARE(w.cmbCount2[i]->currentText(), QStringLiteral("01"));
+            QCOMPARE(w.cmbField1[i]->currentText(), QStringLiteral("Nachname"));
+            QCOMPARE(w.cmbField2[i]->currentText(), QStringLiteral("Vorname"));
+            QCOMPARE(w.txtMiddle[i]->text(), QStringLiteral(", "));
+            ends << w.txtEnd[i]->text();
+        }
+        QCOMPARE(ends, (QStringList{" P", " H", " G", " F", " F"}));
+        QCOMPARE(w.txtCountry->text(), QStringLiteral("+49"));
+        QVERIFY(!w.chkAmt->isChecked());
+        QCOMPARE(w.txtAmt->text(), QStringLiteral("0"));
+        QVERIFY(!w.txtAmt->isEnabled());
+        QCOMPARE(w.chkMarkExistingContacts[0]->checkState(), Qt::Checked);
+        QCOMPARE(w.chkMarkExistingContacts[1]->checkState(), Qt::Unchecked);
+        QStringList vcfCols;
+        for (QComboBox* b : w.cmbWabVCF)
+            vcfCols << b->currentText();
+        QCOMPARE(vcfCols, (QStringList{"Nachname", "Vorname", "Telefon privat", "Handy privat",
+                                       "Telefon geschäftlich", "eMail"}));
+        QCOMPARE(w.cmbWabTimeGebu->currentText(), QStringLiteral("10:00"));
+        QCOMPARE(w.cmbGebuTimeDefaultWaB->currentText(), QStringLiteral("10:00"));
+        QCOMPARE(w.cmbGebuTimeDefault->currentText(), QStringLiteral("12:00"));
+        QCOMPARE(w.cmbAmtMinLen->currentText(), QStringLiteral("3"));
+        QCOMPARE(w.cmbCsvSep->currentText(), QStringLiteral("Komma [,]"));
+    }
+
+    void settingsRoundTrip_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("end text with leading blank") << "txtEnd0"
+                                                     << "| (A)"
+                                                     << "txtEnd0"
+                                                     << " (A)";
+        QTest::newRow("bar typed by the user is lost") << "txtMiddle1"
+                                                       << "|a|b"
+                                                       << "txtMiddle1"
+                                                       << "ab";
+        QTest::newRow("count not a number") << "cmbCount12"
+                                            << "x"
+                                            << "cmbCount12"
+                                            << "15";
+        QTest::newRow("count zero") << "cmbCount23"
+                                    << "0"
+                                    << "cmbCount23"
+                                    << "01";
+        QTest::newRow("country without plus") << "txtCountry"
+                                              << "49"
+                                              << "txtCountry"
+                                              << "+49";
+        QTest::newRow("country empty") << "txtCountry"
+                                       << ""
+                                       << "txtCountry"
+                                       << "+49";
+        QTest::newRow("amt letters") << "txtAmt"
+                                     << "a1"
+                                     << "txtAmt"
+                                     << "0";
+        QTest::newRow("amt leading zeros kept") << "txtAmt"
+                                                << "007"
+                                                << "txtAmt"
+                                                << "007";
+        QTest::newRow("list position outside") << "cmbWabVCF0"
+                                               << "99"
+                                               << "cmbWabVCF0"
+                                               << "Nachname";
+        QTest::newRow("list position not a number") << "cmbField14"
+                                                    << "abc"
+                                                    << "cmbField14"
+                                                    << "Nachname";
+    }
+    void settingsRoundTrip() {
+        QFETCH(QString, key);
+        QFETCH(QString, stored);
+        QFETCH(QString, control);
+        QFETCH(QString, shown);
+        Sy.PhoneType = 3;
+        WriteIniStr("frmImportPb", key, stored);
+        FakeHost host;
+        frmImportPb w(host, 1, ImportDestination::PhoneBook);
+        QWidget* c = w.findChild<QWidget*>(control);
+        QVERIFY(c);
+        if (auto* edit = qobject_cast<QLineEdit*>(c))
+            QCOMPARE(edit->text(), shown);
+        else
+            QCOMPARE(qobject_cast<QComboBox*>(c)->currentText(), shown);
+        // Saved and read again, the value stays.
+        w.SaveImportSettings();
+        frmImportPb again(host, 1, ImportDestination::PhoneBook);
+        QWidget* c2 = again.findChild<QWidget*>(control);
+        if (auto* edit = qobject_cast<QLineEdit*>(c2))
+            QCOMPARE(edit->text(), shown);
+        else
+            QCOMPARE(qobject_cast<QComboBox*>(c2)->currentText(), shown);
+    }
+
+    void typedValuesCheckedOnLeaving_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("toCancel");
+        const QString amt =
+            QStringLiteral("Bitte geben Sie für die Amtsholung einen Wert von 0 bis 999 ein.");
+        const QString country = QStringLiteral("Bitte geben Sie die eigene Ladesvorwahl mit einem "
+                                               "+ beginnend ein. Für Deutschland +49");
+        const QString first = QStringLiteral("Bitte geben Sie einen gültigen Zahlenwert für die "
+                                             "Länge der Zeichen aus dem ersten Feld ein.");
+        const QString second = QStringLiteral("Bitte geben Sie einen gültigen Zahlenwert für die "
+                                              "Länge der Zeichen aus dem zweiten Feld ein.");
+        QTest::newRow("amt empty") << "txtAmt"
+                                   << "" << amt << false;
+        QTest::newRow("amt minus") << "txtAmt"
+                                   << "-1" << amt << false;
+        QTest::newRow("amt leading zeros") << "txtAmt"
+                                           << "007"
+                                           << "" << false;
+        QTest::newRow("country without plus") << "txtCountry"
+                                              << "49" << country << false;
+        QTest::newRow("country plus alone") << "txtCountry"
+                                            << "+" << country << false;
+        QTest::newRow("country letters") << "txtCountry"
+                                         << "abc" << country << false;
+        QTest::newRow("country ok") << "txtCountry"
+                                    << "+43"
+                                    << "" << false;
+        QTest::newRow("first count zero") << "cmbCount10"
+                                          << "0" << first << false;
+        QTest::newRow("second count letter") << "cmbCount23"
+                                             << "x" << second << false;
+        QTest::newRow("count ok") << "cmbCount11"
+                                  << "16"
+                                  << "" << false;
+        QTest::newRow("to Cancel: no test") << "txtAmt"
+                                            << "x"
+                                            << "" << true;
+    }
+    void typedValuesCheckedOnLeaving() {
+        QFETCH(QString, control);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        QFETCH(bool, toCancel);
+        Sy.PhoneType = 3;
+        AddressBook::MemoryLibrary lib;
+        AddressBook::Property name;
+        name.tag = AddressBook::Tag::Surname;
+        name.texts << "Berg";
+        lib.entries = {{name}};
+        AddressBook::Library::setInstance(&lib);
+        auto restore = qScopeGuard([] { AddressBook::Library::setInstance(nullptr); });
+        FakeHost host;
+        frmImportPb w(host, 1, ImportDestination::PhoneBook);
+        w.chkAmt->setChecked(true);
+        w.chkPreviewAutoRefresh->setChecked(false);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QWidget* c = w.findChild<QWidget*>(control);
+        QLineEdit* box = qobject_cast<QLineEdit*>(c);
+        if (!box)
+            box = qobject_cast<QComboBox*>(c)->lineEdit();
+        box->setFocus();
+        box->setText(text);
+        MsgBox::Scripted boxes;
+        if (!message.isEmpty())
+            boxes.answer(MsgBox::Result::Ok);
+        QWidget* next = toCancel ? static_cast<QWidget*>(w.cmdAbbruch) : w.cmdSelAll;
+        next->setFocus(Qt::TabFocusReason);
+        QTest::qWait(30);
+        QCOMPARE(boxes.texts(), message.isEmpty() ? QStringList{} : QStringList{message});
+        if (!message.isEmpty() && control != "txtCountry")
+            QCOMPARE(QApplication::focusWidget(), c);
+    }
+
+    void clientEvents_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QList<float>>("counts");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("first count: three blanks")
+            << "Lese info.log..." << QList<float>{100} << "Lese info.log...   100 Bytes empfangen";
+        QTest::newRow("second count: four blanks") << "Lese info.log..." << QList<float>{100, 2048}
+                                                   << "Lese info.log...    2048 Bytes empfangen";
+        QTest::newRow("text after the dots cut")
+            << "Übertrage Eintrag Adressbuch... (1 / 2)" << QList<float>{7}
+            << "Übertrage Eintrag Adressbuch...    7 Bytes empfangen";
+        QTest::newRow("closed channel left alone")
+            << "Datenkanal geschlossen." << QList<float>{5} << "Datenkanal geschlossen.";
+        QTest::newRow("no dots") << "Bereit" << QList<float>{5} << "Bereit   5 Bytes empfangen";
+    }
+    void clientEvents() {
+        QFETCH(QString, before);
+        QFETCH(QList<float>, counts);
+        QFETCH(QString, after);
+        Sy.PhoneType = 8;
+        clsMmc client;
+        FakeHost host;
+        host.client = &client;
+        frmImportPb w(host, 0, ImportDestination::PhoneBook);
+        w.staPanel->setText(before);
+        for (const float n : counts)
+            emit client.BytesRxed(n);
+        QCOMPARE(w.staPanel->text(), after);
+        emit client.LongTimeOutMsg(QStringLiteral("Telefon reorganisiert... 5"));
+        QCOMPARE(w.staPanel->text(), QStringLiteral("Telefon reorganisiert... 5"));
+        emit client.BusyOn();
+        QVERIFY(!w.isEnabled());
+        emit client.BusyOff();
+        QVERIFY(w.isEnabled());
+    }
+
+    void sortedOrderIsTheImportOrder() {
+        Sy.PhoneType = 3;
+        const QString path =
+            write("order.csv", "Name,Nummer\r\nCaesar,3\r\nAnton,1\r\nBerta,2\r\n");
+        FakeHost host;
+        frmImportPb w(host, 0, ImportDestination::PhoneBook);
+        ScriptedFileDialogs dialogs;
+        dialogs.answer({path});
+        w.mnuOpen_Sel_Click(0);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QHeaderView* header = w.lvwPreview->header();
+        // The first click sorts descending, the second ascending.
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(0) + 5, 5));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(0) + 5, 5));
+        QCOMPARE(w.lvwPreview->topLevelItem(0)->text(0), QStringLiteral("Anton"));
+        MsgBox::Scripted boxes;
+        boxes.answer(MsgBox::Result::Ok);
+        w.cmdImport->click();
+        QCOMPARE(host.tb.size(), 3);
+        QCOMPARE((QStringList{host.tb[0][0], host.tb[1][0], host.tb[2][0]}),
+                 (QStringList{"Anton", "Berta", "Caesar"}));
+    }
+
+    void vcfColumnsStayEqual() {
+        Sy.PhoneType = 10;
+        FakeHost host;
+        frmImportPb w(host, 0, ImportDestination::PhoneBook);
+        w.show();
+        for (const QSize size : {QSize(650, 585), QSize(1100, 700)}) {
+            w.resize(size);
+            QTest::qWait(20);
+            for (int c = 1; c < 7; ++c)
+                QCOMPARE(w.lvwVCF->columnWidth(c), w.lvwVCF->columnWidth(0));
+        }
+        w.resize(300, 200); // below the minimum
+        QTest::qWait(20);
+        QVERIFY(w.width() >= 650 && w.height() >= 585);
+    }
+
+    void closingStoresOnlyTheMarkOptions() {
+        Sy.PhoneType = 3;
+        FakeHost host;
+        {
+            frmImportPb w(host, 0, ImportDestination::PhoneBook);
+            w.chkMarkExistingContacts[1]->setChecked(true);
+            w.chkAmt->setChecked(true);
+            w.reject();
+        }
+        frmImportPb again(host, 0, ImportDestination::PhoneBook);
+        QCOMPARE(again.chkMarkExistingContacts[1]->checkState(), Qt::Checked);
+        QVERIFY(!again.chkAmt->isChecked());
+    }
+
+    void fileImportToPhoneBook() {
+        Sy.PhoneType = 3;
+        const QString path = write(
+            "import.csv",
+            "\"Name\";\"Nummer\";\"Jahrestag\"\r\n\"Berg Lena\";\"+49 89 1234\";\"24.12 18:00\"\r\n"
+            "\"Ein sehr langer Name X\";\"0171\";\"\"\r\n\"Neu\";\"0911\";\"\"\r\n");
+        FakeHost host;
+        host.tb = {{"BERG LENA", "0891234", "", "", "", ""}};
+        frmImportPb w(host, 0, ImportDestination::PhoneBook);
+        ScriptedFileDialogs dialogs;
+        dialogs.answer({path});
+        w.mnuOpen_Sel_Click(0);
+        QCOMPARE(dialogs.calls.at(0).title, QStringLiteral("Korvo - Datei importieren"));
+        QCOMPARE(w.cmbCsvSep->currentIndex(), 1);
+        QVERIFY(w.chkCsvImportUmklammernd->isChecked());
+        QCOMPARE(w.cmbCsvField[0]->currentText(), QStringLiteral("Name"));
+        QCOMPARE(w.cmbCsvField[2]->currentText(), QStringLiteral("Jahrestag"));
+        QTreeWidget* list = w.lvwPreview;
+        QCOMPARE(list->topLevelItemCount(), 4);
+        // The column-name line is an incomplete row; the known entry is green.
+        QCOMPARE(list->topLevelItem(0)->checkState(0), Qt::Unchecked);
+        QCOMPARE(list->topLevelItem(1)->foreground(0).color(), QColor(0, 128, 0));
+        QCOMPARE(texts(list->topLevelItem(1), 3),
+                 (QStringList{"Berg Lena", "0891234", "24.12  18:00"}));
+        QCOMPARE(list->topLevelItem(1)->checkState(0), Qt::Unchecked);
+        QCOMPARE(list->topLevelItem(2)->foreground(0).color(), QColor(255, 0, 0));
+        QCOMPARE(list->topLevelItem(2)->checkState(0), Qt::Checked);
+
+        MsgBox::Scripted boxes;
+        boxes.answer(MsgBox::Result::Yes); // cut the long name
+        boxes.answer(MsgBox::Result::Ok);
+        w.cmdImport->click();
+        QCOMPARE(list->topLevelItem(2)->text(0), QStringLiteral("Ein sehr langer "));
+        QVERIFY(host.tb.size() == 1);
+        boxes.answer(MsgBox::Result::Ok);
+        w.cmdImport->click();
+        QCOMPARE(boxes.texts().last(),
+                 QStringLiteral("Einträge übernommen, speichern ins Gigaset nicht vergessen."));
+        QCOMPARE(host.tb.size(), 3);
+        QCOMPARE(host.tb.last(), (QStringList{"Neu", "0911", "", "", "", ""}));
+        QCOMPARE(ReadIniStr("frmImportPb", "cmbCsvField0"), QStringLiteral("Name"));
+        // Transferred rows lost their marks: a second press adds nothing.
+        boxes.answer(MsgBox::Result::Ok);
+        w.cmdImport->click();
+        QCOMPARE(host.tb.size(), 3);
+    }
+
+    void providerImportMarksAgainstProviderList() {
+        Sy.PhoneType = 2;
+        const QString path = write("prov.csv", "Name,Nummer\r\nTel,01013\r\nOther,0102\r\n");
+        FakeHost host;
+        host.tb = {{"Other", "0102"}};
+        host.ne = {{"Tel", "01013"}};
+        frmImportPb w(host, 0, ImportDestination::ProviderList);
+        ScriptedFileDialogs dialogs;
+        dialogs.answer({path});
+        w.mnuOpen_Sel_Click(1);
+        QCOMPARE(dialogs.calls.at(0).dir, Sy.Paths.Storage + "/Backup");
+        QCOMPARE(w.lvwPreview->topLevelItem(1)->foreground(0).color(), QColor(0, 128, 0));
+        QCOMPARE(w.lvwPreview->topLevelItem(2)->foreground(0).style(), Qt::NoBrush);
+    }
+
+    void optionChangesRebuild() {
+        Sy.PhoneType = 3;
+        const QString path = write("opt.csv", "Name,Nummer\r\nA,+49891234\r\n");
+        FakeHost host;
+        frmImportPb w(host, 0, ImportDestination::PhoneBook);
+        ScriptedFileDialogs dialogs;
+        dialogs.answer({path});
+        w.mnuOpen_Sel_Click(0);
+        QCOMPARE(w.lvwPreview->topLevelItem(1)->text(1), QStringLiteral("0891234"));
+        w.chkAmt->setChecked(true);
+        QCOMPARE(w.lvwPreview->topLevelItem(1)->text(1), QStringLiteral("00891234"));
+        w.chk49_00->setChecked(false);
+        QCOMPARE(w.lvwPreview->topLevelItem(1)->text(1), QStringLiteral("0+49891234"));
+        // Auto refresh off: an option change waits for F5.
+        w.chkPreviewAutoRefresh->setChecked(false);
+        w.chkAmt->setChecked(false);
+        QCOMPARE(w.lvwPreview->topLevelItem(1)->text(1), QStringLiteral("0+49891234"));
+        QTest::keyClick(w.lvwPreview, Qt::Key_F5);
+        QCOMPARE(w.lvwPreview->topLevelItem(1)->text(1), QStringLiteral("+49891234"));
+        // A typed character outside the name set cuts the text there.
+        w.txtEnd[0]->setText(QStringLiteral(" P|x"));
+        QCOMPARE(w.txtEnd[0]->text(), QStringLiteral(" P"));
+    }
+
+    void emptyFirstLine() {
+        Sy.PhoneType = 3;
+        const QString path = write("empty.csv", "\r\nName,Nummer\r\nA,1\r\n");
+        FakeHost host;
+        frmImportPb w(host, 0, ImportDestination::PhoneBook);
+        ScriptedFileDialogs dialogs;
+        dialogs.answer({path});
+        MsgBox::Scripted boxes;
+        boxes.answer(MsgBox::Result::Ok);
+        w.mnuOpen_Sel_Click(0);
+        QVERIFY(boxes.texts().at(0).startsWith(
+            QStringLiteral("Die Datei %1 enthält keine Daten in der ersten Zeile").arg(path)));
+        QCOMPARE(w.txtCsvPath->text(), QStringLiteral("Bitte Datei auswählen..."));
+        QCOMPARE(w.lvwPreview->topLevelItemCount(), 0);
+    }
+
+    void addressBookReadOnce() {
+        Sy.PhoneType = 3;
+        AddressBook::MemoryLibrary lib;
+        AddressBook::Property home;
+        home.tag = AddressBook::Tag::HomePhone;
+        home.texts << "089 1";
+        AddressBook::Property mobile;
+        mobile.tag = AddressBook::Tag::MobilePhone;
+        mobile.texts << "0171";
+        AddressBook::Property surname;
+        surname.tag = AddressBook::Tag::Surname;
+        surname.texts << "Berg";
+        lib.entries = {{surname, home, mobile}};
+        AddressBook::Library::setInstance(&lib);
+        FakeHost host;
+        frmImportPb w(host, 1, ImportDestination::PhoneBook);
+        w.show();
+        QTRY_COMPARE(w.lvwPreview->topLevelItemCount(), 2);
+        QCOMPARE(w.lvwPreview->topLevelItem(0)->text(0), QStringLiteral("Berg,  P"));
+        w.lvwPreview->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+        w.hide();
+        w.show(); // another activation keeps the user's marks
+        QTest::qWait(20);
+        QCOMPARE(lib.opens, 1);
+        QCOMPARE(w.lvwPreview->topLevelItem(0)->checkState(0), Qt::Unchecked);
+        AddressBook::Library::setInstance(nullptr);
+    }
+
+    void addressBookUnreadable() {
+        Sy.PhoneType = 8;
+        AddressBook::MemoryLibrary lib; // empty book
+        AddressBook::Library::setInstance(&lib);
+        FakeHost host;
+        MsgBox::Scripted boxes;
+        boxes.answer(MsgBox::Result::Ok);
+        frmImportPb w(host, 1, ImportDestination::PhoneBook);
+        w.chkMarkExistingContacts[0]->setChecked(false);
+        w.show();
+        QTRY_VERIFY(!w.isVisible());
+        QCOMPARE(boxes.texts(), (QStringList{"Das Windows Adressbuch (WAB / Outlook Express) "
+                                             "konnte nicht eingelesen werden."}));
+        QCOMPARE(boxes.shown().front().icon, MsgBox::Icon::Exclamation);
+        QCOMPARE(ReadIniNum("frmImportPb", "chkMarkExistingContacts0", -1), 0.0f);
+        AddressBook::Library::setInstance(nullptr);
+    }
+
+    void vcfUpload() {
+        Sy.PhoneType = 8;
+        const QString path =
+            write("backup.csv",
+                  "\"Nachname\",\"Vorname\",\"Telefon\",\"Tel. (Mobil)\",\"Tel. (Büro)\","
+                  "\"Email\",\"Jahrestag\"\r\n\"Berg\",\"Lena\",\"089\",\"\",\"\",\"l@x\","
+                  "\"17.05.1970  08:30\"\r\n\"Ohne\",\"Nummer\",\"\",\"\",\"\",\"\",\"\"\r\n");
+        FakeHost host;
+        frmImportPb w(host, 0, ImportDestination::PhoneBook);
+        ScriptedFileDialogs dialogs;
+        dialogs.answer({path});
+        w.mnuOpen_Sel_Click(0);
+        QStringList chosen;
+        for (QComboBox* b : w.cmbCsvFieldVCF)
+            chosen << b->currentText();
+        QCOMPARE(chosen, (QStringList{"Nachname", "Vorname", "Telefon", "Tel. (Mobil)",
+                                      "Tel. (Büro)", "Email", "Jahrestag"}));
+        QCOMPARE(w.lvwVCF->topLevelItemCount(), 3);
+        MsgBox::Scripted boxes;
+        // Ticking a row without a number is refused.
+        boxes.answer(MsgBox::Result::Ok);
+        w.lvwVCF->topLevelItem(2)->setCheckState(0, Qt::Checked);
+        QCOMPARE(w.lvwVCF->topLevelItem(2)->checkState(0), Qt::Unchecked);
+        QCOMPARE(boxes.texts().last(),
+                 QStringLiteral("Der Eintrag hat keine einzige Telefonnummer und kann nicht "
+                                "importiert werden. Dieser Eintrag wurden abgewählt."));
+        // A press during the upload starts nothing.
+        host.duringUpload = [&] { w.cmdImport_Click(); };
+        boxes.answer(MsgBox::Result::Ok);
+        w.cmdImport->click();
+        QCOMPARE(host.uploads.size(), 1);
+        QVERIFY(!host.enabledDuringUpload);
+        QCOMPARE(host.uploads[0].size(), 1);
+        QCOMPARE(host.uploads[0][0].LastName, QStringLiteral("Berg"));
+        QCOMPARE(host.uploads[0][0].Birthday, QStringLiteral("1970-05-17T08:30"));
+        QCOMPARE(boxes.texts().last(), QStringLiteral("Importieren erfolgreich abgeschlossen."));
+        QCOMPARE(w.staPanel->text(), QStringLiteral("Importieren erfolgreich abgeschlossen."));
+        QCOMPARE(w.lvwVCF->topLevelItem(1)->checkState(0), Qt::Unchecked);
+    }
+
+    void vcfUploadFailsAndCloses() {
+        Sy.PhoneType = 9;
+        const QString path = write("one.csv", "Nachname,Telefon\r\nBerg,089\r\n");
+        FakeHost host;
+        host.uploadResult = false;
+        host.kap = "?";
+        frmImportPb w(host, 0, ImportDestination::PhoneBook);
+        w.show();
+        ScriptedFileDialogs dialogs;
+        dialogs.answer({path});
+        w.mnuOpen_Sel_Click(0);
+        MsgBox::Scripted boxes;
+        boxes.answer(MsgBox::Result::Ok);
+        w.cmdImport->click(); // no number in the capacity label: nothing is free
+        QCOMPARE(boxes.texts().last(),
+                 QStringLiteral("Sie haben 1 Einträge in der Vorschauliste zum Import "
+                                "ausgewählt.\r\nIm Telefon sind jedoch nur noch 0 "
+                                "Speicherplätze frei."));
+        host.kap = "500";
+        boxes.answer(MsgBox::Result::Ok);
+        w.cmdImport->click();
+        QCOMPARE(boxes.shown().back().title, QStringLiteral("Korvo - Datensätze Importieren"));
+        QCOMPARE(boxes.texts().last(),
+                 QStringLiteral("Es ist ein Fehler beim Importieren aufgetreten."));
+        QVERIFY(!w.isVisible());
+    }
+
+    void selectionButtonsAndKeys() {
+        Sy.PhoneType = 3;
+        const QString path = write("sel.csv", "Name,Nummer\r\nA,1\r\nB,2\r\nC,\r\n");
+        FakeHost host;
+        frmImportPb w(host, 0, ImportDestination::PhoneBook);
+        ScriptedFileDialogs dialogs;
+        dialogs.answer({path});
+        w.mnuOpen_Sel_Click(0);
+        QTreeWidget* list = w.lvwPreview;
+        auto marks = [&] {
+            QList<bool> m;
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                m << (list->topLevelItem(i)->checkState(0) == Qt::Checked);
+            return m;
+        };
+        QCOMPARE(marks(), (QList<bool>{false, true, true, false}));
+        w.cmdSelNon->click();
+        QCOMPARE(marks(), (QList<bool>{false, false, false, false}));
+        QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(list->selectedItems().size(), 4);
+        QCOMPARE(marks(), (QList<bool>{false, false, false, false}));
+        w.cmdSelSet->click();
+        QCOMPARE(marks(), (QList<bool>{false, true, true, false}));
+        list->clearSelection();
+        list->topLevelItem(1)->setSelected(true);
+        w.cmdSelUnset->click();
+        QCOMPARE(marks(), (QList<bool>{false, false, true, false}));
+        w.cmdSelAll->click();
+        QCOMPARE(marks(), (QList<bool>{false, true, true, false}));
+    }
+};
+
+QTEST_MAIN(TestFrmImportPb)
+#include "test_frmimportpb.moc"

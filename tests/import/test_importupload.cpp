@@ -1,0 +1,278 @@
+// The vCard upload end to end on the in-process handset simulator: the import window's
+// records go through a writer that takes the steps of the vCard phone book's writer
+// (data channel, IrMC connect, free slots, counter, PUT per record, close), and the
+// simulator's store is read back by python3-vobject.
+
+#include "clsmmc.h"
+#include "filedialogs.h"
+#include "frmimportpb.h"
+#include "link/ecomm.h"
+#include "msgbox.h"
+#include "obexserver.h"
+#include "registrystore.h"
+#include "settings/sy.h"
+#include "simhandset.h"
+#include "simport.h"
+#include "timebase.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <memory>
+
+namespace {
+
+// The main window's side of an upload, on a real client and the simulated handset.
+struct SimHost : ImportHost {
+    QTemporaryDir dir;
+    std::unique_ptr<SimHandset> handset;
+    ObexServer server;
+    std::unique_ptr<SimPort> port;
+    mutable clsMmc client;
+    QList<QStringList> vcf;
+    QString kap = "?", belegt = "?";
+    int sessions = 0;
+    std::function<void()> inPause;
+    bool windowEnabledInPause = true;
+
+    explicit SimHost(ObexSimConfig oc = {}, const QString& ptyPath = QString()) : server(oc) {
+        timebase::setScale(0.01);
+        Sy = SystemRecord{};
+        Sy.Paths.Storage = dir.path();
+        Sy.PhoneType = 8;
+        Sy.ComSettings = QStringLiteral("115200,N,8,1");
+        QDir(dir.path()).mkpath(QStringLiteral("config"));
+        RegistryStore::setFileForTests(dir.filePath(QStringLiteral("registry.ini")));
+        SimConfig sc;
+        sc.phoneType = 8;
+        handset = std::make_unique<SimHandset>(sc);
+        handset->setDataPeer(&server);
+        port = std::make_unique<SimPort>(*handset);
+        if (!ptyPath.isEmpty()) {
+            setEComm(nullptr); // the real serial port on the simulator's terminal
+            eComm().Configure(QStringLiteral("115200,N,8,1"));
+            eComm().Open(ptyPath);
+            return;
+        }
+        port->Configure(QStringLiteral("115200,N,8,1"));
+        port->Open(QStringLiteral("sim"));
+        setEComm(port.get());
+    }
+    ~SimHost() override {
+        if (eComm().IsOpen())
+            eComm().Close();
+        setEComm(nullptr);
+        RegistryStore::setFileForTests(QString());
+        timebase::setScale(1.0);
+    }
+
+    void appendPhoneBookRows(const QList<QStringList>&) override {}
+    void appendProviderRows(const QList<QStringList>&) override {}
+    QList<QStringList> phoneBookRows() const override { return {}; }
+    QList<QStringList> providerRows() const override { return {}; }
+    QList<QStringList> vcfRows() const override { return vcf; }
+    QString vcfCapacityText() const override { return kap; }
+    QString vcfUsedText() const override { return belegt; }
+    clsMmc* mmc() const override { return &client; }
+
+    bool writeVcfRecords(const QList<VcfRecord>& records, QWidget* window, QProgressBar* prg,
+                         QLabel* sta) override {
+        ++sessions;
+        if (!client.Online(sta, prg, 0))
+            return false;
+        bool ok = client.connect(sta, prg, 1);
+        VcfInfo info;
+        if (ok && records.first().Luid.isEmpty()) {
+            ok = client.VcfGetInfo(info, sta, prg);
+            if (ok) {
+                kap = QString::number(info.intKap);
+                belegt = QString::number(info.intBelegt);
+                ok = records.size() <= info.intKap - info.intBelegt;
+            }
+        }
+        for (int i = 0; ok && i < records.size(); ++i) {
+            qint64 cc = 0;
+            QString luid;
+            ok = client.CDluidPB() && client.VcxGetCc(cc, sta, nullptr) &&
+                 client.VcFWrite(records[i], cc, luid, sta, nullptr, records.size(), i + 1);
+            if (!ok)
+                break;
+            belegt = QString::number(belegt.toInt() + 1);
+            const VcfRecord& r = records[i];
+            vcf << QStringList{r.LastName,  r.FirstName, r.HomePhone, r.MobilePhone,
+                               r.WorkPhone, r.Email,     r.Birthday,  luid};
+            ok = client.CdRoot();
+        }
+        Pause(1.0); // the window's events flow here
+        windowEnabledInPause = window->isEnabled();
+        if (inPause)
+            inPause();
+        client.Offline(sta, prg);
+        return ok;
+    }
+};
+
+QString fileOf(SimHost& host, const QByteArray& bytes) {
+    const QString path = host.dir.filePath("upload.csv");
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return path;
+}
+
+const QByteArray kFile =
+    "\"Nachname\",\"Vorname\",\"Telefon\",\"Tel. (Mobil)\",\"Tel. (Büro)\",\"Email\","
+    "\"Jahrestag\"\r\n"
+    "\"Bergmann-Schnarrenberger\",\"Lena\",\"089 1234\",\"\",\"\",\"lena@example.org\","
+    "\"17.05.1970 08:30\"\r\n"
+    "\"Evil\r\nBEGIN:VCARD\",\"X\",\"0171\",\"\",\"\",\"\",\"\"\r\n";
+
+} // namespace
+
+class TestImportUpload : public QObject {
+    Q_OBJECT
+private slots:
+    void cardsReachTheStore() {
+        SimHost host;
+        host.kap = "500";
+        host.belegt = "0";
+        MsgBox::Scripted boxes;
+        frmImportPb w(host, 0, ImportDestination::PhoneBook);
+        ScriptedFileDialogs dialogs;
+        dialogs.answer({fileOf(host, kFile)});
+        w.mnuOpen_Sel_Click(0);
+        QCOMPARE(w.lvwVCF->topLevelItemCount(), 3);
+        // A press during the closing pause starts nothing: one session on the wire.
+        host.inPause = [&] { w.cmdImport->click(); };
+        boxes.answer(MsgBox::Result::Ok);
+        w.cmdImport->click();
+        QCOMPARE(host.sessions, 1);
+        QVERIFY(!host.windowEnabledInPause);
+        QCOMPARE(boxes.texts().last(), QStringLiteral("Importieren erfolgreich abgeschlossen."));
+        QCOMPARE(host.server.phoneBook().entries().size(), 2);
+        QCOMPARE(host.vcf.size(), 2);
+
+        QByteArray cards;
+        for (const IrmcEntry& e : host.server.phoneBook().entries())
+            cards += e.object;
+        const QString script = QStringLiteral(R"(
+import json, sys, vobject
+out = []
+for c in vobject.readComponents(sys.stdin.read()):
+    out.append({'family': c.n.value.family, 'given': c.n.value.given,
+                'tels': sorted(t.value for t in c.contents.get('tel', [])),
+                'emails': [e.value for e in c.contents.get('email', [])],
+                'bday': str(c.bday.value) if hasattr(c, 'bday') else ''})
+print(json.dumps(out))
+)");
+        QProcess py;
+        py.start("/usr/bin/python3", {"-c", script});
+        py.write(QString::fromLatin1(cards).toUtf8());
+        py.closeWriteChannel();
+        QVERIFY(py.waitForFinished(60000));
+        QCOMPARE(py.exitCode(), 0);
+        const QJsonArray parsed = QJsonDocument::fromJson(py.readAllStandardOutput()).array();
+        QCOMPARE(parsed.size(), 2); // the line break in a name made no third card
+        const QJsonObject first = parsed.at(0).toObject();
+        QCOMPARE(first["family"].toString(), QStringLiteral("Bergmann-Schnarr")); // 16
+        QCOMPARE(first["given"].toString(), QStringLiteral("Lena"));
+        QCOMPARE(first["tels"].toArray().at(0).toString(), QStringLiteral("0891234"));
+        QCOMPARE(first["emails"].toArray().at(0).toString(), QStringLiteral("lena@example.org"));
+        QVERIFY(first["bday"].toString().startsWith(QStringLiteral("1970-05-17")));
+        QCOMPARE(parsed.at(1).toObject()["family"].toString(), QStringLiteral("EvilBEGIN:VCARD"));
+    }
+
+    void refusalAtEntryTwoClosesTheWindow() {
+        ObexSimConfig oc;
+        oc.refusals << ObexRefusal{0x82, QString(), 2, 0, 0xC3};
+        SimHost host(oc);
+        host.kap = "500";
+        host.belegt = "0";
+        MsgBox::Scripted boxes;
+        frmImportPb w(host, 0, ImportDestination::PhoneBook);
+        w.show();
+        ScriptedFileDialogs dialogs;
+        dialogs.answer({fileOf(host, kFile)});
+        w.mnuOpen_Sel_Click(0);
+        for (int i = 0; i < 4; ++i)
+            boxes.answer(MsgBox::Result::Ok);
+        w.cmdImport->click();
+        QCOMPARE(boxes.texts().last(),
+                 QStringLiteral("Es ist ein Fehler beim Importieren aufgetreten."));
+        QVERIFY(!w.isVisible());
+        QCOMPARE(host.vcf.size(), 1); // the main list gained the one written entry
+        QCOMPARE(host.server.phoneBook().entries().size(), 1);
+    }
+
+    void uploadThroughThePseudoTerminal() {
+        QProcess sim;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KORVO_TIME_SCALE"), QStringLiteral("0.01"));
+        sim.setProcessEnvironment(env);
+        sim.start(QStringLiteral(KORVO_BINARY_DIR "/bin/handsetsim"),
+                  {"--pty", "--phone-type", "8", "--empty", "--pb-capacity", "4", "--preload-vcf",
+                   QStringLiteral(KORVO_SOURCE_DIR "/tests/fixtures/import/contacts21.vcf")});
+        QVERIFY(sim.waitForStarted(10000));
+        while (!sim.canReadLine())
+            QVERIFY(sim.waitForReadyRead(10000));
+        const QString path = QString::fromLocal8Bit(sim.readLine()).trimmed();
+        QVERIFY2(path.startsWith(QLatin1String("/dev/")), qPrintable(path));
+        {
+            SimHost host({}, path);
+            host.kap = "4";
+            host.belegt = "2";
+            MsgBox::Scripted boxes;
+            frmImportPb w(host, 0, ImportDestination::PhoneBook);
+            ScriptedFileDialogs dialogs;
+            dialogs.answer({fileOf(host, kFile)});
+            w.mnuOpen_Sel_Click(0);
+            boxes.answer(MsgBox::Result::Ok);
+            w.cmdImport->click();
+            QCOMPARE(boxes.texts().last(),
+                     QStringLiteral("Importieren erfolgreich abgeschlossen."));
+            QCOMPARE(host.belegt, QStringLiteral("4"));
+            // Read back: the owner's card, then the preloaded and the new cards.
+            QString text;
+            QVERIFY(host.client.Online(nullptr, nullptr, 0));
+            QVERIFY(host.client.VcxRead(0, text, nullptr, nullptr));
+            host.client.Offline(nullptr, nullptr);
+            QCOMPARE(text.count(QStringLiteral("END:VCARD")), 5);
+            QVERIFY(text.contains(QStringLiteral("Bergmann-Schnarr")));
+            QVERIFY(text.contains(QStringLiteral("EvilBEGIN:VCARD")));
+        }
+        sim.terminate();
+        QVERIFY(sim.waitForFinished(10000));
+    }
+
+    void noLuidInTheAnswer() {
+        ObexSimConfig oc;
+        oc.noAppParams = true;
+        SimHost host(oc);
+        host.server.phoneBook().ccLogOverride = "0";
+        host.kap = "500";
+        host.belegt = "0";
+        MsgBox::Scripted boxes;
+        frmImportPb w(host, 0, ImportDestination::PhoneBook);
+        ScriptedFileDialogs dialogs;
+        dialogs.answer({fileOf(host, kFile)});
+        w.mnuOpen_Sel_Click(0);
+        boxes.answer(MsgBox::Result::Ok);
+        w.cmdImport->click();
+        QCOMPARE(boxes.texts().last(), QStringLiteral("Importieren erfolgreich abgeschlossen."));
+        QCOMPARE(host.vcf.size(), 2);
+        QVERIFY(host.vcf[0][7].startsWith(QStringLiteral("NOVALIDLUID_")));
+    }
+};
+
+QTEST_MAIN(TestImportUpload)
+#include "test_importupload.moc"
