@@ -90,7 +90,7 @@ QString resolvedPath(const QString& path) {
                             : folder + QLatin1Char('/') + fi.fileName();
 }
 
-// The old number of the failure; 52 when the file could not be created.
+// The old number of a failed write.
 int csvErrorNumber(int err) {
     return err == ENOSPC || err == EFBIG || err == EDQUOT ? 61 : 57;
 }
@@ -138,6 +138,7 @@ bool Export2Csv(CsvJob& job, const ExportList& list, const ExportChoice& choice,
     int error = 0;
     QSaveFile file(job.path);
     errno = 0;
+    // 52: the file cannot be created under its name, whether at the start or at the end.
     if (!file.open(QIODevice::WriteOnly)) {
         error = 52;
     } else {
@@ -145,7 +146,7 @@ bool Export2Csv(CsvJob& job, const ExportList& list, const ExportChoice& choice,
         if (file.write(bytes) != bytes.size() || !file.flush())
             error = csvErrorNumber(errno);
         else if (!file.commit())
-            error = 75;
+            error = 52;
     }
     if (error) {
         file.cancelWriting();
