@@ -19,7 +19,8 @@ const QString kFolderMsg = QStringLiteral(
 // One row holding every kind of field that needs care.
 const QStringList kTricky{QStringLiteral("Berg, Anna"), QStringLiteral("a;b"),
                           QStringLiteral("Say \"hi\""), QStringLiteral("x\ty"),
-                          QStringLiteral("  blanks  "), QString(), QStringLiteral("Müller")};
+                          QStringLiteral("  blanks  "), QString(),
+                          QStringLiteral("Müller")};
 
 ExportChoice allColumns(int n, bool header = false, bool emptyLine = false) {
     ExportChoice c;
@@ -61,16 +62,17 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("pythonKind");
         QTest::addColumn<QStringList>("cells");
-        const QStringList quotedCells{
-            QStringLiteral("Berg, Anna"), QStringLiteral("a;b"), QStringLiteral("Say \"hi\""),
-            QStringLiteral("x\ty"),       QStringLiteral("blanks"), QString(),
-            QStringLiteral("Müller")};
-        QTest::newRow("Komma")
-            << 0 << QStringLiteral("Berg/ Anna,a;b,Say \"hi\",x\ty,blanks,,Müller")
-            << QStringLiteral("plain")
-            << QStringList{QStringLiteral("Berg/ Anna"), QStringLiteral("a;b"),
-                           QStringLiteral("Say \"hi\""), QStringLiteral("x\ty"),
-                           QStringLiteral("blanks"), QString(), QStringLiteral("Müller")};
+        const QStringList quotedCells{QStringLiteral("Berg, Anna"), QStringLiteral("a;b"),
+                                      QStringLiteral("Say \"hi\""), QStringLiteral("x\ty"),
+                                      QStringLiteral("blanks"),     QString(),
+                                      QStringLiteral("Müller")};
+        QTest::newRow("Komma") << 0
+                               << QStringLiteral("Berg/ Anna,a;b,Say \"hi\",x\ty,blanks,,Müller")
+                               << QStringLiteral("plain")
+                               << QStringList{QStringLiteral("Berg/ Anna"), QStringLiteral("a;b"),
+                                              QStringLiteral("Say \"hi\""), QStringLiteral("x\ty"),
+                                              QStringLiteral("blanks"),     QString(),
+                                              QStringLiteral("Müller")};
         QTest::newRow("Komma + Anführungszeichen")
             << 1
             << QStringLiteral(
@@ -81,7 +83,8 @@ private slots:
             << QStringLiteral("plain")
             << QStringList{QStringLiteral("Berg, Anna"), QStringLiteral("a/b"),
                            QStringLiteral("Say \"hi\""), QStringLiteral("x\ty"),
-                           QStringLiteral("blanks"), QString(), QStringLiteral("Müller")};
+                           QStringLiteral("blanks"),     QString(),
+                           QStringLiteral("Müller")};
         QTest::newRow("Semikolon + Anführungszeichen")
             << 3
             << QStringLiteral(
@@ -92,7 +95,8 @@ private slots:
             << QStringLiteral("plain")
             << QStringList{QStringLiteral("Berg, Anna"), QStringLiteral("a;b"),
                            QStringLiteral("Say \"hi\""), QStringLiteral("x/y"),
-                           QStringLiteral("blanks"), QString(), QStringLiteral("Müller")};
+                           QStringLiteral("blanks"),     QString(),
+                           QStringLiteral("Müller")};
     }
 
     void separators() {
@@ -135,16 +139,17 @@ private slots:
             << QStringLiteral("ab;c");
         QTest::newRow("quoted: quote before comma and comma before quote replaced")
             << 1 << QStringLiteral("+")
-            << QStringList{QStringLiteral("a\",b"), QStringLiteral("c,\"d"), QStringLiteral("e\",\"f")}
+            << QStringList{QStringLiteral("a\",b"), QStringLiteral("c,\"d"),
+                           QStringLiteral("e\",\"f")}
             << QStringLiteral("\"a+b\",\"c+d\",\"e+f\"");
         QTest::newRow("quoted: a lone quote is doubled")
             << 3 << QStringLiteral(" ") << QStringList{QStringLiteral("\"")}
             << QStringLiteral("\"\"\"\"");
         QTest::newRow("one column, plain: the field alone")
-            << 2 << QStringLiteral(" ") << QStringList{QStringLiteral(" x ")} << QStringLiteral("x");
-        QTest::newRow("three empty cells, Semikolon") << 2 << QStringLiteral(" ")
-                                                      << QStringList(3, QString())
-                                                      << QStringLiteral(";;");
+            << 2 << QStringLiteral(" ") << QStringList{QStringLiteral(" x ")}
+            << QStringLiteral("x");
+        QTest::newRow("three empty cells, Semikolon")
+            << 2 << QStringLiteral(" ") << QStringList(3, QString()) << QStringLiteral(";;");
         QTest::newRow("three empty cells, Semikolon + Anführungszeichen")
             << 3 << QStringLiteral(" ") << QStringList(3, QString())
             << QStringLiteral("\"\";\"\";\"\"");
@@ -159,9 +164,9 @@ private slots:
 
     void headerAndEmptyLine() {
         ExportFixture f;
-        const ExportList list = makeList(QStringLiteral("lvwNE"),
-                                         {QStringLiteral("Name"), QStringLiteral("Nummer")},
-                                         {{QStringLiteral("A"), QStringLiteral("1")}});
+        const ExportList list =
+            makeList(QStringLiteral("lvwNE"), {QStringLiteral("Name"), QStringLiteral("Nummer")},
+                     {{QStringLiteral("A"), QStringLiteral("1")}});
         for (const bool empty : {true, false}) {
             CsvJob job{f.path(QStringLiteral("h.csv")), 2, QStringLiteral(" ")};
             RecordingFeedback fb;
@@ -169,9 +174,8 @@ private slots:
                 f.boxes.answer(MsgBox::Result::Ok);
             f.boxes.answer(MsgBox::Result::Ok);
             QVERIFY(Export2Csv(job, list, allColumns(2, true, empty), fb));
-            QCOMPARE(ExportFixture::read(job.path),
-                     empty ? QByteArray("Name;Nummer\r\n\r\nA;1\r\n")
-                           : QByteArray("Name;Nummer\r\nA;1\r\n"));
+            QCOMPARE(ExportFixture::read(job.path), empty ? QByteArray("Name;Nummer\r\n\r\nA;1\r\n")
+                                                          : QByteArray("Name;Nummer\r\nA;1\r\n"));
         }
     }
 
@@ -193,10 +197,10 @@ private slots:
         QTest::newRow("missing folders made, .csv appended")
             << QStringLiteral("@/neu/tiefer/Liste") << true
             << QStringLiteral("@/neu/tiefer/Liste.csv") << kDone;
-        QTest::newRow(".Csv kept") << QStringLiteral("@/Liste.Csv") << true
-                                   << QStringLiteral("@/Liste.Csv") << kDone;
-        QTest::newRow(".txt gets .csv") << QStringLiteral("@/Liste.txt") << true
-                                        << QStringLiteral("@/Liste.txt.csv") << kDone;
+        QTest::newRow(".Csv kept")
+            << QStringLiteral("@/Liste.Csv") << true << QStringLiteral("@/Liste.Csv") << kDone;
+        QTest::newRow(".txt gets .csv")
+            << QStringLiteral("@/Liste.txt") << true << QStringLiteral("@/Liste.txt.csv") << kDone;
         QTest::newRow("a name too long to create")
             << QStringLiteral("@/") + QString(300, QLatin1Char('n')) + QStringLiteral(".csv")
             << false << QString()
@@ -215,8 +219,8 @@ private slots:
         QDir().mkpath(base);
         typed.replace(QLatin1Char('@'), base);
         written.replace(QLatin1Char('@'), base);
-        const ExportList list = makeList(QStringLiteral("lvwTB"), {QStringLiteral("Name")},
-                                         {{QStringLiteral("A")}});
+        const ExportList list =
+            makeList(QStringLiteral("lvwTB"), {QStringLiteral("Name")}, {{QStringLiteral("A")}});
         CsvJob job{typed, 0, QStringLiteral(" ")};
         RecordingFeedback fb;
         f.boxes.answer(MsgBox::Result::Ok);
@@ -242,8 +246,8 @@ private slots:
         ExportFixture f;
         const QString file = f.path(QStringLiteral("alt.csv"));
         f.write(file, "old\r\n");
-        const ExportList list = makeList(QStringLiteral("lvwTB"), {QStringLiteral("Name")},
-                                         {{QStringLiteral("neu")}});
+        const ExportList list =
+            makeList(QStringLiteral("lvwTB"), {QStringLiteral("Name")}, {{QStringLiteral("neu")}});
         CsvJob job{file, 0, QStringLiteral(" ")};
         RecordingFeedback fb;
         f.boxes.answer(confirm ? MsgBox::Result::Ok : MsgBox::Result::Cancel);
@@ -257,7 +261,8 @@ private slots:
         QCOMPARE(q.buttons, MsgBox::Buttons::OkCancel);
         QCOMPARE(q.icon, MsgBox::Icon::Question);
         QCOMPARE(q.defaultButton, 2);
-        QCOMPARE(ExportFixture::read(file), confirm ? QByteArray("neu\r\n") : QByteArray("old\r\n"));
+        QCOMPARE(ExportFixture::read(file),
+                 confirm ? QByteArray("neu\r\n") : QByteArray("old\r\n"));
     }
 
     void failedWriteKeepsTheOldFile() {
@@ -326,8 +331,8 @@ private slots:
         if (message.isEmpty())
             return;
         ExportFixture f;
-        const ExportList list = makeList(QStringLiteral("lvwTB"), {QStringLiteral("Name")},
-                                         {{QStringLiteral("A")}});
+        const ExportList list =
+            makeList(QStringLiteral("lvwTB"), {QStringLiteral("Name")}, {{QStringLiteral("A")}});
         CsvJob job{f.path(QStringLiteral("x.csv")), sep, replacement};
         RecordingFeedback fb;
         f.boxes.answer(MsgBox::Result::Ok);

@@ -23,13 +23,13 @@ const QStringList kHeaders{QStringLiteral("Nachname"), QStringLiteral("Vorname")
                            QStringLiteral("Tel. (Büro)")};
 
 ExportList trickyList() {
-    return makeList(QStringLiteral("lvwVCF"), kHeaders,
-                    {{QStringLiteral("*Tom <Chef>"), QStringLiteral("A & B"),
-                      QStringLiteral("+49 89 1234")},
-                     {QStringLiteral("Ausgelassen"), QStringLiteral("x"), QStringLiteral("1")},
-                     {QStringLiteral("*  Müller  "), QStringLiteral("Say \"hi\""), QString()},
-                     {QStringLiteral("*€uro"), QStringLiteral("<script>x</script>"),
-                      QStringLiteral("0891234")}});
+    return makeList(
+        QStringLiteral("lvwVCF"), kHeaders,
+        {{QStringLiteral("*Tom <Chef>"), QStringLiteral("A & B"), QStringLiteral("+49 89 1234")},
+         {QStringLiteral("Ausgelassen"), QStringLiteral("x"), QStringLiteral("1")},
+         {QStringLiteral("*  Müller  "), QStringLiteral("Say \"hi\""), QString()},
+         {QStringLiteral("*€uro"), QStringLiteral("<script>x</script>"),
+          QStringLiteral("0891234")}});
 }
 
 ExportChoice marked(bool header = true) {
@@ -68,14 +68,13 @@ class TestExportHtml : public QObject {
 private slots:
     void pageFromTheShippedTemplate() {
         ExportFixture f;
-        HtmlJob job{f.path(QStringLiteral("Telefonbuch")), kShipped,
-                    QStringLiteral("Telefonbuch")};
+        HtmlJob job{f.path(QStringLiteral("Telefonbuch")), kShipped, QStringLiteral("Telefonbuch")};
         RecordingFeedback fb;
         QVERIFY(Export2Html(job, trickyList(), marked(), fb));
         QCOMPARE(job.destPath, f.path(QStringLiteral("Telefonbuch.html")));
         QVERIFY(f.boxes.texts().isEmpty());
-        QCOMPARE(fb.statuses,
-                 (QStringList{QStringLiteral("Export läuft..."), QStringLiteral("Export beendet.")}));
+        QCOMPARE(fb.statuses, (QStringList{QStringLiteral("Export läuft..."),
+                                           QStringLiteral("Export beendet.")}));
         QCOMPARE(fb.maximum, 5);
         QCOMPARE(fb.values, (QList<int>{1, 2, 3, 4}));
 
@@ -88,14 +87,15 @@ private slots:
         QVERIFY(page.endsWith(tpl.mid(tpl.indexOf("</table>"))));
 
         QProcess tidy;
-        tidy.start(QStringLiteral("tidy"), {QStringLiteral("-q"), QStringLiteral("-e"), job.destPath});
+        tidy.start(QStringLiteral("tidy"),
+                   {QStringLiteral("-q"), QStringLiteral("-e"), job.destPath});
         QVERIFY(tidy.waitForFinished(30000));
         QCOMPARE(QString::fromUtf8(tidy.readAllStandardError()), QString());
         QCOMPARE(tidy.exitCode(), 0);
 
-        const QJsonObject back =
-            readBack({QStringLiteral("html"), job.destPath}).object();
-        QCOMPARE(back.value(QStringLiteral("title")).toString(), QStringLiteral("Korvo - Telefonbuch"));
+        const QJsonObject back = readBack({QStringLiteral("html"), job.destPath}).object();
+        QCOMPARE(back.value(QStringLiteral("title")).toString(),
+                 QStringLiteral("Korvo - Telefonbuch"));
         QCOMPARE(back.value(QStringLiteral("heading")).toString(),
                  QStringLiteral("Korvo - Telefonbuch"));
         QStringList classes;
@@ -104,9 +104,9 @@ private slots:
             classes << r.toObject().value(QStringLiteral("class")).toString();
             cells << jsonRows({r.toObject().value(QStringLiteral("cells"))}).value(0);
         }
-        QCOMPARE(classes, (QStringList{QStringLiteral("tableheader"), QStringLiteral("tablestyle2"),
-                                       QStringLiteral("tablestyle1"),
-                                       QStringLiteral("tablestyle2")}));
+        QCOMPARE(classes,
+                 (QStringList{QStringLiteral("tableheader"), QStringLiteral("tablestyle2"),
+                              QStringLiteral("tablestyle1"), QStringLiteral("tablestyle2")}));
         QCOMPARE(cells, (QList<QStringList>{
                             kHeaders,
                             {QStringLiteral("Tom <Chef>"), QStringLiteral("A & B"),
@@ -122,11 +122,12 @@ private slots:
         s.header = {QStringLiteral(" Name ")};
         s.rows = {{QStringLiteral("a<b")}, {QString()}};
         s.columns = 1;
-        QCOMPARE(HtmlTableRows(s),
-                 QStringLiteral("\t\t<tr class=\"tableheader\">\r\n\t\t\t<td>Name</td>\r\n\t\t</tr>\r\n"
-                                "\t\t<tr class=\"tablestyle2\">\r\n\t\t\t<td valign=\"top\">a&lt;b</td>"
-                                "\r\n\t\t</tr>\r\n\t\t<tr class=\"tablestyle1\">\r\n\t\t\t<td "
-                                "valign=\"top\"></td>\r\n\t\t</tr>\r\n"));
+        QCOMPARE(
+            HtmlTableRows(s),
+            QStringLiteral("\t\t<tr class=\"tableheader\">\r\n\t\t\t<td>Name</td>\r\n\t\t</tr>\r\n"
+                           "\t\t<tr class=\"tablestyle2\">\r\n\t\t\t<td valign=\"top\">a&lt;b</td>"
+                           "\r\n\t\t</tr>\r\n\t\t<tr class=\"tablestyle1\">\r\n\t\t\t<td "
+                           "valign=\"top\"></td>\r\n\t\t</tr>\r\n"));
         QCOMPARE(HtmlEscape(QStringLiteral("ä&\"'>\U0001F600")),
                  QStringLiteral("&#228;&amp;&quot;'&gt;&#128512;"));
     }
@@ -138,8 +139,8 @@ private slots:
         QTest::newRow("two table placeholders: the table twice")
             << QByteArray("<table><$Table.Content$></table><table><$Table.Content$></table>")
             << true << 2;
-        QTest::newRow("no table title placeholder") << QByteArray("<p><$Table.Content$></p>")
-                                                    << true << 1;
+        QTest::newRow("no table title placeholder")
+            << QByteArray("<p><$Table.Content$></p>") << true << 1;
         QTest::newRow("placeholder in other letter case refused")
             << QByteArray("<table><$table.content$></table>") << false << 0;
     }
@@ -227,7 +228,8 @@ private slots:
             FileSizeLimit limit(200);
             QVERIFY(!Export2Html(job, trickyList(), marked(), fb));
         }
-        QCOMPARE(f.boxes.texts().value(1), QStringLiteral("Fehler beim Schreiben der Datei ") + out);
+        QCOMPARE(f.boxes.texts().value(1),
+                 QStringLiteral("Fehler beim Schreiben der Datei ") + out);
         QCOMPARE(fb.statuses.last(), QStringLiteral("Export beendet."));
         QCOMPARE(ExportFixture::read(out), QByteArray("old"));
         QCOMPARE(fb.busyDepth, 0);
@@ -239,8 +241,8 @@ private slots:
         QTest::newRow("no extension") << QStringLiteral("Liste") << QStringLiteral("Liste.html");
         QTest::newRow(".HTM kept") << QStringLiteral("Liste.HTM") << QStringLiteral("Liste.HTM");
         QTest::newRow(".htm kept") << QStringLiteral("Liste.htm") << QStringLiteral("Liste.htm");
-        QTest::newRow(".txt gets .html") << QStringLiteral("Liste.txt")
-                                         << QStringLiteral("Liste.txt.html");
+        QTest::newRow(".txt gets .html")
+            << QStringLiteral("Liste.txt") << QStringLiteral("Liste.txt.html");
     }
 
     void outputNames() {

@@ -48,8 +48,7 @@ private slots:
             << QStringList{QStringLiteral("Name")} << false
             << QList<QStringList>{{QStringLiteral("Anna")}, {QStringLiteral("Dora")}};
         QTest::newRow("columns by index, gaps closed, a short row reads empty cells")
-            << RowChoice::All << QList<int>{1, 3, 5} << false << false << QStringList{}
-            << false
+            << RowChoice::All << QList<int>{1, 3, 5} << false << false << QStringList{} << false
             << QList<QStringList>{
                    {QStringLiteral("Cäsar"), QStringLiteral("01.02.  10:00"), QStringLiteral("Ja")},
                    {QStringLiteral("Anna"), QString(), QString()},
@@ -75,8 +74,7 @@ private slots:
         choice.header = header;
         choice.emptyLine = header && emptyLine;
         QList<int> progress;
-        const ExportSelection s =
-            BuildExportSelection(list, choice, [&](int r) { progress << r; });
+        const ExportSelection s = BuildExportSelection(list, choice, [&](int r) { progress << r; });
         QCOMPARE(s.hasHeader, header);
         QTEST(s.header, "expectedHeader");
         QTEST(s.emptyLine, "expectedEmpty");
@@ -112,8 +110,8 @@ private slots:
         QTest::addColumn<bool>("header");
         QTest::addColumn<bool>("emptyLine");
         QTest::addColumn<int>("tableRows");
-        QTest::newRow("10 rows, header and empty line: 12 x 3") << 10 << QList<int>{} << true << true
-                                                              << 12;
+        QTest::newRow("10 rows, header and empty line: 12 x 3")
+            << 10 << QList<int>{} << true << true << 12;
         QTest::newRow("2 marked of 50, header") << 50 << QList<int>{7, 41} << true << false << 3;
         QTest::newRow("no header: data only") << 4 << QList<int>{} << false << true << 4;
     }

@@ -12,15 +12,15 @@ class TestExportSettings : public QObject {
 private slots:
     void firstOpening() {
         ExportFixture f;
-        const ExportSettings s = LoadExportSettings(QStringLiteral("lvwTB"),
-                                                    QStringLiteral("Telefonbuch"),
-                                                    {1, 2, 3, 4, 5, 6}, {4}, 0);
+        const ExportSettings s = LoadExportSettings(
+            QStringLiteral("lvwTB"), QStringLiteral("Telefonbuch"), {1, 2, 3, 4, 5, 6}, {4}, 0);
         QCOMPARE(s.dest, 2);
         QCOMPARE(s.rows, 0);
         QCOMPARE(s.sepIndex, 0);
         QCOMPARE(s.csvReplace, QStringLiteral(" "));
         QCOMPARE(s.csvPath, Sy.Paths.DefUserExpRoot + QStringLiteral("/Export/Telefonbuch.csv"));
-        QCOMPARE(s.htmlDestPath, Sy.Paths.DefUserExpRoot + QStringLiteral("/Export/Telefonbuch.html"));
+        QCOMPARE(s.htmlDestPath,
+                 Sy.Paths.DefUserExpRoot + QStringLiteral("/Export/Telefonbuch.html"));
         QCOMPARE(s.htmlTemplatePath,
                  Paths::dataFolder() + QStringLiteral("/ExportVorlagen/ExportVorlage.html"));
         QVERIFY(QFile::exists(s.htmlTemplatePath));
@@ -29,8 +29,9 @@ private slots:
         QVERIFY(s.optimizeColWidth);
         QVERIFY(s.autoOpenExportFile);
         QVERIFY(!s.closeAfterExport);
-        QCOMPARE(s.columns, (QMap<int, bool>{{1, true}, {2, true}, {3, true}, {4, false},
-                                             {5, true}, {6, true}}));
+        QCOMPARE(
+            s.columns,
+            (QMap<int, bool>{{1, true}, {2, true}, {3, true}, {4, false}, {5, true}, {6, true}}));
         QCOMPARE(s.dirPath, Sy.Paths.Storage + QStringLiteral("/Export"));
         QCOMPARE(s.dirHtmlTemplate, Paths::dataFolder() + QStringLiteral("/ExportVorlagen"));
     }
@@ -68,7 +69,8 @@ private slots:
         QCOMPARE(back.closeAfterExport, true);
         QCOMPARE(back.autoOpenExportFile, false);
         QCOMPARE(back.columns, s.columns);
-        QCOMPARE(ReadIniStr(kExportSection, QStringLiteral("lvwTB_optDest3")), QStringLiteral("-1"));
+        QCOMPARE(ReadIniStr(kExportSection, QStringLiteral("lvwTB_optDest3")),
+                 QStringLiteral("-1"));
         QCOMPARE(ReadIniStr(kExportSection, QStringLiteral("lvwTB_lvwCols_Col_1")),
                  QStringLiteral("0"));
 
@@ -109,8 +111,8 @@ private slots:
         QTest::addColumn<QString>("lastPath");
         QTest::addColumn<QString>("stored");
         QTest::newRow("root keeps its /") << QStringLiteral("/x.csv") << QStringLiteral("/");
-        QTest::newRow("folder without trailing /") << QStringLiteral("@/sub/x.csv")
-                                                   << QStringLiteral("@/sub");
+        QTest::newRow("folder without trailing /")
+            << QStringLiteral("@/sub/x.csv") << QStringLiteral("@/sub");
         QTest::newRow("no path: empty") << QString() << QString();
     }
 

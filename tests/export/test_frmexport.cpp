@@ -2,12 +2,12 @@
 // destination panels, the refusals of Export, the focus-out checks, closing, and what a
 // successful export saves and opens.
 
-#include "exportfixture.h"
-#include "exportsettings.h"
-#include "frmexport.h"
 #include "controls/listview.h"
 #include "controls/mdlpanelcontrol.h"
 #include "controls/ucheadline.h"
+#include "exportfixture.h"
+#include "exportsettings.h"
+#include "frmexport.h"
 #include "settings/settingsstore.h"
 #include "text/mdlkonverter.h"
 
@@ -24,13 +24,13 @@
 
 namespace {
 
-const QStringList kVcfHeaders{QStringLiteral("Nachname"),     QStringLiteral("Vorname"),
-                              QStringLiteral("Telefon"),      QStringLiteral("Tel. (Mobil)"),
-                              QStringLiteral("Tel. (Büro)"),  QStringLiteral("Email"),
-                              QStringLiteral("Jahrestag"),    QStringLiteral("LUID")};
-const QStringList kTbHeaders{QStringLiteral("Name"),       QStringLiteral("Nummer"),
-                             QStringLiteral("Jahrestag"),  QStringLiteral("Erinnerung"),
-                             QStringLiteral("VIP"),        QStringLiteral("Sound")};
+const QStringList kVcfHeaders{QStringLiteral("Nachname"),    QStringLiteral("Vorname"),
+                              QStringLiteral("Telefon"),     QStringLiteral("Tel. (Mobil)"),
+                              QStringLiteral("Tel. (Büro)"), QStringLiteral("Email"),
+                              QStringLiteral("Jahrestag"),   QStringLiteral("LUID")};
+const QStringList kTbHeaders{QStringLiteral("Name"),      QStringLiteral("Nummer"),
+                             QStringLiteral("Jahrestag"), QStringLiteral("Erinnerung"),
+                             QStringLiteral("VIP"),       QStringLiteral("Sound")};
 const QStringList kNeHeaders{QStringLiteral("Name"), QStringLiteral("Nummer")};
 
 // A list view as the main window keeps it; rows whose first cell starts with "*" are marked.
@@ -78,19 +78,20 @@ private slots:
         QTest::addColumn<QStringList>("offered");
         QTest::newRow("vCard phone book: LUID never listed")
             << QStringLiteral("lvwVCF") << QStringLiteral("Telefonbuch") << kVcfHeaders
-            << QList<int>{8}
-            << QStringList{QStringLiteral("Col_1=Nachname [x]"), QStringLiteral("Col_2=Vorname [x]"),
-                           QStringLiteral("Col_3=Telefon [x]"),
-                           QStringLiteral("Col_4=Tel. (Mobil) [x]"),
-                           QStringLiteral("Col_5=Tel. (Büro) [x]"), QStringLiteral("Col_6=Email [x]"),
-                           QStringLiteral("Col_7=Jahrestag [x]")};
+            << QList<int>{8} << QStringList{QStringLiteral("Col_1=Nachname [x]"),
+                                            QStringLiteral("Col_2=Vorname [x]"),
+                                            QStringLiteral("Col_3=Telefon [x]"),
+                                            QStringLiteral("Col_4=Tel. (Mobil) [x]"),
+                                            QStringLiteral("Col_5=Tel. (Büro) [x]"),
+                                            QStringLiteral("Col_6=Email [x]"),
+                                            QStringLiteral("Col_7=Jahrestag [x]")};
         QTest::newRow("phone book")
             << QStringLiteral("lvwTB") << QStringLiteral("Telefonbuch") << kTbHeaders
             << QList<int>{}
-            << QStringList{QStringLiteral("Col_1=Name [x]"), QStringLiteral("Col_2=Nummer [x]"),
-                           QStringLiteral("Col_3=Jahrestag [x]"),
-                           QStringLiteral("Col_4=Erinnerung [x]"), QStringLiteral("Col_5=VIP [x]"),
-                           QStringLiteral("Col_6=Sound [x]")};
+            << QStringList{
+                   QStringLiteral("Col_1=Name [x]"),      QStringLiteral("Col_2=Nummer [x]"),
+                   QStringLiteral("Col_3=Jahrestag [x]"), QStringLiteral("Col_4=Erinnerung [x]"),
+                   QStringLiteral("Col_5=VIP [x]"),       QStringLiteral("Col_6=Sound [x]")};
         QTest::newRow("provider list")
             << QStringLiteral("lvwNE") << QStringLiteral("Providerliste") << kNeHeaders
             << QList<int>{}
@@ -105,8 +106,8 @@ private slots:
         ExportFixture f;
         // Stored settings cannot bring an ignored column back.
         WriteIniStr(kExportSection, name + QStringLiteral("_lvwCols_Col_8"), QStringLiteral("-1"));
-        auto lvw = makeListView(name, headers,
-                                {{QStringLiteral("*a")}, {QStringLiteral("b")}, {QStringLiteral("*c")}});
+        auto lvw = makeListView(
+            name, headers, {{QStringLiteral("*a")}, {QStringLiteral("b")}, {QStringLiteral("*c")}});
         frmExport w;
         w.formPresent(lvw.get(), display, ignore, {}, 0);
         QCOMPARE(w.windowTitle(), QStringLiteral("Korvo - Export"));
@@ -118,9 +119,8 @@ private slots:
         QVERIFY(w.optDest[2]->isChecked());
         QCOMPARE(w.cmbCsvSep->currentText(), QStringLiteral("Komma"));
         QCOMPARE(w.strCsvSep(), QStringLiteral(","));
-        QCOMPARE(w.txtCsvPath->text(),
-                 Sy.Paths.DefUserExpRoot + QStringLiteral("/Export/") + display +
-                     QStringLiteral(".csv"));
+        QCOMPARE(w.txtCsvPath->text(), Sy.Paths.DefUserExpRoot + QStringLiteral("/Export/") +
+                                           display + QStringLiteral(".csv"));
         QCOMPARE(w.lblStaticComment[1]->text(),
                  QStringLiteral("Die Sortierreihenfolge der Zeilen im Export entspricht immer der "
                                 "aktuellen Sortierreihenfolge in der ursprünglichen Tabelle.\r\n"
@@ -181,8 +181,8 @@ private slots:
         QVERIFY(w.chkAutoOpenExportFile->isEnabled());
         QVERIFY(w.chkCloseAfterExport->isEnabled());
         if (html)
-            QVERIFY(w.picDestHtml->geometry().contains(w.txtCsvPath->parentWidget()->geometry()
-                                                           .topLeft()));
+            QVERIFY(w.picDestHtml->geometry().contains(
+                w.txtCsvPath->parentWidget()->geometry().topLeft()));
     }
 
     void headerSwitchesEmptyLine() {
@@ -366,7 +366,8 @@ private slots:
         w.txtHtmlDestPath->setText(f.path(QStringLiteral("o.html")));
         f.dialogs.answer({f.path(QStringLiteral("p.html"))});
         QTest::mouseClick(w.cmdSelHtmlDestPath, Qt::LeftButton);
-        QCOMPARE(f.dialogs.calls.back().title, QStringLiteral("Korvo - html Datei für Export wählen"));
+        QCOMPARE(f.dialogs.calls.back().title,
+                 QStringLiteral("Korvo - html Datei für Export wählen"));
         QCOMPARE(f.dialogs.calls.back().dir, f.dir.path() + QLatin1Char('/'));
         QCOMPARE(w.txtHtmlDestPath->text(), f.path(QStringLiteral("p.html")));
     }
@@ -408,8 +409,9 @@ private slots:
         QTest::mouseClick(w.cmdExport, Qt::LeftButton);
         QTRY_COMPARE(int(f.launcher.openedFiles.size()), opened);
         QCOMPARE(w.isVisible(), !close);
-        QCOMPARE(statusText(w), QString(dest == 3 ? QStringLiteral("Export beendet.")
-                                                  : QStringLiteral("Export erfolgreich abgeschlossen.")));
+        QCOMPARE(statusText(w),
+                 QString(dest == 3 ? QStringLiteral("Export beendet.")
+                                   : QStringLiteral("Export erfolgreich abgeschlossen.")));
         QVERIFY(!w.prg->isVisible());
         QVERIFY(w.isEnabled());
         if (dest == 2)
@@ -421,8 +423,10 @@ private slots:
         // Saved: the destination, the separator and the unchecked column.
         QCOMPARE(ReadIniStr(kExportSection, QStringLiteral("lvwTB_optDest%1").arg(dest)),
                  QStringLiteral("-1"));
-        QCOMPARE(ReadIniStr(kExportSection, QStringLiteral("lvwTB_cmbCsvSep")), QStringLiteral("3"));
-        QCOMPARE(ReadIniStr(kExportSection, QStringLiteral("lvwTB_lvwCols_Col_3")), QStringLiteral("0"));
+        QCOMPARE(ReadIniStr(kExportSection, QStringLiteral("lvwTB_cmbCsvSep")),
+                 QStringLiteral("3"));
+        QCOMPARE(ReadIniStr(kExportSection, QStringLiteral("lvwTB_lvwCols_Col_3")),
+                 QStringLiteral("0"));
         // The next opening for the same list starts from there.
         frmExport again;
         again.formPresent(lvw.get(), QStringLiteral("Telefonbuch"));

@@ -48,12 +48,12 @@ private slots:
         QFETCH(bool, fit);
         QFETCH(int, firstDataRow);
         ExportFixture f;
-        const ExportList list = makeList(
-            QStringLiteral("lvwTB"), kHeaders,
-            {{QStringLiteral(" Anna Langername "), QStringLiteral("x"), QStringLiteral("0891234"),
-              QStringLiteral("y"), QStringLiteral("=1+1")},
-             {QStringLiteral("Bär & <Co>"), QStringLiteral("x"), QStringLiteral("+49891234"),
-              QStringLiteral("y"), QString()}});
+        const ExportList list =
+            makeList(QStringLiteral("lvwTB"), kHeaders,
+                     {{QStringLiteral(" Anna Langername "), QStringLiteral("x"),
+                       QStringLiteral("0891234"), QStringLiteral("y"), QStringLiteral("=1+1")},
+                      {QStringLiteral("Bär & <Co>"), QStringLiteral("x"),
+                       QStringLiteral("+49891234"), QStringLiteral("y"), QString()}});
         OfficeJob job{exportFolder(), QStringLiteral("Telefonbuch"), fit, QString()};
         RecordingFeedback fb;
         QVERIFY(Export2Excel(job, list, choice({1, 3, 5}, header, emptyLine), fb));
@@ -79,8 +79,8 @@ private slots:
         QCOMPARE(cells[firstDataRow],
                  (QStringList{QStringLiteral("Anna Langername"), QStringLiteral("0891234"),
                               QStringLiteral("=1+1")}));
-        QCOMPARE(cells[firstDataRow + 1],
-                 (QStringList{QStringLiteral("Bär & <Co>"), QStringLiteral("+49891234"), QString()}));
+        QCOMPARE(cells[firstDataRow + 1], (QStringList{QStringLiteral("Bär & <Co>"),
+                                                       QStringLiteral("+49891234"), QString()}));
         for (const QJsonValue& row : back.value(QStringLiteral("types")).toArray())
             for (const QJsonValue& t : row.toArray())
                 QVERIFY2(t.toString() == QLatin1String("str") ||
@@ -117,10 +117,10 @@ private slots:
         QTest::addColumn<bool>("emptyLine");
         QTest::addColumn<bool>("fit");
         QTest::addColumn<int>("tableRows");
-        QTest::newRow("10 rows, 3 columns, header and empty line") << 10 << QList<int>{} << true
-                                                                   << true << 12;
-        QTest::newRow("2 marked of 50, not fitted") << 50 << QList<int>{3, 44} << false << false
-                                                    << 3;
+        QTest::newRow("10 rows, 3 columns, header and empty line")
+            << 10 << QList<int>{} << true << true << 12;
+        QTest::newRow("2 marked of 50, not fitted")
+            << 50 << QList<int>{3, 44} << false << false << 3;
     }
 
     void document() {
@@ -138,10 +138,10 @@ private slots:
         const ExportList list = makeList(QStringLiteral("lvwTB"), kHeaders, rows);
         OfficeJob job{exportFolder(), QStringLiteral("Providerliste"), fit, QString()};
         RecordingFeedback fb;
-        QVERIFY(Export2Word(
-            job, list,
-            choice({1, 3, 5}, true, emptyLine, marked.isEmpty() ? RowChoice::All : RowChoice::Marked),
-            fb));
+        QVERIFY(Export2Word(job, list,
+                            choice({1, 3, 5}, true, emptyLine,
+                                   marked.isEmpty() ? RowChoice::All : RowChoice::Marked),
+                            fb));
         QCOMPARE(fb.statuses.first(), QStringLiteral("Word wird gestartet..."));
         QCOMPARE(fb.maximum, listRows + 1);
         QCOMPARE(fb.values.size(), listRows);
@@ -208,7 +208,8 @@ private slots:
         f.boxes.answer(MsgBox::Result::Ok);
         QVERIFY(!(spreadsheet ? Export2Excel(job, list, choice({1}, true, false), fb)
                               : Export2Word(job, list, choice({1}, true, false), fb)));
-        QCOMPARE(f.boxes.texts(), QStringList{QStringLiteral("Beim Export ist ein Fehler 75 aufgetreten.")});
+        QCOMPARE(f.boxes.texts(),
+                 QStringList{QStringLiteral("Beim Export ist ein Fehler 75 aufgetreten.")});
         QCOMPARE(f.boxes.shown().front().icon, MsgBox::Icon::Exclamation);
         QCOMPARE(fb.statuses.last(), QStringLiteral("Export abgebrochen"));
         QVERIFY(!fb.shown);
@@ -228,7 +229,8 @@ private slots:
         QVERIFY(Export2Word(job, list, choice({1}, true, false), fb));
         QVERIFY(f.launcher.openedFiles.empty());
         QCOMPARE(f.boxes.shown().size(), size_t(1));
-        QVERIFY(f.boxes.texts().value(0).startsWith(QStringLiteral("Für die Datei ") + job.writtenPath));
+        QVERIFY(f.boxes.texts().value(0).startsWith(QStringLiteral("Für die Datei ") +
+                                                    job.writtenPath));
     }
 };
 
