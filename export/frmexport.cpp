@@ -23,11 +23,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOption>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -62,6 +64,59 @@ QLabel* label(QWidget* parent, const QString& name, const QString& text) {
     return l;
 }
 
+// A check box whose long caption wraps at the width the layout gives it, so the window
+// fits small screens; text() stays the whole caption.
+class WrappingCheckBox : public QCheckBox {
+public:
+    WrappingCheckBox(const QString& text, QWidget* parent) : QCheckBox(text, parent) {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const QRect r = textRect(QRect(0, 0, width, 10000));
+        return std::max(indicatorSize().height(),
+                        fontMetrics().boundingRect(r, Qt::TextWordWrap, text()).height()) +
+               2;
+    }
+    QSize sizeHint() const override {
+        const int width = indicatorSize().width() + 6 + fontMetrics().averageCharWidth() * 40;
+        return {width, heightForWidth(width)};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.text.clear();
+        option.rect = QRect(QPoint(0, 0), indicatorSize());
+        style()->drawControl(QStyle::CE_CheckBox, &option, &p, this);
+        style()->drawItemText(&p, textRect(rect()), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                              palette(), isEnabled(), text(), QPalette::WindowText);
+        if (hasFocus()) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(this);
+            focus.rect = textRect(rect());
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+        }
+    }
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+
+private:
+    QSize indicatorSize() const {
+        return {style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this),
+                style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, this)};
+    }
+    QRect textRect(const QRect& all) const {
+        const int left = indicatorSize().width() +
+                         style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, this);
+        return all.adjusted(left, 0, 0, 0);
+    }
+};
+
 } // namespace
 
 frmExport::frmExport(QWidget* parent) : QDialog(parent) {
@@ -69,6 +124,7 @@ frmExport::frmExport(QWidget* parent) : QDialog(parent) {
     setAttribute(Qt::WA_DeleteOnClose, false);
     buildControls();
     Form_Load();
+    resize(760, heightForWidth(760) > 0 ? heightForWidth(760) : sizeHint().height());
 }
 
 frmExport::~frmExport() {
@@ -207,7 +263,8 @@ void frmExport::buildControls() {
     picXP << rows << dest;
 
     auto addCheck = [this, main](const QString& name, const QString& text) {
-        auto* box = new QCheckBox(text, this);
+        QCheckBox* box =
+            text.size() > 80 ? new WrappingCheckBox(text, this) : new QCheckBox(text, this);
         box->setObjectName(name);
         main->addWidget(box);
         return box;
