@@ -436,6 +436,28 @@ private slots:
         QCOMPARE(again.txtHtmlTemplatePath->text(), w.txtHtmlTemplatePath->text());
     }
 
+    // The rows go out in the order the list shows after a sort, marked ones in their place.
+    void sortedListKeepsItsOrder() {
+        ExportFixture f;
+        auto lvw = makeListView(QStringLiteral("lvwNE"), kNeHeaders,
+                                {{QStringLiteral("*b"), QStringLiteral("2")},
+                                 {QStringLiteral("a"), QStringLiteral("3")},
+                                 {QStringLiteral("*c"), QStringLiteral("1")},
+                                 {QStringLiteral("*d"), QStringLiteral("4")}});
+        lvw->sortItems(1, Qt::DescendingOrder);
+        frmExport w;
+        w.formPresent(lvw.get(), QStringLiteral("Providerliste"));
+        w.show();
+        w.optRows[1]->setChecked(true);
+        w.chkUseHeader->setChecked(false);
+        w.chkAutoOpenExportFile->setChecked(false);
+        w.txtCsvPath->setText(f.path(QStringLiteral("p.csv")));
+        f.boxes.answer(MsgBox::Result::Ok);
+        QTest::mouseClick(w.cmdExport, Qt::LeftButton);
+        QCOMPARE(ExportFixture::read(f.path(QStringLiteral("p.csv"))),
+                 QByteArray("d,4\r\nb,2\r\nc,1\r\n"));
+    }
+
     void failedExportKeepsTheWindowOpen() {
         ExportFixture f;
         auto lvw = makeListView(QStringLiteral("lvwTB"), kTbHeaders, {{QStringLiteral("Anna")}});
