@@ -11,18 +11,16 @@
 #include "settings/sy.h"
 #include "text/mdlkonverter.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -121,7 +119,6 @@ private:
 
 frmExport::frmExport(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmExport"));
-    setAttribute(Qt::WA_DeleteOnClose, false);
     buildControls();
     Form_Load();
     resize(760, heightForWidth(760) > 0 ? heightForWidth(760) : sizeHint().height());
@@ -150,7 +147,7 @@ void frmExport::buildControls() {
     main->addLayout(columns, 1);
 
     // Destination area: the four destinations and their fields.
-    auto* dest = new QGroupBox(QStringLiteral("Ziel"), this);
+    auto* dest = new QGroupBox(this);
     dest->setObjectName(QStringLiteral("picXP1"));
     auto* destLayout = new QGridLayout(dest);
     const QStringList destTexts{QStringLiteral("In eine neue Microsoft Excel Tabelle"),
@@ -238,7 +235,7 @@ void frmExport::buildControls() {
     columns->addWidget(dest, 3);
 
     // Rows and columns.
-    auto* rows = new QGroupBox(QStringLiteral("Zeilen und Spalten"), this);
+    auto* rows = new QGroupBox(this);
     rows->setObjectName(QStringLiteral("picXP0"));
     auto* rowsLayout = new QVBoxLayout(rows);
     for (int i = 0; i < 2; ++i) {
