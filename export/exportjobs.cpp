@@ -10,10 +10,12 @@
 #include "text/mdlkonverter.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
 #include <cerrno>
+#include <sys/stat.h>
 
 namespace {
 
@@ -88,6 +90,17 @@ QString resolvedPath(const QString& path) {
     const QString folder = QFileInfo(fi.absolutePath()).canonicalFilePath();
     return folder.isEmpty() ? QDir::cleanPath(fi.absoluteFilePath())
                             : folder + QLatin1Char('/') + fi.fileName();
+}
+
+// Also a second name (hard link) of one file counts as the same file.
+bool sameFile(const QString& a, const QString& b) {
+    if (resolvedPath(a) == resolvedPath(b))
+        return true;
+    struct stat sa {};
+    struct stat sb {};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 
 // The old number of a failed write.
@@ -180,7 +193,7 @@ bool Export2Html(HtmlJob& job, const ExportList& list, const ExportChoice& choic
                                         "exportiert werden soll."),
                          QStringLiteral("html")))
         return false;
-    if (resolvedPath(job.templatePath) == resolvedPath(job.destPath)) {
+    if (sameFile(job.templatePath, job.destPath)) {
         warn(QStringLiteral("Als Exportvorlage und als Ausgabedatei kann nicht die gleiche "
                             "Datei ausgewählt werden, weil die Vorlage überschrieben würde.") +
              kCrLf + QStringLiteral("Bitte wählen Sie unterschiedliche Dateien aus."));

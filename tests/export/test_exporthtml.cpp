@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -177,6 +178,7 @@ private slots:
         QTest::newRow("with ../") << QStringLiteral("@/sub/../v.html");
         QTest::newRow("through a link") << QStringLiteral("@/link.html");
         QTest::newRow("through a linked folder") << QStringLiteral("@/linkdir/v.html");
+        QTest::newRow("a second name of the file") << QStringLiteral("@/hard.html");
     }
 
     void sameFileRefused() {
@@ -188,6 +190,9 @@ private slots:
         f.write(f.path(QStringLiteral("v.html")), tpl);
         QFile::link(f.path(QStringLiteral("v.html")), f.path(QStringLiteral("link.html")));
         QFile::link(base, f.path(QStringLiteral("linkdir")));
+        QCOMPARE(::link(QFile::encodeName(f.path(QStringLiteral("v.html"))).constData(),
+                        QFile::encodeName(f.path(QStringLiteral("hard.html"))).constData()),
+                 0);
         HtmlJob job{dest.replace(QLatin1Char('@'), base), f.path(QStringLiteral("v.html")),
                     QStringLiteral("Telefonbuch")};
         RecordingFeedback fb;
