@@ -340,6 +340,23 @@ private slots:
         QVERIFY(f.boxes.texts().isEmpty());
     }
 
+    void enterRunsTheExport() {
+        ExportFixture f;
+        auto lvw = makeListView(QStringLiteral("lvwNE"), kNeHeaders, {{QStringLiteral("a")}});
+        frmExport w;
+        w.formPresent(lvw.get(), QStringLiteral("Providerliste"));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.chkAutoOpenExportFile->setChecked(false);
+        w.txtCsvPath->setText(f.path(QStringLiteral("enter.csv")));
+        w.txtCsvPath->setFocus();
+        f.boxes.answer(MsgBox::Result::Ok);
+        QTest::keyClick(w.txtCsvPath, Qt::Key_Return);
+        QCOMPARE(f.boxes.texts(), QStringList{QStringLiteral("Export erfolgreich abgeschlossen.")});
+        QCOMPARE(ExportFixture::read(f.path(QStringLiteral("enter.csv"))),
+                 QByteArray("Name,Nummer\r\na,\r\n"));
+    }
+
     void pickers() {
         ExportFixture f;
         auto lvw = makeListView(QStringLiteral("lvwNE"), kNeHeaders, {{QStringLiteral("a")}});
