@@ -41,8 +41,13 @@ int selectedOption(const QString& list, const QString& name, const QList<float>&
     return selected;
 }
 
+// Stored numbers round half to even, as the program always did.
+long rounded(float value) {
+    return std::lrint(value);
+}
+
 bool checked(const QString& list, const QString& name, bool defaultValue) {
-    return std::lround(num(list, name, defaultValue ? 1.0f : 0.0f)) != 0;
+    return rounded(num(list, name, defaultValue ? 1.0f : 0.0f)) != 0;
 }
 
 QString folderOf(const QString& path) {
@@ -69,7 +74,7 @@ ExportSettings LoadExportSettings(const QString& list, const QString& displayNam
 
     s.dest = selectedOption(list, QStringLiteral("optDest"), {0, 0, -1, 0});
     const int preferred = preferredSep >= 0 && preferredSep <= 4 ? preferredSep : 0;
-    const long sep = std::lround(num(list, QStringLiteral("cmbCsvSep"), float(preferred)));
+    const long sep = rounded(num(list, QStringLiteral("cmbCsvSep"), float(preferred)));
     s.sepIndex = sep >= 0 && sep <= 4 ? int(sep) : preferred;
     s.csvReplace = str(list, QStringLiteral("txtCsvReplace"), QStringLiteral(" "));
     s.csvPath = str(list, QStringLiteral("txtCsvPath"), documents + QStringLiteral(".csv"));

@@ -91,6 +91,7 @@ private slots:
         QTest::addColumn<int>("sep");
         QTest::newRow("index 4 kept") << QStringLiteral("4") << 0 << 4;
         QTest::newRow("rounded") << QStringLiteral("2.6") << 0 << 3;
+        QTest::newRow("half rounds to even") << QStringLiteral("2.5") << 0 << 2;
         QTest::newRow("none selected when saved") << QStringLiteral("-1") << 2 << 2;
         QTest::newRow("beyond the list") << QStringLiteral("7") << 1 << 1;
         QTest::newRow("not a number") << QStringLiteral("x") << 3 << 3;
