@@ -1,0 +1,112 @@
+// The focus-out check of a text box: when it runs, what a refusal does to the focus and to
+// the click that moved it, and the controls that take the focus without a check.
+
+#include "controls/validatefocus.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+struct Form {
+    QWidget window;
+    QLineEdit* box = new QLineEdit(&window);
+    QLineEdit* other = new QLineEdit(&window);
+    QPushButton* ok = new QPushButton(QStringLiteral("OK"), &window);
+    QPushButton* cancel = new QPushButton(QStringLiteral("Abbrechen"), &window);
+    int checks = 0;
+    int refusals = 0;
+    int okClicks = 0;
+    int cancelClicks = 0;
+
+    Form() {
+        auto* layout = new QVBoxLayout(&window);
+        for (QWidget* w : {static_cast<QWidget*>(box), static_cast<QWidget*>(other),
+                           static_cast<QWidget*>(ok), static_cast<QWidget*>(cancel)})
+            layout->addWidget(w);
+        QObject::connect(ok, &QPushButton::clicked, [this] { ++okClicks; });
+        QObject::connect(cancel, &QPushButton::clicked, [this] { ++cancelClicks; });
+        ValidateOnFocusOut(
+            box, {cancel},
+            [this](const QString& text) {
+                ++checks;
+                return text.startsWith(QLatin1Char('/'));
+            },
+            [this] { ++refusals; });
+        window.show();
+    }
+};
+
+} // namespace
+
+class TestValidateFocus : public QObject {
+    Q_OBJECT
+
+private slots:
+    void leavingTheBox_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("target"); // "ok", "cancel", "tab"
+        QTest::addColumn<int>("checks");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("accepted text, click goes through")
+            << QStringLiteral("/a") << "ok" << 1 << false;
+        QTest::newRow("refused text, the click is dropped")
+            << QStringLiteral("a") << "ok" << 1 << true;
+        QTest::newRow("refused text, Tab") << QStringLiteral("a") << "tab" << 1 << true;
+        QTest::newRow("Cancel takes the focus without a check")
+            << QStringLiteral("a") << "cancel" << 0 << false;
+    }
+
+    void leavingTheBox() {
+        QFETCH(QString, text);
+        QFETCH(QString, target);
+        Form f;
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        f.box->setFocus();
+        f.box->setText(text);
+        if (target == QLatin1String("tab"))
+            QTest::keyClick(f.box, Qt::Key_Tab);
+        else
+            QTest::mouseClick(target == QLatin1String("ok") ? f.ok : f.cancel, Qt::LeftButton);
+        QTest::qWait(1);
+        QTEST(f.checks, "checks");
+        QFETCH(bool, refused);
+        QCOMPARE(f.refusals, refused ? 1 : 0);
+        if (refused) {
+            QCOMPARE(QApplication::focusWidget(), f.box);
+            QCOMPARE(f.box->selectedText(), text);
+            QCOMPARE(f.okClicks, 0);
+        } else if (target == QLatin1String("ok")) {
+            QCOMPARE(f.okClicks, 1);
+        } else {
+            QCOMPARE(f.cancelClicks, 1);
+        }
+        // Once the refusal has been told, the window takes input again.
+        f.box->setText(QStringLiteral("/ok"));
+        QTest::mouseClick(f.ok, Qt::LeftButton);
+        QTest::qWait(1);
+        QVERIFY(f.okClicks >= 1);
+    }
+
+    void leavingTheWindowRunsNoCheck() {
+        Form f;
+        QWidget elsewhere;
+        auto* field = new QLineEdit(&elsewhere);
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        f.box->setFocus();
+        f.box->setText(QStringLiteral("a"));
+        elsewhere.show();
+        elsewhere.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        field->setFocus();
+        QTest::qWait(1);
+        QCOMPARE(f.checks, 0);
+        QCOMPARE(f.refusals, 0);
+    }
+};
+
+QTEST_MAIN(TestValidateFocus)
+#include "test_validatefocus.moc"
