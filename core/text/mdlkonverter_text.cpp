@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QStringView>
 #include <algorithm>
 #include <cmath>
@@ -239,8 +240,11 @@ bool TryParseDate(const QString& text, QDateTime& date) {
     // The locale's own patterns, with one-digit days and months allowed and the year in
     // two or four digits, then ISO; each with or without a time of day.
     QString shortFormat = locale.dateFormat(QLocale::ShortFormat);
-    shortFormat.replace(QLatin1String("dd"), QLatin1String("d"));
-    shortFormat.replace(QLatin1String("MM"), QLatin1String("M"));
+    // Only the numeric day and month loosen; "MMM" (a month's name) stays as it is.
+    static const QRegularExpression twoDigitDay(QStringLiteral("(?<!d)dd(?!d)"));
+    static const QRegularExpression twoDigitMonth(QStringLiteral("(?<!M)MM(?!M)"));
+    shortFormat.replace(twoDigitDay, QStringLiteral("d"));
+    shortFormat.replace(twoDigitMonth, QStringLiteral("M"));
     QString shortTwoDigitYear = shortFormat;
     if (shortFormat.contains(QLatin1String("yyyy")))
         shortTwoDigitYear.replace(QLatin1String("yyyy"), QLatin1String("yy"));

@@ -249,6 +249,28 @@ private slots:
         QCOMPARE(date, expected.isValid() ? expected : before);
     }
 
+    // A date written in the locale's short form reads back, also where the form names the
+    // month ("17 May 1970" in the C locale).
+    void localeDateReadsBack_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany);
+        QTest::newRow("C") << QLocale::c();
+        QTest::newRow("English (US)") << QLocale(QLocale::English, QLocale::UnitedStates);
+    }
+    void localeDateReadsBack() {
+        QFETCH(QLocale, locale);
+        QLocale::setDefault(locale);
+        QString format = locale.dateFormat(QLocale::ShortFormat);
+        if (!format.contains(QLatin1String("yyyy")))
+            format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+        const QDate day(1970, 5, 17);
+        QDateTime date;
+        const bool read = TryParseDate(locale.toString(day, format), date);
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        QVERIFY(read);
+        QCOMPARE(date.date(), day);
+    }
+
     void formatSizeKB_data() {
         QTest::addColumn<qint64>("bytes");
         QTest::addColumn<bool>("exact");
