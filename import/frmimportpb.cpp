@@ -598,6 +598,8 @@ void frmImportPb::buildUi() {
     chk49_00->setVisible(!vcf);
     lbl49_00->setVisible(!vcf);
     setTabOrder(cmdAbbruch, cmdImport);
+    // The wrapped captions need more height than the least size; never squeeze them.
+    setMinimumSize(QSize(650, 585).expandedTo(layout()->minimumSize()));
 }
 
 void frmImportPb::connectHandlers() {
