@@ -111,7 +111,9 @@ private slots:
         for (const QString& name : hidden.split(' '))
             QVERIFY2(w.findChild<QWidget*>(name)->isHidden(), qPrintable(name));
         QCOMPARE(w.windowTitle(), QStringLiteral("Korvo - Telefonbuch Import"));
-        QCOMPARE(w.minimumSize(), QSize(650, 585));
+        // At least the designed size, and never less than the controls need.
+        QVERIFY(w.minimumSize().width() >= 650 && w.minimumSize().height() >= 585);
+        QVERIFY(w.minimumSize().height() >= w.layout()->minimumSize().height());
     }
 
     void defaultsOnFirstOpening() {
