@@ -8,6 +8,7 @@
 #include "settings/settingsstore.h"
 #include "settings/sy.h"
 
+#include <QLayout>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
