@@ -8,13 +8,13 @@
 #include "settings/settingsstore.h"
 #include "settings/sy.h"
 
-#include <QLayout>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
