@@ -22,8 +22,8 @@ int64_t roundHalfEven(double v) {
 } // namespace
 
 QString FfsMemWarningText() {
-    return QStringLiteral("Es sind weniger als ") + FormatSizeKB(ucFfsMem::kReserveBytes, false) +
-           QStringLiteral(" bzw. weniger als ") + QString::number(ucFfsMem::kReservePercent) +
+    return QStringLiteral("Es sind weniger als ") + FormatSizeKB(kFfsMemReserveBytes, false) +
+           QStringLiteral(" bzw. weniger als ") + QString::number(kFfsMemReservePercent) +
            QStringLiteral("% freier Restspeicher im Telefon übrig.\r\n") +
            QStringLiteral("Das Telefon ist zwingend auf freien Speicher angewiesen. Zu wenig "
                           "Speicher kann zum kompletten Ausfall des Telefons führen und das "
@@ -59,14 +59,6 @@ ucFfsMem::ucFfsMem(QWidget* parent) : QWidget(parent) {
     showPicture(QStringLiteral("handy"));
 }
 
-bool ucFfsMem::WouldBeLow(int64_t freeBytes, int64_t totalBytes) {
-    if (freeBytes < kReserveBytes)
-        return true;
-    if (totalBytes <= 0)
-        return false;
-    return double(freeBytes) / double(totalBytes) * 100.0 < kReservePercent;
-}
-
 void ucFfsMem::setMeTotal(int64_t bytes) {
     m_total = bytes;
     if (bytes >= 0 && bytes <= 10000)
@@ -99,7 +91,7 @@ void ucFfsMem::redraw() {
                           FormatSizeKB(m_total, false) + QStringLiteral(")");
     prgMe->setFormat(shown >= 1 ? QString::number(shown) + QStringLiteral("% frei (") + sizes
                                 : QStringLiteral("kleiner 1% frei (") + sizes);
-    if (m_free < kReserveBytes || shown < kReservePercent) {
+    if (m_free < kFfsMemReserveBytes || shown < kFfsMemReservePercent) {
         setBarColour(QColor(192, 0, 0));
         m_low = true;
         showPicture(QStringLiteral("warning"));

@@ -3,6 +3,8 @@
 // text, and a picture that turns into a blinking warning sign while memory runs low. The
 // first low state warns once with a message box; later a click on the picture repeats it.
 
+#include "memreserve.h"
+
 #include <QWidget>
 #include <cstdint>
 
@@ -13,19 +15,12 @@ class QTimer;
 class ucFfsMem : public QWidget {
     Q_OBJECT
 public:
-    // Low below this many free bytes or below this percentage.
-    static constexpr int64_t kReserveBytes = 40000;
-    static constexpr int kReservePercent = 5;
-
     explicit ucFfsMem(QWidget* parent = nullptr);
 
     int64_t MeTotal() const { return m_total; }
     void setMeTotal(int64_t bytes);
     int64_t MeFree() const { return m_free; }
     void setMeFree(int64_t bytes);
-
-    // Whether `bytes` more would leave less than the reserve.
-    static bool WouldBeLow(int64_t freeBytes, int64_t totalBytes);
 
     bool isLow() const { return m_low; }
     int64_t divisor() const { return m_divisor; }
