@@ -96,6 +96,17 @@ int main(int argc, char** argv) {
         {QStringLiteral("throttle"), QStringLiteral("Answers no faster than the line rate.")},
         {QStringLiteral("empty"),
          QStringLiteral("Start with an empty file system and phone book.")},
+        // File-system page.
+        {QStringLiteral("flash-total"), QStringLiteral("Handset memory in bytes."),
+         QStringLiteral("bytes")},
+        {QStringLiteral("free"), QStringLiteral("Fixed free-memory answer in bytes."),
+         QStringLiteral("bytes")},
+        {QStringLiteral("refuse"),
+         QStringLiteral("Refuse (0xC3) every request naming this object."), QStringLiteral("name")},
+        {QStringLiteral("hostile-names"), QStringLiteral("List hostile names in every folder.")},
+        {QStringLiteral("dead-from"),
+         QStringLiteral("Answer nothing from the k-th OBEX request packet on."),
+         QStringLiteral("k")},
     };
     p.addOptions(options);
     p.process(app);
@@ -166,6 +177,19 @@ int main(int argc, char** argv) {
         obexCfg.maxPacket = intOption(p, QStringLiteral("max-packet"), 255, 65535);
     if (p.isSet(QStringLiteral("turnaround")))
         obexCfg.turnaroundMs = intOption(p, QStringLiteral("turnaround"), 0, 60000);
+    if (p.isSet(QStringLiteral("flash-total")))
+        obexCfg.flashTotal = p.value(QStringLiteral("flash-total")).toLongLong();
+    if (p.isSet(QStringLiteral("free")))
+        obexCfg.ffs.fixedFree = p.value(QStringLiteral("free")).toLongLong();
+    if (p.isSet(QStringLiteral("refuse"))) {
+        ObexRefusal r;
+        r.name = p.value(QStringLiteral("refuse"));
+        obexCfg.refusals << r;
+    }
+    if (p.isSet(QStringLiteral("hostile-names")))
+        obexCfg.hostileNames = ObexSimConfig::defaultHostileNames();
+    if (p.isSet(QStringLiteral("dead-from")))
+        obexCfg.deadFromPacket = intOption(p, QStringLiteral("dead-from"), 1, 1 << 30);
     ObexServer obex(obexCfg);
     if (!p.isSet(QStringLiteral("empty")))
         obex.addDemoContent();

@@ -6,6 +6,7 @@
 // and the IrMC phone book store. Faults are switches in ObexSimConfig.
 
 #include "irmcstore.h"
+#include "simffs.h"
 #include "simfs.h"
 #include "simhandset.h"
 
@@ -65,6 +66,8 @@ struct ObexSimConfig {
     int turnaroundMs = 0;
     // For the AT side: "+++" does not end the data channel.
     bool stuckDataChannel = false;
+    // The file-system page's switches.
+    FfsSimOptions ffs;
 
     // "Service unavailable" (0xD0, as the handset sends it) for the next n reads of `name`.
     static ObexRefusal serviceUnavailable(int times,
