@@ -121,8 +121,7 @@ private slots:
         const QString id = run(QStringLiteral("/usr/bin/identify"),
                                {QStringLiteral("-format"), QStringLiteral("%w %h %[type]"), path});
         if (QFile::exists(QStringLiteral("/usr/bin/identify"))) {
-            QVERIFY2(id.startsWith(QStringLiteral("%1 %2").arg(width).arg(height)),
-                     qPrintable(id));
+            QVERIFY2(id.startsWith(QStringLiteral("%1 %2").arg(width).arg(height)), qPrintable(id));
             if (!identifyType.isEmpty())
                 QVERIFY2(id.endsWith(identifyType) || id.contains(QStringLiteral("Palette")) ||
                              id.contains(QStringLiteral("TrueColor")),
@@ -155,8 +154,8 @@ private slots:
         boxes.answer(MsgBox::Result::Ok);
         const QString path = m_dir.filePath(QStringLiteral("no.bmp"));
         QCOMPARE(SaveBitmapAsBmp(picture(4, 4), bits, path), -1);
-        QCOMPARE(boxes.texts(),
-                 QStringList{QStringLiteral("Fehler!\r\nDieses Bildformat wird nicht unterstützt!")});
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral(
+                                    "Fehler!\r\nDieses Bildformat wird nicht unterstützt!")});
         QCOMPARE(boxes.shown().front().icon, MsgBox::Icon::None);
         QVERIFY(!QFile::exists(path));
     }

@@ -43,10 +43,9 @@ private slots:
         QTest::addColumn<bool>("low");
         QTest::addColumn<QString>("text");
         QTest::newRow("free under 40000 although 2 %")
-            << qint64(2000000) << qint64(39999) << true
-            << QStringLiteral("2% frei (%1 von %2)");
-        QTest::newRow("exactly 5 %: normal") << qint64(2000000) << qint64(100000) << false
-                                             << QStringLiteral("5% frei (%1 von %2)");
+            << qint64(2000000) << qint64(39999) << true << QStringLiteral("2% frei (%1 von %2)");
+        QTest::newRow("exactly 5 %: normal")
+            << qint64(2000000) << qint64(100000) << false << QStringLiteral("5% frei (%1 von %2)");
         QTest::newRow("4 % of a large memory") << qint64(100000000) << qint64(4000000) << true
                                                << QStringLiteral("4% frei (%1 von %2)");
         QTest::newRow("nothing free") << qint64(2000000) << qint64(0) << true
