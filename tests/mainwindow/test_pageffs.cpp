@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +18,10 @@
 
 #include "clsmmc.h"
 #include "controls/listview.h"
+#include "fixtures/ptysim.h"
+#include "link/comporttable.h"
+#include "link/ecomm.h"
+#include "link/mdlkommunikation.h"
 #include "filedialogs.h"
 #include "frmmmc_view.h"
 #include "frmmmcopencontrols.h"
@@ -530,6 +535,66 @@ private slots:
                                             "ausfürhen zu können.")});
         QCOMPARE(f.stored("Pictures", "gross.bmp"), QByteArray("<missing>"));
         QCOMPARE(f.page->ucFfsMem1->MeFree(), 1000);
+    }
+
+    // The whole road once over the real serial port: the simulator program on a
+    // pseudo-terminal, a picture uploaded as JPG and read back.
+    void uploadOverThePty() {
+        QTemporaryDir dir;
+        RegistryStore::setFileForTests(dir.filePath(QStringLiteral("registry.ini")));
+        Sy = SystemRecord{};
+        Sy.Paths.Storage = dir.path();
+        Sy.Paths.Exe = binDir();
+        Sy.PhoneType = 9;
+        Sy.ComSettings = QStringLiteral("115200,N,8,1");
+        QDir(dir.path()).mkpath(QStringLiteral("config/temp"));
+        const double scale = 0.2;
+        timebase::setScale(scale);
+        QProcess sim;
+        QString error;
+        const QString pty = StartPtySimulator(sim, 9, QString::number(scale), &error);
+        QVERIFY2(!pty.isEmpty(), qPrintable(error));
+        QVERIFY(ComPortTable::enter(7, pty));
+        setEComm(nullptr);
+        QVERIFY(eComm().Open(ComPortName(7)));
+        eComm().Configure(Sy.ComSettings);
+        InitComPort();
+        MsgBox::Scripted boxes;
+        ScriptedFileDialogs dialogs;
+        {
+            clsMmc mmc;
+            PageFFS page(&mmc);
+            page.connectMmcEvents();
+            QVERIFY(mmc.Online(page.staPanel(), page.progressBar(), 0));
+            page.FFSMemAct();
+            page.FfsListRefresh();
+            QVERIFY(mmc.CdFolder(QStringLiteral("Pictures")));
+            page.FfsListRefresh();
+            const QString path = dir.filePath(QStringLiteral("Foto.bmp"));
+            QImage image(400, 300, QImage::Format_RGB32);
+            image.fill(qRgb(20, 40, 200));
+            QVERIFY(image.save(path));
+            ScriptedFileDialogs::PanelScript s;
+            s.selections.push_back({path, {QStringLiteral("Foto.bmp")}});
+            s.answer = {{QStringLiteral("Foto.bmp")}, QStringLiteral("Foto.bmp"),
+                        dir.path() + QLatin1Char('/'), false};
+            dialogs.answerPanel(s);
+            page.FfsUpload(false);
+            QVERIFY2(boxes.shown().empty(), qPrintable(boxes.texts().join('|')));
+            QVERIFY(mmc.IsFileInActDir(QStringLiteral("Foto.jpg")));
+            QByteArray back;
+            QVERIFY(mmc.GetFile(QStringLiteral("Foto.jpg"), back, nullptr));
+            QImage stored;
+            QVERIFY(stored.loadFromData(back, "JPG"));
+            QCOMPARE(stored.size(), QSize(128, 160));
+            QVERIFY(mmc.Offline(nullptr, nullptr));
+        }
+        CloseComPort();
+        sim.terminate();
+        QVERIFY(sim.waitForFinished(10000));
+        QCOMPARE(sim.exitCode(), 0); // the simulator saw nothing a handset would refuse
+        RegistryStore::setFileForTests(QString());
+        timebase::setScale(1.0);
     }
 };
 
