@@ -81,8 +81,10 @@ OpenPanelAnswer FileDialogs::openWithPanel(QWidget* parent, const OpenPanelReque
         dlg.setLabelText(QFileDialog::Accept, request.acceptLabel);
     if (!request.rejectLabel.isEmpty())
         dlg.setLabelText(QFileDialog::Reject, request.rejectLabel);
-    if (auto* grid = qobject_cast<QGridLayout*>(dlg.layout()); grid && panel)
+    if (auto* grid = qobject_cast<QGridLayout*>(dlg.layout()); grid && panel) {
         grid->addWidget(panel, 0, grid->columnCount(), grid->rowCount(), 1);
+        panel->show(); // hidden when the previous dialog gave it back
+    }
     QObject::connect(&dlg, &QFileDialog::currentChanged, &dlg, [&](const QString& path) {
         if (!onSelection)
             return;

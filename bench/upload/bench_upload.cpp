@@ -161,13 +161,13 @@ int main(int argc, char** argv) {
         const double convCpuBefore = cpuSeconds();
         convTimer.start();
         if (k.phoneType == 6) {
-            ProcessRunner::instance().run(Sy.Paths.Exe + QStringLiteral("/quaver"),
-                                          {source, QStringLiteral("t"),
-                                           alone.filePath(QStringLiteral("o"))},
-                                          alone.path(), 30);
+            ProcessRunner::instance().run(
+                Sy.Paths.Exe + QStringLiteral("/quaver"),
+                {source, QStringLiteral("t"), alone.filePath(QStringLiteral("o"))}, alone.path(),
+                30);
         } else if (k.phoneType == 9) {
-            ConvertSoundG722(nullptr, source, alone.filePath(QStringLiteral("Klang.722")),
-                             nullptr, nullptr, 0, alone.path());
+            ConvertSoundG722(nullptr, source, alone.filePath(QStringLiteral("Klang.722")), nullptr,
+                             nullptr, 0, alone.path());
         } else {
             frmMmcOpenControls panel;
             panel.ResetForUpload();
@@ -206,8 +206,10 @@ int main(int argc, char** argv) {
 
         ScriptedFileDialogs::PanelScript s;
         s.selections.push_back({source, {QString::fromLatin1(k.file)}});
-        s.answer = {{QString::fromLatin1(k.file)}, QString::fromLatin1(k.file),
-                    pc + QLatin1Char('/'), false};
+        s.answer = {{QString::fromLatin1(k.file)},
+                    QString::fromLatin1(k.file),
+                    pc + QLatin1Char('/'),
+                    false};
         dialogs.answerPanel(s);
         counting.writes = counting.tx = counting.rx = 0;
         QElapsedTimer wall;
@@ -220,9 +222,11 @@ int main(int argc, char** argv) {
             BenchSim::fail("a message box: " + boxes.texts().join(QLatin1Char('|')));
 
         const double byteMs = 1000.0 * 10 / kBaud;
-        const double lineMs = counting.writes * kTurnaroundMs + (counting.tx + counting.rx) * byteMs;
+        const double lineMs =
+            counting.writes * kTurnaroundMs + (counting.tx + counting.rx) * byteMs;
         const double ratio = wallMs / (lineMs + convMs);
-        const double waitCpu = std::max(0.0, cpu - convCpu) / std::max(1.0, (wallMs - convMs) / 1000.0);
+        const double waitCpu =
+            std::max(0.0, cpu - convCpu) / std::max(1.0, (wallMs - convMs) / 1000.0);
         worst = std::max(worst, ratio);
         worstCpu = std::max(worstCpu, waitCpu * 100);
         std::printf("%-4s type %2d: %lld requests, %lld+%lld bytes, %.0f ms measured, line model "

@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -137,11 +138,7 @@ PageFFS::PageFFS(clsMmc* mmc, QWidget* parent) : QWidget(parent), m_mmc(mmc) {
                              QStringLiteral("Attribut")});
     lvwFFs->header()->resizeSection(0, 220);
     connect(lvwFFs, &QTreeWidget::itemDoubleClicked, this, [this] { lvwFFs_DblClick(); });
-    connect(lvwFFs, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem*, int) {
-        // Enter on a row acts like a double-click; a mouse double-click arrives above.
-        if (!lvwFFs->underMouse())
-            lvwFFs_DblClick();
-    });
+    lvwFFs->installEventFilter(this);
     outer->addWidget(lvwFFs, 1);
 
     ucFfsMem1 = new ucFfsMem(this);
@@ -172,6 +169,18 @@ PageFFS::PageFFS(clsMmc* mmc, QWidget* parent) : QWidget(parent), m_mmc(mmc) {
 
 PageFFS::~PageFFS() {
     delete m_panel;
+}
+
+bool PageFFS::eventFilter(QObject* watched, QEvent* event) {
+    // Enter on a row acts like a double-click.
+    if (watched == lvwFFs && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            lvwFFs_DblClick();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void PageFFS::setStatusControls(QLabel* sta, QProgressBar* prg) {

@@ -63,6 +63,9 @@ signals:
     // Status text written to the panel "sta" (also when it is the main window's).
     void statusChanged(const QString& text);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     class UploadHost;
     QAction* button(const QString& key) const;

@@ -1,10 +1,12 @@
 // The upload dialog's panel: sizes by phone type and folder, the selection event, and the
 // conversion of the chosen picture (size, depth, format, name).
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QImage>
 #include <QImageReader>
@@ -15,7 +17,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QtEndian>
+#include <functional>
 
+#include "filedialogs.h"
 #include "frmmmcopencontrols.h"
 #include "msgbox.h"
 #include "settings/sy.h"
@@ -290,6 +294,52 @@ private slots:
         QTRY_VERIFY(!panel.cmdSndStop[0]->isEnabled());
         QVERIFY(!panel.cmdSndStop[1]->isEnabled());
         QVERIFY(!player.isPlaying());
+    }
+
+    // The real dialog hosts the panel beside its list; cancelled, it hands back nothing,
+    // and the panel survives it for the next upload.
+    void realDialogHostsThePanel() {
+        Sy.PhoneType = 9;
+        frmMmcOpenControls panel;
+        panel.ResetForUpload();
+        panel.SetLogoSize(1);
+        const QString path = picture(QStringLiteral("Auswahl.jpg"));
+        OpenPanelRequest request;
+        request.title = QStringLiteral("Datei auf zum Telefon übertragen");
+        request.dir = m_pics;
+        request.filter =
+            AnyCaseFilter(QStringLiteral("Bilder"), {QStringLiteral("bmp"), QStringLiteral("jpg")});
+        request.acceptLabel = QStringLiteral("Übertragen");
+        bool panelInside = false;
+        int tries = 0;
+        std::function<void()> drive = [&] {
+            QFileDialog* dlg = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
+                    dlg = d;
+            if (!dlg) {
+                if (++tries < 100)
+                    QTimer::singleShot(50, drive);
+                return;
+            }
+            panelInside = dlg->isAncestorOf(&panel) && panel.isVisible();
+            QTimer::singleShot(100, dlg, [dlg] { static_cast<QDialog*>(dlg)->reject(); });
+        };
+        QTimer::singleShot(50, drive);
+        const OpenPanelAnswer answer = FileDialogs::instance().openWithPanel(
+            nullptr, request, &panel, [&panel](const QString& p, const QStringList& names) {
+                panel.dsCmDlg_SelChange(p, names);
+            });
+        QVERIFY(panelInside);
+        QVERIFY(answer.cancelled);
+        QVERIFY(answer.names.isEmpty());
+        QVERIFY(panel.parent() == nullptr);
+    }
+
+    void anyCaseFilter() {
+        QCOMPARE(
+            AnyCaseFilter(QStringLiteral("Audio"), {QStringLiteral("wav"), QStringLiteral("722")}),
+            QStringLiteral("Audio (*.[wW][aA][vV] *.722)"));
     }
 
     void previewOfAnUnplayableKind() {

@@ -16,6 +16,7 @@
 #include "settings/sy.h"
 #include "simhandset.h"
 #include "simport.h"
+#include "text/mdlkonverter.h"
 #include "timebase.h"
 
 #include <QApplication>
@@ -24,7 +25,9 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -116,16 +119,22 @@ int main(int argc, char** argv) {
         const QString pc = dir.filePath(QStringLiteral("Bilder"));
         QDir().mkpath(pc);
         picture.save(pc + QStringLiteral("/Urlaub.jpg"));
-        QTimer::singleShot(300, [&] {
-            auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dlg)
-                fail("no upload dialog");
+        std::function<void()> drive = [&] {
+            QFileDialog* dlg = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
+                    dlg = d;
+            if (!dlg) {
+                QTimer::singleShot(100, drive);
+                return;
+            }
             dlg->selectFile(pc + QStringLiteral("/Urlaub.jpg"));
-            QTimer::singleShot(300, [dlg, &out] {
+            QTimer::singleShot(400, dlg, [dlg, &out] {
                 shoot(dlg, out + QStringLiteral("/ffs_upload_dialog.png"));
-                dlg->reject();
+                static_cast<QDialog*>(dlg)->reject();
             });
-        });
+        };
+        QTimer::singleShot(100, drive);
         FileDialogs::setInstance(nullptr);
         SetLastInitDir(QStringLiteral("frmPB"), QStringLiteral("dsCmDlg"), pc);
         page.FfsUpload(false);

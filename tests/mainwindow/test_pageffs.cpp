@@ -18,14 +18,14 @@
 
 #include "clsmmc.h"
 #include "controls/listview.h"
-#include "fixtures/ptysim.h"
-#include "link/comporttable.h"
-#include "link/ecomm.h"
-#include "link/mdlkommunikation.h"
 #include "filedialogs.h"
+#include "fixtures/ptysim.h"
 #include "frmmmc_view.h"
 #include "frmmmcopencontrols.h"
 #include "launcher.h"
+#include "link/comporttable.h"
+#include "link/ecomm.h"
+#include "link/mdlkommunikation.h"
 #include "msgbox.h"
 #include "obexserver.h"
 #include "pages/pageffs.h"
@@ -248,6 +248,15 @@ private slots:
             QCOMPARE(int(f.boxes.shown().size()), 1);
         }
         QVERIFY(f.page->isEnabled());
+    }
+
+    void enterKeyOpensAFolder() {
+        Fixture f;
+        QVERIFY(f.enter());
+        f.select({QStringLiteral("FOL_Sounds")});
+        f.page->lvwFFs->setFocus();
+        QTest::keyClick(f.page->lvwFFs, Qt::Key_Return);
+        QCOMPARE(f.page->txtFFscDirAct->text(), QStringLiteral("Mobile:\\Sounds"));
     }
 
     void doubleClickOnNothing() {
@@ -576,8 +585,10 @@ private slots:
             QVERIFY(image.save(path));
             ScriptedFileDialogs::PanelScript s;
             s.selections.push_back({path, {QStringLiteral("Foto.bmp")}});
-            s.answer = {{QStringLiteral("Foto.bmp")}, QStringLiteral("Foto.bmp"),
-                        dir.path() + QLatin1Char('/'), false};
+            s.answer = {{QStringLiteral("Foto.bmp")},
+                        QStringLiteral("Foto.bmp"),
+                        dir.path() + QLatin1Char('/'),
+                        false};
             dialogs.answerPanel(s);
             page.FfsUpload(false);
             QVERIFY2(boxes.shown().empty(), qPrintable(boxes.texts().join('|')));
