@@ -140,15 +140,15 @@ int main(int argc, char** argv) {
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x)
             image.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
-    image.save(pc + QStringLiteral("/Foto.bmp"));
-    image.save(pc + QStringLiteral("/Bild.jpg"), "JPG", 90);
-    writeFile(pc + QStringLiteral("/Melodie.mid"), midiFile());
-    writeFile(pc + QStringLiteral("/Klang.wav"), wavFile());
+    image.save(pc + QStringLiteral("/BenchFoto.bmp"));
+    image.save(pc + QStringLiteral("/BenchBild.jpg"), "JPG", 90);
+    writeFile(pc + QStringLiteral("/BenchMelodie.mid"), midiFile());
+    writeFile(pc + QStringLiteral("/BenchKlang.wav"), wavFile());
 
-    const Kind kinds[] = {{"BMP", 5, "Pictures", "Foto.bmp"},
-                          {"JPG", 12, "Pictures", "Bild.jpg"},
-                          {"MIDI", 6, "Sounds", "Melodie.mid"},
-                          {"WAV", 9, "Sounds", "Klang.wav"}};
+    const Kind kinds[] = {{"BMP", 5, "Pictures", "BenchFoto.bmp"},
+                          {"JPG", 12, "Pictures", "BenchBild.jpg"},
+                          {"MIDI", 6, "Sounds", "BenchMelodie.mid"},
+                          {"WAV", 9, "Sounds", "BenchKlang.wav"}};
     std::printf("%d baud, turnaround %d ms, max packet %d\n", kBaud, kTurnaroundMs, kMaxPacket);
     double worst = 0, worstCpu = 0;
     for (const Kind& k : kinds) {
@@ -166,8 +166,8 @@ int main(int argc, char** argv) {
                 {source, QStringLiteral("t"), alone.filePath(QStringLiteral("o"))}, alone.path(),
                 30);
         } else if (k.phoneType == 9) {
-            ConvertSoundG722(nullptr, source, alone.filePath(QStringLiteral("Klang.722")), nullptr,
-                             nullptr, 0, alone.path());
+            ConvertSoundG722(nullptr, source, alone.filePath(QStringLiteral("BenchKlang.722")),
+                             nullptr, nullptr, 0, alone.path());
         } else {
             frmMmcOpenControls panel;
             panel.ResetForUpload();
