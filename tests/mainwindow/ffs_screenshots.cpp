@@ -129,6 +129,10 @@ int main(int argc, char** argv) {
                 return;
             }
             dlg->selectFile(pc + QStringLiteral("/Urlaub.jpg"));
+            // The selection event as the dialog delivers it once its folder model is filled.
+            if (auto* panel = dlg->findChild<frmMmcOpenControls*>())
+                panel->dsCmDlg_SelChange(pc + QStringLiteral("/Urlaub.jpg"),
+                                         {QStringLiteral("Urlaub.jpg")});
             QTimer::singleShot(400, dlg, [dlg, &out] {
                 shoot(dlg, out + QStringLiteral("/ffs_upload_dialog.png"));
                 static_cast<QDialog*>(dlg)->reject();
