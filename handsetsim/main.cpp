@@ -140,6 +140,17 @@ int main(int argc, char** argv) {
         {QStringLiteral("preload-vcf"),
          QStringLiteral("Add every card of this .vcf file to the phone book store."),
          QStringLiteral("file")},
+        // File-system page.
+        {QStringLiteral("flash-total"), QStringLiteral("Handset memory in bytes."),
+         QStringLiteral("bytes")},
+        {QStringLiteral("free"), QStringLiteral("Fixed free-memory answer in bytes."),
+         QStringLiteral("bytes")},
+        {QStringLiteral("refuse-name"),
+         QStringLiteral("Refuse (0xC3) every request naming this object."), QStringLiteral("name")},
+        {QStringLiteral("hostile-names"), QStringLiteral("List hostile names in every folder.")},
+        {QStringLiteral("dead-from"),
+         QStringLiteral("Answer nothing from the k-th OBEX request packet on."),
+         QStringLiteral("k")},
     };
     p.addOptions(options);
     // The vCard phone book and the dialling prefixes.
@@ -322,6 +333,19 @@ int main(int argc, char** argv) {
     for (const QString& r : p.values(QStringLiteral("refuse")))
         if (!simvcard::addRefusal(obexCfg, r))
             usageError(QStringLiteral("--refuse wants op:k[:times[:code]]"));
+    if (p.isSet(QStringLiteral("flash-total")))
+        obexCfg.flashTotal = p.value(QStringLiteral("flash-total")).toLongLong();
+    if (p.isSet(QStringLiteral("free")))
+        obexCfg.ffs.fixedFree = p.value(QStringLiteral("free")).toLongLong();
+    if (p.isSet(QStringLiteral("refuse-name"))) {
+        ObexRefusal r;
+        r.name = p.value(QStringLiteral("refuse-name"));
+        obexCfg.refusals << r;
+    }
+    if (p.isSet(QStringLiteral("hostile-names")))
+        obexCfg.hostileNames = ObexSimConfig::defaultHostileNames();
+    if (p.isSet(QStringLiteral("dead-from")))
+        obexCfg.deadFromPacket = intOption(p, QStringLiteral("dead-from"), 1, 1 << 30);
     ObexServer obex(obexCfg);
     if (!p.isSet(QStringLiteral("empty")))
         obex.addDemoContent();

@@ -267,7 +267,7 @@ void ObexServer::addDemoContent() {
                  QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(2044, '\x11'), t);
     m_fs.addFile(QStringLiteral("Klingeltöne"), QStringLiteral("Melodie.mid"),
                  QByteArray("MThd\0\0\0\x06\0\0\0\x01\0\x60", 14), t);
-    m_fs.mkdirs(QStringLiteral("Sounds"), t);
+    AddFileSystemDemo(m_fs, t);
     m_pb.addEntry("BEGIN:VCARD\r\nVERSION:2.1\r\nN:Muster;Max\r\nTEL;HOME:0301234567\r\n"
                   "END:VCARD\r\n");
     m_pb.addEntry("BEGIN:VCARD\r\nVERSION:2.1\r\nN:Becker;Anna\r\nTEL;CELL:01701234567\r\n"
@@ -668,7 +668,8 @@ QByteArray ObexServer::memoryAnswer(const QByteArray& query) {
     if (selector == 0x01)
         value = total;
     else if (selector == 0x02)
-        value = std::max<qint64>(0, total - used);
+        value = !card && m_cfg.ffs.fixedFree >= 0 ? m_cfg.ffs.fixedFree
+                                                  : std::max<qint64>(0, total - used);
     else
         return frame(0xC0);
     if (m_cfg.noAppParams)

@@ -6,6 +6,7 @@
 // and the IrMC phone book store. Faults are switches in ObexSimConfig.
 
 #include "irmcstore.h"
+#include "simffs.h"
 #include "simfs.h"
 #include "simhandset.h"
 
@@ -73,6 +74,8 @@ struct ObexSimConfig {
     // A GET answer's Length header announces the object, its body holds this many bytes
     // fewer (negative: more).
     int shortBody = 0;
+    // The file-system page's switches.
+    FfsSimOptions ffs;
 
     // "Service unavailable" (0xD0, as the handset sends it) for the next n reads of `name`.
     static ObexRefusal serviceUnavailable(int times,

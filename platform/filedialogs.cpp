@@ -1,7 +1,9 @@
 #include "filedialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QRegularExpression>
 
 namespace {
@@ -53,6 +55,65 @@ QString filterFor(const QString& filter, const QString& path) {
 
 } // namespace
 
+QString AnyCaseFilter(const QString& description, const QStringList& extensions) {
+    QStringList patterns;
+    for (const QString& ext : extensions) {
+        QString p = QStringLiteral("*.");
+        for (const QChar c : ext) {
+            if (c.isLetter())
+                p += QLatin1Char('[') + c.toLower() + c.toUpper() + QLatin1Char(']');
+            else
+                p += c;
+        }
+        patterns << p;
+    }
+    return description + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
+OpenPanelAnswer FileDialogs::openWithPanel(QWidget* parent, const OpenPanelRequest& request,
+                                           QWidget* panel, const OpenPanelSelection& onSelection) {
+    QFileDialog dlg(parent, request.title, request.dir, request.filter);
+    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    dlg.setOption(QFileDialog::HideNameFilterDetails, true);
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setFileMode(request.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    if (!request.acceptLabel.isEmpty())
+        dlg.setLabelText(QFileDialog::Accept, request.acceptLabel);
+    if (!request.rejectLabel.isEmpty())
+        dlg.setLabelText(QFileDialog::Reject, request.rejectLabel);
+    if (auto* grid = qobject_cast<QGridLayout*>(dlg.layout()); grid && panel) {
+        grid->addWidget(panel, 0, grid->columnCount(), grid->rowCount(), 1);
+        panel->show(); // hidden when the previous dialog gave it back
+    }
+    QObject::connect(&dlg, &QFileDialog::currentChanged, &dlg, [&](const QString& path) {
+        if (!onSelection)
+            return;
+        QStringList names;
+        for (const QString& f : dlg.selectedFiles())
+            names << QFileInfo(f).fileName();
+        onSelection(path, names);
+    });
+    OpenPanelAnswer answer;
+    const bool accepted = dlg.exec() == QDialog::Accepted;
+    if (panel) {
+        panel->hide();
+        panel->setParent(nullptr);
+    }
+    if (!accepted)
+        return answer;
+    const QStringList files = dlg.selectedFiles();
+    if (files.isEmpty())
+        return answer;
+    answer.cancelled = false;
+    answer.folder = QFileInfo(files.first()).absolutePath();
+    if (!answer.folder.endsWith(QLatin1Char('/')))
+        answer.folder += QLatin1Char('/');
+    for (const QString& f : files)
+        answer.names << QFileInfo(f).fileName();
+    answer.fileName = answer.names.first();
+    return answer;
+}
+
 FileDialogs& FileDialogs::instance() {
     return g_current ? *g_current : g_real;
 }
@@ -100,4 +161,23 @@ QString ScriptedFileDialogs::saveFile(QWidget*, const QString& title, const QStr
 
 QString ScriptedFileDialogs::chooseFolder(QWidget*, const QString& title, const QString& dir) {
     return next({QStringLiteral("folder"), title, dir, QString()}).value(0);
+}
+
+OpenPanelAnswer ScriptedFileDialogs::openWithPanel(QWidget*, const OpenPanelRequest& request,
+                                                   QWidget* panel,
+                                                   const OpenPanelSelection& onSelection) {
+    panelCalls.push_back(request);
+    calls.push_back({QStringLiteral("panel"), request.title, request.dir, request.filter});
+    if (m_panelAnswers.empty())
+        qFatal("ScriptedFileDialogs: unexpected panel dialog \"%s\"", qPrintable(request.title));
+    const PanelScript script = m_panelAnswers.front();
+    m_panelAnswers.pop_front();
+    for (const auto& [path, names] : script.selections)
+        if (onSelection)
+            onSelection(path, names);
+    if (script.whileOpen)
+        script.whileOpen();
+    if (panel)
+        panel->setParent(nullptr);
+    return script.answer;
 }

@@ -4,9 +4,31 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <vector>
 
 class QWidget;
+
+// An open dialog that shows a panel of the caller beside its file list.
+struct OpenPanelRequest {
+    QString title;
+    QString dir;
+    QString filter; // Qt form; see AnyCaseFilter
+    bool multiple = false;
+    QString acceptLabel;
+    QString rejectLabel;
+};
+struct OpenPanelAnswer {
+    QStringList names; // the selected files' names, without folder
+    QString fileName;  // the first of them
+    QString folder;    // ends with "/": folder + name is the full path
+    bool cancelled = true;
+};
+// Called whenever the current file changes: its full path and the names selected then.
+using OpenPanelSelection = std::function<void(const QString& path, const QStringList& names)>;
+
+// "Bilder (*.bmp *.gif)" whose patterns match the extensions in any letter case.
+QString AnyCaseFilter(const QString& description, const QStringList& extensions);
 
 class FileDialogs {
 public:
@@ -18,6 +40,9 @@ public:
     virtual QString saveFile(QWidget* parent, const QString& title, const QString& dir,
                              const QString& filter, QString* selectedFilter = nullptr) = 0;
     virtual QString chooseFolder(QWidget* parent, const QString& title, const QString& dir) = 0;
+    // A non-native dialog hosting `panel` (given back to no parent afterwards).
+    virtual OpenPanelAnswer openWithPanel(QWidget* parent, const OpenPanelRequest& request,
+                                          QWidget* panel, const OpenPanelSelection& onSelection);
 
     static FileDialogs& instance();
     static void setInstance(FileDialogs* d); // nullptr restores the real one
@@ -36,6 +61,16 @@ public:
     ScriptedFileDialogs();
     ~ScriptedFileDialogs() override;
     void answer(const QStringList& paths) { m_answers.push_back(paths); }
+    // The panel dialog: the selection events it plays (path, names), then its answer.
+    struct PanelScript {
+        std::vector<std::pair<QString, QStringList>> selections;
+        OpenPanelAnswer answer;
+        std::function<void()> whileOpen; // runs after the selections (e.g. a screenshot)
+    };
+    void answerPanel(const PanelScript& script) { m_panelAnswers.push_back(script); }
+    OpenPanelAnswer openWithPanel(QWidget* parent, const OpenPanelRequest& request, QWidget* panel,
+                                  const OpenPanelSelection& onSelection) override;
+    std::vector<OpenPanelRequest> panelCalls;
     QStringList openFiles(QWidget*, const QString& title, const QString& dir, const QString& filter,
                           bool multiple) override;
     QString saveFile(QWidget*, const QString& title, const QString& dir, const QString& filter,
@@ -46,4 +81,5 @@ public:
 private:
     QStringList next(const Call& c);
     std::deque<QStringList> m_answers;
+    std::deque<PanelScript> m_panelAnswers;
 };

@@ -1,0 +1,27 @@
+#pragma once
+// Sound conversion for upload: a WAV or MP3 file becomes the handset's G.722 sound file.
+// SoX makes raw 32 kHz mono 8-bit signed samples, the encoder g722enc encodes them, and the
+// first byte of every byte pair of its output becomes the destination.
+
+#include <QString>
+#include <cstdint>
+
+class QLabel;
+class QProgressBar;
+class QWidget;
+
+// The helper programs, by absolute path. Tests may point them elsewhere.
+struct SoundHelpers {
+    QString sox;     // "" = /usr/bin/sox
+    QString encoder; // "" = g722enc in the program folder (Sy.Paths.Exe)
+};
+SoundHelpers& soundHelpers();
+QString SoxProgram();
+QString G722EncoderProgram();
+
+// `workDir` holds the working files (<base>.raw, <base>.722; base = the destination's name
+// cut before its first "."). `trimSeconds` 0 keeps the whole sound. True only when both
+// helpers ended with status 0, the raw file is not empty, the encoder's output is not
+// empty and of even length, and the destination was written.
+bool ConvertSoundG722(QWidget* owner, const QString& source, const QString& destination, QLabel* pn,
+                      QProgressBar* prg, int16_t trimSeconds, const QString& workDir);

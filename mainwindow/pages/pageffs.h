@@ -1,0 +1,81 @@
+#pragma once
+// The file-system page of the main window: one handset folder in a list, navigation,
+// download, delete, preview, and the upload. It works over the one OBEX client, whose
+// session the navigation opens and closes; the page never does.
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+
+class clsMmc;
+class frmMmcOpenControls;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QToolBar;
+class QTreeWidget;
+class ucFfsMem;
+
+class PageFFS : public QWidget {
+    Q_OBJECT
+public:
+    explicit PageFFS(clsMmc* mmc, QWidget* parent = nullptr);
+    ~PageFFS() override;
+
+    // The status panel "sta" and the progress bar "prg" of the main window; until they are
+    // set the page uses hidden ones of its own.
+    void setStatusControls(QLabel* sta, QProgressBar* prg);
+    // The window the busy handlers disable (default: the page's own window).
+    void setBusyWindow(QWidget* window);
+    // Connects the client's five events to the handlers below.
+    void connectMmcEvents();
+
+    void FfsListRefresh();
+    void FFSMemAct();
+    void lvwFFs_DblClick();
+    // "open", "save", "del", "show", "refresh".
+    void tlbFFS_ButtonClick(const QString& key);
+    void mnuFFSsave_Sel_Click(int index);
+    void FfsUpload(bool multiple);
+
+    void Mmc_BusyOn();
+    void Mmc_BusyOff();
+    void Mmc_BytesRxed(float sngCount);
+    void Mmc_DirChange(const QString& strNewDir);
+    void Mmc_LongTimeOutMsg(const QString& strMsg);
+
+    QLabel* staPanel() const { return m_sta; }
+    QProgressBar* progressBar() const { return m_prg; }
+    frmMmcOpenControls* uploadPanel() const { return m_panel; }
+
+    QToolBar* tlbFFS = nullptr;
+    QTreeWidget* lvwFFs = nullptr;
+    QLabel* lblFFScDirAct = nullptr;
+    QLineEdit* txtFFscDirAct = nullptr;
+    ucFfsMem* ucFfsMem1 = nullptr;
+    QMenu* mnuFFSsave = nullptr;
+    QAction* mnuFFSsave_Sel[4] = {};
+
+signals:
+    // Status text written to the panel "sta" (also when it is the main window's).
+    void statusChanged(const QString& text);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class UploadHost;
+    QAction* button(const QString& key) const;
+    void setStatus(const QString& text);
+    void downloadSelected(const QString& folder);
+
+    clsMmc* m_mmc;
+    QPointer<QWidget> m_busyWindow;
+    QLabel* m_sta = nullptr;
+    QProgressBar* m_prg = nullptr;
+    frmMmcOpenControls* m_panel = nullptr;
+    int m_holdBusy = 0;
+};

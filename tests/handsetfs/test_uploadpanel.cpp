@@ -1,0 +1,359 @@
+// The upload dialog's panel: sizes by phone type and folder, the selection event, and the
+// conversion of the chosen picture (size, depth, format, name).
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QImage>
+#include <QImageReader>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QtEndian>
+#include <functional>
+
+#include "filedialogs.h"
+#include "frmmmcopencontrols.h"
+#include "msgbox.h"
+#include "settings/sy.h"
+#include "soundplayer.h"
+#include "timebase.h"
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+class TestUploadPanel : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString m_work;
+    QString m_pics; // ends with "/"
+
+    QString picture(const QString& name, QSize size = {300, 200}) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(qRgb(10, 200, 30));
+        const QString path = m_pics + name;
+        image.save(path, name.endsWith(QLatin1String(".gif")) ? "PNG" : nullptr);
+        return path;
+    }
+
+private slots:
+    void initTestCase() {
+        m_work = m_dir.filePath(QStringLiteral("work"));
+        QDir().mkpath(m_work);
+        m_pics = m_dir.filePath(QStringLiteral("pics")) + QLatin1Char('/');
+        QDir().mkpath(m_pics);
+    }
+    void init() {
+        Sy = SystemRecord{};
+        timebase::setScale(0.01);
+    }
+
+    void sizes_data() {
+        QTest::addColumn<int>("phoneType");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QSize>("target");
+        QTest::addColumn<QSize>("preview");
+        QTest::addColumn<bool>("jpgChoice");
+        QTest::newRow("type 5 pictures") << 5 << 1 << QSize(128, 160) << QSize(128, 160) << false;
+        QTest::newRow("type 6 clips") << 6 << 3 << QSize(128, 100) << QSize(128, 100) << false;
+        QTest::newRow("type 8 pictures, halved")
+            << 8 << 1 << QSize(240, 320) << QSize(120, 160) << true;
+        QTest::newRow("type 8 clips") << 8 << 3 << QSize(40, 40) << QSize(40, 40) << true;
+        QTest::newRow("type 9 pictures") << 9 << 1 << QSize(128, 160) << QSize(128, 160) << true;
+        QTest::newRow("type 9 clips") << 9 << 3 << QSize(128, 86) << QSize(128, 86) << true;
+        QTest::newRow("type 12 pictures") << 12 << 1 << QSize(240, 320) << QSize(120, 160) << true;
+        QTest::newRow("type 12 clips") << 12 << 3 << QSize(240, 160) << QSize(120, 80) << true;
+        QTest::newRow("type 13 clips") << 13 << 3 << QSize(240, 172) << QSize(120, 86) << true;
+    }
+    void sizes() {
+        QFETCH(int, phoneType);
+        QFETCH(int, mode);
+        QFETCH(QSize, target);
+        QFETCH(QSize, preview);
+        QFETCH(bool, jpgChoice);
+        Sy.PhoneType = phoneType;
+        frmMmcOpenControls panel;
+        panel.ResetForUpload();
+        panel.SetLogoSize(mode);
+        QCOMPARE(panel.targetSize(), target);
+        QCOMPARE(panel.previewSize(), preview);
+        QCOMPARE(panel.Label1[2]->text(),
+                 QStringLiteral("Bilder werden grundsätzlich auf %1x%2 Pixel entsprechend den "
+                                "Fähigkeiten des Telefons angepasst.")
+                     .arg(target.width())
+                     .arg(target.height()));
+        QCOMPARE(!panel.cmbJPGCompression->isHidden(), jpgChoice);
+        QCOMPARE(panel.cmbJPGCompression->currentText(), QStringLiteral("80%"));
+        QCOMPARE(panel.cmbTrimWav->currentText(), QStringLiteral("15"));
+    }
+
+    // The phone type is read at each upload, not once when the panel was made.
+    void followsPhoneType() {
+        Sy.PhoneType = 5;
+        frmMmcOpenControls panel;
+        Sy.PhoneType = 12;
+        panel.ResetForUpload();
+        panel.SetLogoSize(1);
+        QCOMPARE(panel.targetSize(), QSize(240, 320));
+        QVERIFY(!panel.cmbJPGCompression->isHidden());
+    }
+
+    void conversion_data() {
+        QTest::addColumn<int>("phoneType");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("quality");
+        QTest::addColumn<QString>("sentName");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("bmpBits"); // 0: a JPG
+        QTest::newRow("type 5: 24-bit BMP") << 5 << 1 << "Sonne.jpg"
+                                            << "80%"
+                                            << "Sonne.bmp" << QSize(128, 160) << 24;
+        QTest::newRow("type 9: JPG 128x160") << 9 << 1 << "Sonne.bmp"
+                                             << "80%"
+                                             << "Sonne.jpg" << QSize(128, 160) << 0;
+        QTest::newRow("type 12: JPG 240x320") << 12 << 1 << "Blume.png.gif"
+                                              << "100%"
+                                              << "Blume.jpg" << QSize(240, 320) << 0;
+        QTest::newRow("type 8 clip: 40x40 whatever the proportions")
+            << 8 << 3 << "Breit.bmp"
+            << "60%"
+            << "Breit.jpg" << QSize(40, 40) << 0;
+        QTest::newRow("several dots: name before the first") << 6 << 3 << "a.b.c.bmp"
+                                                             << "80%"
+                                                             << "a.bmp" << QSize(128, 100) << 24;
+        QTest::newRow("more than 16 characters: the first 16")
+            << 6 << 1 << "Sehr langer Bildname.jpg"
+            << "80%"
+            << "Sehr langer Bild.bmp" << QSize(128, 160) << 24;
+    }
+    void conversion() {
+        QFETCH(int, phoneType);
+        QFETCH(int, mode);
+        QFETCH(QString, source);
+        QFETCH(QString, quality);
+        QFETCH(QString, sentName);
+        QFETCH(QSize, size);
+        QFETCH(int, bmpBits);
+        MsgBox::Scripted boxes;
+        Sy.PhoneType = phoneType;
+        const QString path = picture(source);
+        frmMmcOpenControls panel;
+        panel.ResetForUpload();
+        panel.SetLogoSize(mode);
+        panel.cmbJPGCompression->setCurrentText(quality);
+        panel.dsCmDlg_SelChange(path, {source});
+        QCOMPARE(panel.TypeOfSelFile(), 1);
+        QCOMPARE(panel.frames->currentWidget(), panel.fraBmpPrev);
+        QCOMPARE(panel.imgPrev0->pixmap().size(), panel.previewSize());
+        const QStringList files = panel.GetSelFiles(m_pics, {source}, m_work);
+        QCOMPARE(files, QStringList{QDir(m_work).filePath(sentName)});
+        QImageReader reader(files.first());
+        QCOMPARE(reader.size(), size);
+        QCOMPARE(reader.format(), bmpBits ? QByteArray("bmp") : QByteArray("jpeg"));
+        if (bmpBits) {
+            QFile f(files.first());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray head = f.read(30);
+            QCOMPARE(qFromLittleEndian<quint16>(head.constData() + 28), quint16(bmpBits));
+        }
+        QVERIFY(boxes.shown().empty());
+    }
+
+    void severalFilesAreNotConverted() {
+        Sy.PhoneType = 9;
+        frmMmcOpenControls panel;
+        panel.ResetForUpload();
+        panel.SetLogoSize(1);
+        const QString a = picture(QStringLiteral("x1.bmp"));
+        picture(QStringLiteral("x2.bmp"));
+        panel.dsCmDlg_SelChange(a, {QStringLiteral("x1.bmp"), QStringLiteral("x2.bmp")});
+        QCOMPARE(panel.TypeOfSelFile(), 0);
+        QCOMPARE(panel.GetSelFiles(m_pics, {"x1.bmp", "x2.bmp"}, m_work),
+                 (QStringList{m_pics + "x1.bmp", m_pics + "x2.bmp"}));
+    }
+
+    void brokenPicture() {
+        MsgBox::Scripted boxes;
+        boxes.answer(MsgBox::Result::Ok);
+        boxes.answer(MsgBox::Result::Ok);
+        Sy.PhoneType = 9;
+        frmMmcOpenControls panel;
+        panel.ResetForUpload();
+        panel.SetLogoSize(1);
+        const QString path = m_pics + QStringLiteral("kaputt.jpg");
+        writeFile(path, QByteArray("\xFF\xD8\xFF\xE0garbage", 11));
+        panel.dsCmDlg_SelChange(path, {QStringLiteral("kaputt.jpg")});
+        QCOMPARE(boxes.texts().value(0),
+                 QStringLiteral("Die Datei ") + path +
+                     QStringLiteral(" ist fehlerhaft und kann nicht geladen werden. Sie sollten "
+                                    "diese Datei überprüfen und ggf. löschen."));
+        QCOMPARE(panel.frames->currentWidget(), panel.fraPrevDesc);
+        // Confirmed all the same: nothing is sent.
+        QVERIFY(panel.GetSelFiles(m_pics, {QStringLiteral("kaputt.jpg")}, m_work).isEmpty());
+    }
+
+    void invalidSelection() {
+        MsgBox::Scripted boxes;
+        boxes.answer(MsgBox::Result::Ok);
+        Sy.PhoneType = 9;
+        frmMmcOpenControls panel;
+        panel.ResetForUpload();
+        QVERIFY(panel.GetSelFiles(m_pics, {QStringLiteral("gibtsnicht.bmp")}, m_work).isEmpty());
+        QCOMPARE(boxes.texts(),
+                 QStringList{QStringLiteral(
+                     "Datei wurde nicht im zugehörigen Ordner ausgewählt - Auswahl ungültig.")});
+        QCOMPARE(boxes.shown().front().icon, MsgBox::Icon::Information);
+    }
+
+    // A picture chosen earlier does not make a later WAV a picture, and a name returned
+    // without a selection event is judged by itself.
+    void kindFollowsTheReturnedFile() {
+        Sy.PhoneType = 9;
+        frmMmcOpenControls panel;
+        panel.ResetForUpload();
+        panel.SetLogoSize(1);
+        const QString pic = picture(QStringLiteral("vorher.bmp"));
+        panel.dsCmDlg_SelChange(pic, {QStringLiteral("vorher.bmp")});
+        const QString wav = m_pics + QStringLiteral("Ton.wav");
+        writeFile(wav, "RIFF");
+        panel.dsCmDlg_SelChange(wav, {QStringLiteral("Ton.wav")});
+        QCOMPARE(panel.TypeOfSelFile(), 0);
+        QCOMPARE(panel.frames->currentWidget(), panel.fraWav);
+        QCOMPARE(panel.GetSelFiles(m_pics, {QStringLiteral("Ton.wav")}, m_work), QStringList{wav});
+
+        panel.ResetForUpload();
+        QCOMPARE(panel.GetSelFiles(m_pics, {QStringLiteral("Ton.wav")}, m_work), QStringList{wav});
+    }
+
+    void midiTooLarge_data() {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("32000 bytes") << 32000 << false;
+        QTest::newRow("32001 bytes") << 32001 << true;
+    }
+    void midiTooLarge() {
+        QFETCH(int, size);
+        QFETCH(bool, warned);
+        frmMmcOpenControls panel;
+        const QString mid = m_pics + QStringLiteral("lied.mid");
+        writeFile(mid, QByteArray(size, 'm'));
+        panel.dsCmDlg_SelChange(mid, {QStringLiteral("lied.mid")});
+        QCOMPARE(panel.TypeOfSelFile(), 2);
+        QCOMPARE(!panel.lblMidiToLarge->isHidden(), warned);
+        QCOMPARE(panel.cmdSndStart0Tag, mid);
+    }
+
+    void trimSeconds_data() {
+        QTest::addColumn<bool>("ticked");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("not ticked") << false << "20" << 0;
+        QTest::newRow("ticked 05") << true << "05" << 5;
+        QTest::newRow("letters: 15") << true << "abc" << 15;
+        QTest::newRow("zero: 15") << true << "0" << 15;
+    }
+    void trimSeconds() {
+        QFETCH(bool, ticked);
+        QFETCH(QString, text);
+        QFETCH(int, seconds);
+        frmMmcOpenControls panel;
+        panel.chkTrimWav->setChecked(ticked);
+        QCOMPARE(panel.cmbTrimWav->isEnabled(), ticked);
+        panel.cmbTrimWav->setCurrentText(text);
+        QCOMPARE(int(panel.TrimSeconds()), seconds);
+    }
+
+    // Both start buttons play the file of the selection; a trimmed preview stops itself.
+    void trimmedPreviewStops() {
+        FakeSoundPlayer player;
+        frmMmcOpenControls panel;
+        const QString wav = m_pics + QStringLiteral("Ton.wav");
+        writeFile(wav, "RIFF");
+        panel.dsCmDlg_SelChange(wav, {QStringLiteral("Ton.wav")});
+        panel.chkTrimWav->setChecked(true);
+        panel.cmbTrimWav->setCurrentText(QStringLiteral("05"));
+        panel.cmdSndStart[1]->click();
+        QCOMPARE(player.played, QStringList{wav});
+        QVERIFY(panel.cmdSndStop[0]->isEnabled() && panel.cmdSndStop[1]->isEnabled());
+        QVERIFY(panel.tmrStopWav->isActive());
+        QTRY_VERIFY(!panel.cmdSndStop[0]->isEnabled());
+        QVERIFY(!panel.cmdSndStop[1]->isEnabled());
+        QVERIFY(!player.isPlaying());
+    }
+
+    // The real dialog hosts the panel beside its list; cancelled, it hands back nothing,
+    // and the panel survives it for the next upload.
+    void realDialogHostsThePanel() {
+        Sy.PhoneType = 9;
+        frmMmcOpenControls panel;
+        panel.ResetForUpload();
+        panel.SetLogoSize(1);
+        const QString path = picture(QStringLiteral("Auswahl.jpg"));
+        OpenPanelRequest request;
+        request.title = QStringLiteral("Datei auf zum Telefon übertragen");
+        request.dir = m_pics;
+        request.filter =
+            AnyCaseFilter(QStringLiteral("Bilder"), {QStringLiteral("bmp"), QStringLiteral("jpg")});
+        request.acceptLabel = QStringLiteral("Übertragen");
+        bool panelInside = false;
+        int tries = 0;
+        std::function<void()> drive = [&] {
+            QFileDialog* dlg = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
+                    dlg = d;
+            if (!dlg) {
+                if (++tries < 100)
+                    QTimer::singleShot(50, drive);
+                return;
+            }
+            panelInside = dlg->isAncestorOf(&panel) && panel.isVisible();
+            QTimer::singleShot(100, dlg, [dlg] { static_cast<QDialog*>(dlg)->reject(); });
+        };
+        QTimer::singleShot(50, drive);
+        const OpenPanelAnswer answer = FileDialogs::instance().openWithPanel(
+            nullptr, request, &panel, [&panel](const QString& p, const QStringList& names) {
+                panel.dsCmDlg_SelChange(p, names);
+            });
+        QVERIFY(panelInside);
+        QVERIFY(answer.cancelled);
+        QVERIFY(answer.names.isEmpty());
+        QVERIFY(panel.parent() == nullptr);
+    }
+
+    void anyCaseFilter() {
+        QCOMPARE(
+            AnyCaseFilter(QStringLiteral("Audio"), {QStringLiteral("wav"), QStringLiteral("722")}),
+            QStringLiteral("Audio (*.[wW][aA][vV] *.722)"));
+    }
+
+    void previewOfAnUnplayableKind() {
+        MsgBox::Scripted boxes;
+        boxes.answer(MsgBox::Result::Ok);
+        FakeSoundPlayer player;
+        frmMmcOpenControls panel;
+        panel.cmdSndStart0Tag = m_pics + QStringLiteral("x.722");
+        panel.cmdSndStart_Click();
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral(
+                                    "Diese Datei kann in der Vorschau nicht geöffnet werden.")});
+        QVERIFY(player.played.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestUploadPanel)
+#include "test_uploadpanel.moc"
