@@ -75,7 +75,11 @@ void frmMmc_View::unload() {
 frmMmc_View::frmMmc_View(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("frmMmc_View"));
     setWindowTitle(QStringLiteral("Korvo - Dateivorschau"));
-    setMinimumSize(kMinW, kMinH);
+    // The status texts must fit beside the progress panel in the font of this desktop.
+    setMinimumSize(qMax(kMinW, fontMetrics().horizontalAdvance(QStringLiteral(
+                                   "1:1 nicht möglich - verkleinerter Darstellung")) +
+                                   160),
+                   kMinH);
     auto* outer = new QVBoxLayout(this);
 
     auto* top = new QHBoxLayout;
@@ -211,7 +215,7 @@ QSize frmMmc_View::pictureSize() const {
 void frmMmc_View::Form_Present(const QString& path, const QString& shownName, int16_t mode) {
     cmdBmp1zu1->setEnabled(false);
     setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
-    resize(kMinW, kMinH);
+    resize(minimumWidth(), kMinH);
     if (m_presented.isEmpty() && mode == 0)
         show();
     m_presented = path;
@@ -281,10 +285,10 @@ void frmMmc_View::presentPicture() {
     if (factor > 1.0f) {
         m_shown = pic;
         imgBmp->setPixmap(*m_pixmap);
-        int w = kMinW, h = kMinH;
+        int w = minimumWidth(), h = kMinH;
         if (pic.height() > kMinH)
             h = pic.height() + topReserve;
-        if (pic.width() > kMinW)
+        if (pic.width() > w)
             w = pic.width() + leftReserve;
         resize(w, h);
         m_layoutReady = true;
