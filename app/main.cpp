@@ -1,4 +1,7 @@
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QTreeWidget>
 #include <cstdio>
 
@@ -13,6 +16,11 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(kAppName);
     QApplication::setOrganizationName("Tannhoff Computer");
+    // Qt's own dialogs (the file dialogs above all) speak German like the rest of Korvo.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
+                     QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
 
     searchHooks().showMainWindow = [] {
         frmPB& window = frmPB::instance();
