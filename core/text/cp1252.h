@@ -16,5 +16,7 @@ QChar toUnicode(unsigned char byte);
 QByteArray fromUnicode(const QString& text, bool* ok = nullptr);
 // The byte of one character, or -1 when the code page lacks it.
 int byteOf(QChar c);
+// Whether every character of the text has its byte.
+bool fits(const QString& text);
 
 } // namespace cp1252
