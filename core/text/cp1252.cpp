@@ -36,6 +36,10 @@ int byteOf(QChar c) {
     return -1;
 }
 
+QString narrowed(const QString& text) {
+    return toUnicode(fromUnicode(text));
+}
+
 bool fits(const QString& text) {
     for (const QChar c : text)
         if (byteOf(c) < 0)

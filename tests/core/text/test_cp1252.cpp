@@ -40,6 +40,7 @@ private slots:
         QCOMPARE(cp1252::fromUnicode(QStringLiteral("a\u4E2Db"), &ok), QByteArray("a?b"));
         QVERIFY(!ok);
         QVERIFY(!cp1252::fits(QStringLiteral("a\u4E2Db")));
+        QCOMPARE(cp1252::narrowed(QStringLiteral("\u20ACa\u4E2Db")), QStringLiteral("\u20ACa?b"));
     }
 };
 
