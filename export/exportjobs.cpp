@@ -42,6 +42,12 @@ public:
             m_f.busy(false);
         m_on = false;
     }
+    // The closing steps of a job: progress gone, not busy, the outcome in the status bar.
+    void finish(const QString& status) {
+        m_f.progressHide();
+        end();
+        m_f.status(status);
+    }
 
 private:
     ExportFeedback& m_f;
@@ -174,14 +180,10 @@ bool Export2Csv(CsvJob& job, const ExportList& list, const ExportChoice& choice,
                                       "wenden Sie sich bitte an den Programmautor.")
                  : QStringLiteral("Beim Export ist ein Fehler %1 aufgetreten.").arg(error) + kCrLf +
                        QStringLiteral("Bitte wenden Sie sich an den Programmautor."));
-        feedback.progressHide();
-        busy.end();
-        feedback.status(kAborted);
+        busy.finish(kAborted);
         return false;
     }
-    feedback.progressHide();
-    busy.end();
-    feedback.status(kDone);
+    busy.finish(kDone);
     info(kDone);
     return true;
 }
@@ -255,14 +257,10 @@ bool exportOffice(OfficeJob& job, const ExportList& list, const ExportChoice& ch
     if (error) {
         job.writtenPath.clear();
         warn(QStringLiteral("Beim Export ist ein Fehler %1 aufgetreten.").arg(error));
-        feedback.progressHide();
-        busy.end();
-        feedback.status(kAborted);
+        busy.finish(kAborted);
         return false;
     }
-    feedback.progressHide();
-    busy.end();
-    feedback.status(kDone);
+    busy.finish(kDone);
     OpenExportedFile(job.writtenPath);
     return true;
 }

@@ -7,7 +7,7 @@
 
 #include <QFileInfo>
 
-#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -41,13 +41,11 @@ int selectedOption(const QString& list, const QString& name, const QList<float>&
     return selected;
 }
 
-// Stored numbers round half to even, as the program always did.
-long rounded(float value) {
-    return std::lrint(value);
-}
-
 bool checked(const QString& list, const QString& name, bool defaultValue) {
-    return rounded(num(list, name, defaultValue ? 1.0f : 0.0f)) != 0;
+    const int32_t fallback = defaultValue ? 1 : 0;
+    return ReadIniInt(kExportSection, key(list, name), fallback,
+                      std::numeric_limits<int32_t>::min(),
+                      std::numeric_limits<int32_t>::max()) != 0;
 }
 
 QString folderOf(const QString& path) {
@@ -74,8 +72,8 @@ ExportSettings LoadExportSettings(const QString& list, const QString& displayNam
 
     s.dest = selectedOption(list, QStringLiteral("optDest"), {0, 0, -1, 0});
     const int preferred = preferredSep >= 0 && preferredSep <= 4 ? preferredSep : 0;
-    const long sep = rounded(num(list, QStringLiteral("cmbCsvSep"), float(preferred)));
-    s.sepIndex = sep >= 0 && sep <= 4 ? int(sep) : preferred;
+    s.sepIndex =
+        ReadIniInt(kExportSection, key(list, QStringLiteral("cmbCsvSep")), preferred, 0, 4);
     s.csvReplace = str(list, QStringLiteral("txtCsvReplace"), QStringLiteral(" "));
     s.csvPath = str(list, QStringLiteral("txtCsvPath"), documents + QStringLiteral(".csv"));
     s.htmlTemplatePath = str(list, QStringLiteral("txtHtmlTemplatePath"),

@@ -7,10 +7,6 @@
 namespace {
 
 // Texts reach the import as the 8-bit code page the handset's names use.
-QString ansi(const QString& text) {
-    return cp1252::toUnicode(cp1252::fromUnicode(text));
-}
-
 QString* textField(WabContact& c, uint32_t tag) {
     using namespace AddressBook::Tag;
     switch (tag) {
@@ -187,7 +183,7 @@ PropValue clsWab::PropValueToString(const WabContact& contact, uint32_t tag) {
         if (!lib.getString(m_handle, entry, tag, text))
             return result;
         result.kind = PropValue::Kind::Text;
-        result.text = ansi(TrimTrailingNulls(text));
+        result.text = cp1252::narrowed(TrimTrailingNulls(text));
         return result;
     }
     case AddressBook::PT_MV_STRING8: {
@@ -199,7 +195,7 @@ PropValue clsWab::PropValueToString(const WabContact& contact, uint32_t tag) {
             QString value;
             if (!lib.mvData(m_handle, entry, tag, k - 1, value))
                 return PropValue();
-            gathered += u'|' + ansi(TrimTrailingNulls(value));
+            gathered += u'|' + cp1252::narrowed(TrimTrailingNulls(value));
         }
         result.kind = PropValue::Kind::Text;
         result.text = gathered.mid(1);

@@ -1,9 +1,9 @@
 #include "frmimportpb.h"
 
 #include "controls/mdlpanelcontrol.h"
+#include "controls/validatefocus.h"
 #include "filedialogs.h"
 #include "importcolumns.h"
-#include "importvalidate.h"
 #include "msgbox.h"
 #include "settings/settingsstore.h"
 #include "settings/sy.h"
@@ -640,25 +640,33 @@ void frmImportPb::connectHandlers() {
         autoRefresh();
     });
     connect(cmbAmtMinLen, &QComboBox::activated, this, [this] { autoRefresh(); });
-    ImportValidateOnFocusOut(txtAmt, {cmdAbbruch}, [this](const QString& text) {
-        if (IsNonNegativeInteger(text)) {
+    ValidateOnFocusOut(
+        txtAmt, {cmdAbbruch},
+        [this](const QString& text) {
+            if (!IsNonNegativeInteger(text))
+                return false;
             autoRefresh();
             return true;
-        }
-        MsgBox::show(
-            QStringLiteral("Bitte geben Sie für die Amtsholung einen Wert von 0 bis 999 ein."),
-            MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation);
-        return false;
-    });
-    ImportValidateOnFocusOut(txtCountry, {cmdAbbruch}, [this](const QString& text) {
-        const bool ok = IsValidCountryCode(text);
-        if (!ok)
+        },
+        [] {
+            MsgBox::show(
+                QStringLiteral("Bitte geben Sie für die Amtsholung einen Wert von 0 bis 999 ein."),
+                MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation);
+        });
+    ValidateOnFocusOut(
+        txtCountry, {cmdAbbruch},
+        [this](const QString& text) {
+            if (!IsValidCountryCode(text))
+                return false;
+            autoRefresh();
+            return true;
+        },
+        [this] {
             MsgBox::show(QStringLiteral("Bitte geben Sie die eigene Ladesvorwahl mit einem + "
                                         "beginnend ein. Für Deutschland +49"),
                          MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation);
-        autoRefresh();
-        return ok;
-    });
+            autoRefresh();
+        });
     for (int m = 0; m < 2; ++m) {
         connect(chkMarkExistingContacts[m], &QCheckBox::stateChanged, this, [this] {
             const bool on = chkMarkExistingContacts[0]->checkState() == Qt::Checked;
@@ -687,21 +695,15 @@ void frmImportPb::connectHandlers() {
                     autoRefresh();
             });
         }
-        ImportValidateOnFocusOut(cmbCount1[i]->lineEdit(), {cmdAbbruch}, [](const QString& t) {
-            if (IsPositiveInteger(t))
-                return true;
+        ValidateOnFocusOut(cmbCount1[i]->lineEdit(), {cmdAbbruch}, IsPositiveInteger, [] {
             MsgBox::show(QStringLiteral("Bitte geben Sie einen gültigen Zahlenwert für die Länge "
                                         "der Zeichen aus dem ersten Feld ein."),
                          MsgBox::Buttons::Ok, MsgBox::Icon::Information);
-            return false;
         });
-        ImportValidateOnFocusOut(cmbCount2[i]->lineEdit(), {cmdAbbruch}, [](const QString& t) {
-            if (IsPositiveInteger(t))
-                return true;
+        ValidateOnFocusOut(cmbCount2[i]->lineEdit(), {cmdAbbruch}, IsPositiveInteger, [] {
             MsgBox::show(QStringLiteral("Bitte geben Sie einen gültigen Zahlenwert für die Länge "
                                         "der Zeichen aus dem zweiten Feld ein."),
                          MsgBox::Buttons::Ok, MsgBox::Icon::Information);
-            return false;
         });
         for (QComboBox* box : {cmbField1[i], cmbField2[i]})
             connect(box, &QComboBox::activated, this, [this] { autoRefresh(); });

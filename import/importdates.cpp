@@ -41,19 +41,28 @@ int daysIn(int month, int year) {
     return kDays[month - 1];
 }
 
-} // namespace
-
-bool NormalizeAnniversaryText(QString& source, QString& result) {
-    result.clear();
+// "d.m[.y] h:m" into the date's pieces and the time part; false without a blank or a dot.
+bool splitDateAndTime(QString& source, QStringList& date, QString& timePart) {
     collapseBlankPairs(source);
     if (!source.contains(u' '))
         return false;
     const QStringList pieces = source.split(u' ');
     const QString datePart = pieces.value(0);
-    const QString timePart = pieces.value(1);
+    timePart = pieces.value(1);
     if (!datePart.contains(u'.'))
         return false;
-    const QStringList dm = datePart.split(u'.');
+    date = datePart.split(u'.');
+    return true;
+}
+
+} // namespace
+
+bool NormalizeAnniversaryText(QString& source, QString& result) {
+    result.clear();
+    QStringList dm;
+    QString timePart;
+    if (!splitDateAndTime(source, dm, timePart))
+        return false;
     const int day = valueOf(dm.value(0));
     const int month = valueOf(dm.value(1));
     if (month < 1 || month > 12 || day < 1 || day > daysIn(month, 0))
@@ -71,15 +80,10 @@ bool NormalizeAnniversaryText(QString& source, QString& result) {
 
 bool NormalizeBirthdayText(QString& source, QString& result, const QString& defaultTime) {
     result.clear();
-    collapseBlankPairs(source);
-    if (!source.contains(u' '))
+    QStringList dmy;
+    QString timePart;
+    if (!splitDateAndTime(source, dmy, timePart))
         return false;
-    const QStringList pieces = source.split(u' ');
-    const QString datePart = pieces.value(0);
-    const QString timePart = pieces.value(1);
-    if (!datePart.contains(u'.'))
-        return false;
-    const QStringList dmy = datePart.split(u'.');
     const int day = valueOf(dmy.value(0));
     const int month = valueOf(dmy.value(1));
     const int year = valueOf(dmy.value(2));

@@ -37,13 +37,6 @@ bool isNumberChar(QChar c) {
            c == QLatin1Char('*') || c == QLatin1Char('+') || c == QLatin1Char('?');
 }
 
-bool fitsCodePage(const QString& s) {
-    for (const QChar c : s)
-        if (cp1252::byteOf(c) < 0)
-            return false;
-    return true;
-}
-
 } // namespace
 
 frmVCFneu::frmVCFneu(VcfBook& book, clsMmc* mmc, QWidget* parent)
@@ -328,7 +321,7 @@ void frmVCFneu::cmdSpeichern_Click() {
     const QString names = txtNachName->text() + txtVorname->text();
     const QString others = txtTelPrivat->text() + txtTelHandy->text() + txtTelGeschaeft->text() +
                            txtEmail->text() + recordBirthday();
-    if (!fitsCodePage(others) || (!namesMayBeUtf8() && !fitsCodePage(names))) {
+    if (!cp1252::fits(others) || (!namesMayBeUtf8() && !cp1252::fits(names))) {
         MsgBox::show(QStringLiteral("Der Eintrag enthält Zeichen, die das Telefon nicht "
                                     "speichern kann."),
                      MsgBox::Buttons::Ok, MsgBox::Icon::Information, kSaveTitle);

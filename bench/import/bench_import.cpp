@@ -3,6 +3,7 @@
 // row), measured in the same run. Prints times and ratios; exits 1 when the results differ.
 
 #include "filedialogs.h"
+#include "fixtures/importhost.h"
 #include "frmimportpb.h"
 #include "importfile.h"
 #include "importrules.h"
@@ -21,22 +22,7 @@ namespace {
 constexpr int kRows = 30000;
 constexpr int kExisting = 500;
 
-struct Host : ImportHost {
-    QList<QStringList> tb, vcf;
-    void appendPhoneBookRows(const QList<QStringList>&) override {}
-    void appendProviderRows(const QList<QStringList>&) override {}
-    QList<QStringList> phoneBookRows() const override { return tb; }
-    QList<QStringList> providerRows() const override { return {}; }
-    QList<QStringList> vcfRows() const override { return vcf; }
-    QString vcfCapacityText() const override { return "500"; }
-    QString vcfUsedText() const override { return "0"; }
-    bool writeVcfRecords(const QList<VcfRecord>&, QWidget*, QProgressBar*, QLabel*) override {
-        return false;
-    }
-    clsMmc* mmc() const override { return nullptr; }
-};
-
-QByteArray generate(bool vcf, Host& host) {
+QByteArray generate(bool vcf, ListsOnlyImportHost& host) {
     QByteArray out = vcf ? "\"Nachname\",\"Vorname\",\"Telefon\",\"Tel. (Mobil)\",\"Tel. (Büro)\","
                            "\"Email\",\"Jahrestag\"\r\n"
                          : "\"Name\",\"Nummer\",\"Jahrestag\"\r\n";
@@ -115,7 +101,7 @@ int main(int argc, char** argv) {
     double worst = 0;
     for (const bool vcf : {false, true}) {
         Sy.PhoneType = vcf ? 8 : 3;
-        Host host;
+        ListsOnlyImportHost host;
         const QString path = dir.filePath(vcf ? "vcf.csv" : "pb.csv");
         QFile f(path);
         f.open(QIODevice::WriteOnly);

@@ -1,7 +1,9 @@
 #include "validatefocus.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
@@ -15,17 +17,23 @@ public:
         : QObject(box), m_box(box), m_accepts(std::move(accepts)), m_refuse(std::move(refuse)) {
         for (QWidget* w : exempt)
             m_exempt.append(w);
-        box->installEventFilter(this);
+        // An editable combo box holds the focus for its line edit, which only hears of it
+        // second hand.
+        m_holder = box;
+        if (auto* combo = qobject_cast<QComboBox*>(box->parentWidget());
+            combo && box->focusProxy() == combo)
+            m_holder = combo;
+        m_holder->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_box && event->type() == QEvent::FocusOut) {
-            focusLeft();
+        if (watched == m_holder && event->type() == QEvent::FocusOut) {
+            focusLeft(static_cast<QFocusEvent*>(event)->reason());
             return false;
         }
         // While a refusal waits to be shown, the input that took the focus away is dropped.
-        if (m_pending && watched != m_box && isUserInput(event->type()))
+        if (m_pending && watched != m_box && watched != m_holder && isUserInput(event->type()))
             return true;
         return false;
     }
@@ -45,9 +53,13 @@ private:
         }
     }
 
-    void focusLeft() {
+    void focusLeft(Qt::FocusReason reason) {
+        // A popup (a menu, a combo box's list) or another window only borrows the focus.
+        if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason)
+            return;
         QWidget* next = QApplication::focusWidget();
-        if (m_pending || !next || next->window() != m_box->window() || !m_box->isVisible())
+        if (m_pending || !next || next == m_box || next == m_holder ||
+            next->window() != m_box->window() || !m_box->isVisible())
             return;
         for (const QPointer<QWidget>& w : m_exempt)
             if (w && (next == w || w->isAncestorOf(next)))
@@ -67,6 +79,7 @@ private:
     }
 
     QLineEdit* m_box;
+    QWidget* m_holder = nullptr;
     QList<QPointer<QWidget>> m_exempt;
     std::function<bool(const QString&)> m_accepts;
     std::function<void()> m_refuse;

@@ -39,11 +39,6 @@ MsgBox::Result ask(const QString& text, const QString& title,
     return MsgBox::show(text, buttons, MsgBox::Icon::Question, title);
 }
 
-void appendStartLog(const QString& entry) {
-    Sy.StrStCom += entry + kCrLf;
-    WriteDebugHeader();
-}
-
 // One batch of line-speed candidates: the stored speed first, then the others.
 void appendBatch(QList<int>& candidates) {
     int preferred =
@@ -173,7 +168,7 @@ bool ProbeATZ() {
     const QString atz = QStringLiteral("ATZ\r");
     PurgeComInput();
     Tx(atz);
-    appendStartLog(QStringLiteral("TX:ATZ"));
+    AppendStartLog(QStringLiteral("TX:ATZ"));
     Pause(0.7);
     PurgeComInput(); // the answer to the first ATZ is dropped
 
@@ -188,11 +183,11 @@ bool ProbeATZ() {
         step();
         step();
         Tx(atz);
-        appendStartLog(QStringLiteral("TX:") + atz);
+        AppendStartLog(QStringLiteral("TX:") + atz);
         step();
         step();
         const QString text = eComm().InputText();
-        appendStartLog(QStringLiteral("RX:") + text);
+        AppendStartLog(QStringLiteral("RX:") + text);
         Pause(bar / 100.0 + 0.11);
         if (text.contains(QLatin1String("OK")))
             return true;
@@ -230,7 +225,7 @@ void SearchPhone() {
             if (lf)
                 status += kCrLf + QStringLiteral("Modelle M3, S820 und neuer");
             start.lblStatus->setText(status);
-            appendStartLog(QStringLiteral("COM:%1\tSettings: ").arg(Sy.ComNo) + Sy.ComSettings +
+            AppendStartLog(QStringLiteral("COM:%1\tSettings: ").arg(Sy.ComNo) + Sy.ComSettings +
                            (lf ? QStringLiteral(" use LF Terminator") : QString()));
 
             if (!eComm().IsOpen()) {
@@ -256,8 +251,8 @@ void SearchPhone() {
                     break;
                 }
                 InitComPort();
-                appendStartLog(QStringLiteral("eComm.InBufferSize=%1").arg(eComm().InBufferSize()));
-                appendStartLog(
+                AppendStartLog(QStringLiteral("eComm.InBufferSize=%1").arg(eComm().InBufferSize()));
+                AppendStartLog(
                     QStringLiteral("eComm.OutBufferSize=%1").arg(eComm().OutBufferSize()));
             }
             eComm().Configure(Sy.ComSettings);

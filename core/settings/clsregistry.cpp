@@ -25,10 +25,6 @@ std::optional<RegistryStore::Root> storeRoot(int32_t root) {
 }
 
 // Names and texts pass the registry as single-byte text in the ANSI code page.
-QString ansi(const QString& text) {
-    return cp1252::toUnicode(cp1252::fromUnicode(text));
-}
-
 // The bytes Windows would hand out for a value: a number as four little-endian bytes, a
 // text with its terminating NUL, a text list as NUL-terminated texts and a final NUL.
 QByteArray valueBytes(const QVariant& value) {
@@ -114,7 +110,7 @@ bool clsRegistry::OpenRegKey(int32_t root, const QString& keyPath, bool readOnly
         emit RegistryError(kErrorInvalidHandle);
         return false;
     }
-    const QString path = ansi(keyPath);
+    const QString path = cp1252::narrowed(keyPath);
     if (readOnly) {
         if (RegistryStore::keyExists(*r, path))
             return true;
@@ -140,7 +136,7 @@ void clsRegistry::CreateKey(int32_t root, const QString& keyPath) {
         emit RegistryError(kErrorInvalidHandle);
     else if (*r == RegistryStore::Root::LocalMachine)
         emit RegistryError(kErrorAccessDenied);
-    else if (!RegistryStore::createKey(*r, ansi(keyPath)))
+    else if (!RegistryStore::createKey(*r, cp1252::narrowed(keyPath)))
         emit RegistryError(kErrorAccessDenied);
 }
 
@@ -156,7 +152,7 @@ void clsRegistry::DeleteKey(int32_t root, const QString& keyPath) {
         emit RegistryError(kErrorAccessDenied);
         return;
     }
-    const QString path = ansi(keyPath);
+    const QString path = cp1252::narrowed(keyPath);
     if (!RegistryStore::keyExists(*r, path))
         emit RegistryError(kErrorFileNotFound);
     else if (!RegistryStore::removeKey(*r, path))
@@ -167,8 +163,8 @@ void clsRegistry::DeleteValue(int32_t root, const QString& keyPath, const QStrin
     if (!OpenRegKey(root, keyPath, false) || !m_enableDelete)
         return;
     const RegistryStore::Root r = *storeRoot(root);
-    const QString path = ansi(keyPath);
-    const QString name = ansi(valueName);
+    const QString path = cp1252::narrowed(keyPath);
+    const QString name = cp1252::narrowed(valueName);
     if (!RegistryStore::read(r, path, name).isValid())
         emit RegistryError(kErrorFileNotFound);
     else if (!RegistryStore::remove(r, path, name))
@@ -180,8 +176,8 @@ QStringList clsRegistry::EnumKeys(int32_t root, const QString& keyPath, bool NoE
     if (!OpenRegKey(root, keyPath, true))
         return {};
     QStringList keys;
-    for (const QString& k : RegistryStore::keyNames(*storeRoot(root), ansi(keyPath)))
-        keys << ansi(k);
+    for (const QString& k : RegistryStore::keyNames(*storeRoot(root), cp1252::narrowed(keyPath)))
+        keys << cp1252::narrowed(k);
     if (!NoEvents) {
         for (const QString& k : keys)
             emit EnumKeyFound(k);
@@ -195,18 +191,18 @@ QStringList clsRegistry::EnumValues(int32_t root, const QString& keyPath, bool N
     if (!OpenRegKey(root, keyPath, true))
         return {};
     const RegistryStore::Root r = *storeRoot(root);
-    const QString path = ansi(keyPath);
+    const QString path = cp1252::narrowed(keyPath);
     QStringList names;
     QVariant data;
     for (const QString& storedName : RegistryStore::valueNames(r, path)) {
         const QVariant value = RegistryStore::read(r, path, storedName);
         if (!value.isValid())
             continue; // removed while we enumerate
-        const QString name = ansi(storedName);
+        const QString name = cp1252::narrowed(storedName);
         int32_t type = REG_BINARY;
         if (value.typeId() == QMetaType::QString) {
             type = REG_SZ;
-            data = ansi(value.toString());
+            data = cp1252::narrowed(value.toString());
         } else if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::UInt) {
             type = REG_DWORD;
             data = QVariant(static_cast<qint32>(value.toUInt()));
@@ -224,7 +220,8 @@ int32_t clsRegistry::GetNumericValue(int32_t root, const QString& keyPath, const
                                      int32_t defaultValue) {
     if (!OpenRegKey(root, keyPath, true))
         return defaultValue;
-    const QVariant value = RegistryStore::read(*storeRoot(root), ansi(keyPath), ansi(valueName));
+    const QVariant value = RegistryStore::read(*storeRoot(root), cp1252::narrowed(keyPath),
+                                               cp1252::narrowed(valueName));
     if (!value.isValid()) {
         emit RegistryError(kErrorFileNotFound);
         return defaultValue;
@@ -244,7 +241,8 @@ QString clsRegistry::GetStringValue(int32_t root, const QString& keyPath,
                                     const QString& valueName) {
     if (!OpenRegKey(root, keyPath, true))
         return QString();
-    const QVariant value = RegistryStore::read(*storeRoot(root), ansi(keyPath), ansi(valueName));
+    const QVariant value = RegistryStore::read(*storeRoot(root), cp1252::narrowed(keyPath),
+                                               cp1252::narrowed(valueName));
     if (!value.isValid()) {
         emit RegistryError(kErrorFileNotFound);
         return QString();
@@ -259,8 +257,9 @@ void clsRegistry::SetNumericValue(int32_t root, const QString& keyPath, const QS
                                   int32_t value) {
     if (!OpenRegKey(root, keyPath, false))
         return;
-    const int code = RegistryStore::write(*storeRoot(root), ansi(keyPath), ansi(valueName),
-                                          QVariant(static_cast<qint32>(value)));
+    const int code =
+        RegistryStore::write(*storeRoot(root), cp1252::narrowed(keyPath),
+                             cp1252::narrowed(valueName), QVariant(static_cast<qint32>(value)));
     if (code != 0)
         emit RegistryError(code);
 }
@@ -269,9 +268,9 @@ void clsRegistry::SetStringValue(int32_t root, const QString& keyPath, const QSt
                                  const QString& text) {
     if (!OpenRegKey(root, keyPath, false))
         return;
-    const QString stored = text.isEmpty() ? QStringLiteral(" ") : ansi(text);
-    const int code =
-        RegistryStore::write(*storeRoot(root), ansi(keyPath), ansi(valueName), QVariant(stored));
+    const QString stored = text.isEmpty() ? QStringLiteral(" ") : cp1252::narrowed(text);
+    const int code = RegistryStore::write(*storeRoot(root), cp1252::narrowed(keyPath),
+                                          cp1252::narrowed(valueName), QVariant(stored));
     if (code != 0)
         emit RegistryError(code);
 }

@@ -156,6 +156,11 @@ void WriteDebugHeader() {
     g_headerBytes = header.size();
 }
 
+void AppendStartLog(const QString& entry) {
+    Sy.StrStCom += entry + QStringLiteral("\r\n");
+    WriteDebugHeader();
+}
+
 void DebugTrace(const QString& tag, const QString& text, bool raw) {
     if (!DebugMode)
         return;

@@ -8,5 +8,7 @@ extern QString DebugLogFile;
 
 // Writes (or appends) the header block with the current values of Sy.
 void WriteDebugHeader();
+// One line of the start-up record (Sy.StrStCom), then the header written again to show it.
+void AppendStartLog(const QString& entry);
 // One trace line; line breaks become markers unless `raw`.
 void DebugTrace(const QString& tag, const QString& text, bool raw = false);

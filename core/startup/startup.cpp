@@ -33,11 +33,6 @@ QString app() {
     return QString::fromLatin1(kAppName);
 }
 
-void appendStartLog(const QString& entry) {
-    Sy.StrStCom += entry + kCrLf;
-    WriteDebugHeader();
-}
-
 QString quoted(const QString& text) {
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
@@ -168,24 +163,24 @@ bool CheckOS(const OsInfo::Version& version) {
 
 bool GetMyPaths(const QString& programFolder, bool& ended) {
     ended = false;
-    appendStartLog(QStringLiteral("Enter:GetMyPaths"));
+    AppendStartLog(QStringLiteral("Enter:GetMyPaths"));
     Sy.Paths.Exe = programFolder;
 
     if (Sy.OSClass >= 1 && Sy.OSClass <= 3) {
         Sy.Paths.Storage = programFolder;
         Sy.Paths.DefUserExpRoot = programFolder;
-        appendStartLog(QStringLiteral("OS is old"));
+        AppendStartLog(QStringLiteral("OS is old"));
     } else {
         const QVariant stored = RegReadValue(HKEY_CURRENT_USER_, kRegKeyKorvo, kRegStoragePath);
         const QString value = stored.isValid() ? stored.toString() : QString();
-        appendStartLog(QStringLiteral("StoragePath=") + value);
+        AppendStartLog(QStringLiteral("StoragePath=") + value);
         if (value == kAppPath) {
             Sy.Paths.Storage = programFolder;
             Sy.Paths.DefUserExpRoot = programFolder;
         } else if (value.isEmpty()) {
             const QString programIni = programFolder + QStringLiteral("/config/Korvo.ini");
             if (FileExists(programIni)) {
-                appendStartLog(programIni + QStringLiteral(" Exists!"));
+                AppendStartLog(programIni + QStringLiteral(" Exists!"));
                 Sy.Paths.Storage = programFolder;
                 Sy.Paths.DefUserExpRoot = programFolder;
                 if (storeStoragePath(kAppPath) != 0) {
@@ -212,15 +207,15 @@ bool GetMyPaths(const QString& programFolder, bool& ended) {
     bool creationFailed = false;
     for (;;) {
         const QString folder = Sy.Paths.Storage;
-        appendStartLog(QStringLiteral("TestPath:") + quoted(folder));
+        AppendStartLog(QStringLiteral("TestPath:") + quoted(folder));
         QString text;
         if (EnsureDirExistsNoMsgBox(folder)) {
             if (WriteTest(folder)) {
-                appendStartLog(QStringLiteral("GetMyPaths: OK"));
+                AppendStartLog(QStringLiteral("GetMyPaths: OK"));
                 return true;
             }
             creationFailed = false;
-            appendStartLog(QStringLiteral("WriteTest (") + folder + QStringLiteral(") failed"));
+            AppendStartLog(QStringLiteral("WriteTest (") + folder + QStringLiteral(") failed"));
             text = QStringLiteral("Im Ordner ") + quoted(folder) + QStringLiteral(" hat ") + app() +
                    QStringLiteral(" kein Schreibrecht.") + kCrLf +
                    QStringLiteral("Wenn Sie diesen Ordner selbst als Speicherpfad in den "
@@ -228,7 +223,7 @@ bool GetMyPaths(const QString& programFolder, bool& ended) {
                                   "Schreibrecht ein.");
         } else {
             creationFailed = true;
-            appendStartLog(QStringLiteral("EnsureDirExistsNoMsgBox (") + folder +
+            AppendStartLog(QStringLiteral("EnsureDirExistsNoMsgBox (") + folder +
                            QStringLiteral(") failed"));
             text = QStringLiteral("Der Ordner ") + quoted(folder) +
                    QStringLiteral(" existiert nicht und konnte auch nicht angelegt werden.") +

@@ -36,6 +36,17 @@ int byteOf(QChar c) {
     return -1;
 }
 
+QString narrowed(const QString& text) {
+    return toUnicode(fromUnicode(text));
+}
+
+bool fits(const QString& text) {
+    for (const QChar c : text)
+        if (byteOf(c) < 0)
+            return false;
+    return true;
+}
+
 QByteArray fromUnicode(const QString& text, bool* ok) {
     QByteArray out;
     out.resize(text.size());

@@ -16,5 +16,9 @@ QChar toUnicode(unsigned char byte);
 QByteArray fromUnicode(const QString& text, bool* ok = nullptr);
 // The byte of one character, or -1 when the code page lacks it.
 int byteOf(QChar c);
+// The text as the code page keeps it: characters outside it become '?'.
+QString narrowed(const QString& text);
+// Whether every character of the text has its byte.
+bool fits(const QString& text);
 
 } // namespace cp1252

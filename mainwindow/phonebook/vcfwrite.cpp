@@ -27,13 +27,6 @@ struct BusyScope {
     }
 };
 
-bool fitsCodePage(const QString& s) {
-    for (const QChar c : s)
-        if (cp1252::byteOf(c) < 0)
-            return false;
-    return true;
-}
-
 } // namespace
 
 QString CsvCleanField(const QString& s) {
@@ -69,7 +62,7 @@ bool VCF2BackupFile(const QList<VcfListRow>& rows, const QString& strFile, VcfPr
     for (const VcfListRow& r : rows)
         line(QStringList(std::begin(r.Col), std::end(r.Col)));
     const QByteArray bytes =
-        fitsCodePage(text) ? cp1252::fromUnicode(text) : QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+        cp1252::fits(text) ? cp1252::fromUnicode(text) : QByteArray("\xEF\xBB\xBF") + text.toUtf8();
     QSaveFile f(strFile);
     bool ok = f.open(QIODevice::WriteOnly) &&
               f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&

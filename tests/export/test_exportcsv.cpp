@@ -4,10 +4,8 @@
 
 #include "exportcsv.h"
 #include "exportfixture.h"
+#include "fixtures/filesizelimit.h"
 #include "text/cp1252.h"
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -30,26 +28,6 @@ ExportChoice allColumns(int n, bool header = false, bool emptyLine = false) {
     c.emptyLine = emptyLine;
     return c;
 }
-
-// Writes fail beyond a size while this lives.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int);
-};
 
 } // namespace
 

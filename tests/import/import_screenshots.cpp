@@ -4,6 +4,7 @@
 
 #include "addressbook.h"
 #include "filedialogs.h"
+#include "fixtures/importhost.h"
 #include "frmimportpb.h"
 #include "settings/sy.h"
 
@@ -16,21 +17,6 @@
 #include <cstdio>
 
 namespace {
-struct Host : ImportHost {
-    QList<QStringList> tb, vcf;
-    void appendPhoneBookRows(const QList<QStringList>&) override {}
-    void appendProviderRows(const QList<QStringList>&) override {}
-    QList<QStringList> phoneBookRows() const override { return tb; }
-    QList<QStringList> providerRows() const override { return {}; }
-    QList<QStringList> vcfRows() const override { return vcf; }
-    QString vcfCapacityText() const override { return "500"; }
-    QString vcfUsedText() const override { return "12"; }
-    bool writeVcfRecords(const QList<VcfRecord>&, QWidget*, QProgressBar*, QLabel*) override {
-        return false;
-    }
-    clsMmc* mmc() const override { return nullptr; }
-};
-
 bool save(QWidget& w, const QString& path) {
     w.resize(900, 700);
     w.show();
@@ -58,7 +44,8 @@ int main(int argc, char** argv) {
             "Schmidt Karl;0171 2345678;\r\nMaximiliane Mustermann-Lang;+43 1 555;5.3 9:00\r\n"
             "Yilmaz Deniz;030 7654321;\r\nNur Name;;\r\nFranke Ute;+49 911 4711;\r\n");
     f.close();
-    Host pb;
+    ListsOnlyImportHost pb;
+    pb.used = QStringLiteral("12");
     pb.tb = {{"BERG LENA", "0891234567", "", "", "", ""}, {"Franke Ute", "09114711"}};
     bool ok = true;
     {
@@ -80,7 +67,8 @@ int main(int argc, char** argv) {
         "BEGIN:VCARD\r\nVERSION:4.0\r\nN:Müller-Lüdenscheidt;Johann-Sebastian;;;\r\n"
         "TEL;TYPE=cell:tel:+49-171-5550000\r\nEND:VCARD\r\n");
     AddressBook::Library::setInstance(&lib);
-    Host vcf;
+    ListsOnlyImportHost vcf;
+    vcf.used = QStringLiteral("12");
     vcf.vcf = {{"Zimmer", "Ute", "", "", "030777"}};
     {
         frmImportPb w(vcf, 1, ImportDestination::PhoneBook);

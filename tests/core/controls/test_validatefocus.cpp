@@ -4,6 +4,7 @@
 #include "controls/validatefocus.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -89,6 +90,31 @@ private slots:
         QTest::mouseClick(f.ok, Qt::LeftButton);
         QTest::qWait(1);
         QVERIFY(f.okClicks >= 1);
+    }
+
+    // An editable combo box holds the focus for its line edit.
+    void editableComboBox() {
+        QWidget window;
+        auto* combo = new QComboBox(&window);
+        combo->setEditable(true);
+        auto* ok = new QPushButton(QStringLiteral("OK"), &window);
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(combo);
+        layout->addWidget(ok);
+        int refusals = 0;
+        ValidateOnFocusOut(
+            combo->lineEdit(), {},
+            [](const QString& text) { return text.startsWith(QLatin1Char('/')); },
+            [&refusals] { ++refusals; });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        combo->setFocus();
+        combo->lineEdit()->setText(QStringLiteral("a"));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QTest::qWait(1);
+        QCOMPARE(refusals, 1);
+        QCOMPARE(QApplication::focusWidget(), combo);
+        QCOMPARE(combo->lineEdit()->selectedText(), QStringLiteral("a"));
     }
 
     void leavingTheWindowRunsNoCheck() {

@@ -14,6 +14,7 @@ private slots:
         bool ok = false;
         QCOMPARE(cp1252::fromUnicode(text, &ok), all);
         QVERIFY(ok);
+        QVERIFY(cp1252::fits(text));
     }
     void knownCodes_data() {
         QTest::addColumn<int>("byte");
@@ -38,6 +39,8 @@ private slots:
         bool ok = true;
         QCOMPARE(cp1252::fromUnicode(QStringLiteral("a\u4E2Db"), &ok), QByteArray("a?b"));
         QVERIFY(!ok);
+        QVERIFY(!cp1252::fits(QStringLiteral("a\u4E2Db")));
+        QCOMPARE(cp1252::narrowed(QStringLiteral("\u20ACa\u4E2Db")), QStringLiteral("\u20ACa?b"));
     }
 };
 

@@ -4,10 +4,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
-#include <csignal>
-#include <sys/resource.h>
 
 #include "filedialogs.h"
+#include "fixtures/filesizelimit.h"
 #include "launcher.h"
 #include "msgbox.h"
 #include "processrunner.h"
@@ -39,26 +38,6 @@ QByteArray allBytes() {
         all.append(static_cast<char>(b));
     return all;
 }
-
-// Files above `bytes` cannot be written while this lives (works for root as well).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int);
-};
 
 } // namespace
 
