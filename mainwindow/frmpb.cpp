@@ -593,6 +593,11 @@ void frmPB::bringToFront(QWidget* frame) {
         m_frontFrame = frame;
     stkPages->setCurrentWidget(frame);
     tlb->setVisible(frame != fraFFS);
+    // A page's lists get their width only once it shows: the column splits follow then.
+    if (frame == fraPBTB || frame == fraPBNE || frame == fraVCF) {
+        frame->layout()->activate();
+        layoutLists();
+    }
 }
 
 void frmPB::hideFfsPage() {

@@ -556,6 +556,8 @@ private slots:
             QCOMPARE(w.fraVCF->title(),
                      QStringLiteral("Telefonbuch - 500 Speicherplätze, 3 belegt"));
             QCOMPARE(w.lblVCFbelegt->text(), QStringLiteral("3"));
+            // The columns share the list's width once the page shows.
+            QVERIFY(w.lvwVCF->header()->sectionSize(0) > 60);
         }
         QCOMPARE(env.boxes.shown().size(), size_t(0));
         // A later visit reads nothing.
