@@ -2,14 +2,21 @@
 
 #include "clsmmc.h"
 #include "controls/mdlpanelcontrol.h"
+#include "frmexport.h"
 #include "frmfun.h"
+#include "frmvorwahl.h"
+#include "importadapter.h"
 #include "link/ecomm.h"
 #include "link/mdlkommunikation.h"
 #include "msgbox.h"
 #include "pages/pagead.h"
 #include "pages/pagediv.h"
+#include "pages/pagepbne.h"
+#include "pages/pagepbtb.h"
 #include "pages/pagesounds.h"
+#include "pages/pagevcf.h"
 #include "phonebook/changedflags.h"
+#include "phonebook/vorwahl.h"
 #include "settings/frmeinstellungen.h"
 #include "settings/sy.h"
 #include "startup/startup.h"
@@ -30,6 +37,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -116,21 +124,11 @@ QLabel* newHintLabel(QWidget* parent, int index, const QString& text) {
     return label;
 }
 
-// A framed page holding one list and a hint label under it.
-QWidget* listPage(QWidget* parent, const QString& name, const QString& caption, QTreeWidget* list,
-                  QLabel* hint) {
-    auto* page = new QWidget(parent);
-    page->setObjectName(name);
-    auto* outer = new QVBoxLayout(page);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* box = new QGroupBox(caption, page);
-    outer->addWidget(box);
-    auto* inner = new QVBoxLayout(box);
-    list->setParent(box);
-    hint->setParent(box);
-    inner->addWidget(list, 1);
-    inner->addWidget(hint);
-    return page;
+// The hint label under a page's list, inside its frame.
+QLabel* addHint(QGroupBox* frame, int index) {
+    QLabel* hint = newHintLabel(frame, index, QString());
+    frame->layout()->addWidget(hint);
+    return hint;
 }
 
 bool isVcfType(int type) {
@@ -166,6 +164,8 @@ frmPB::frmPB(QWidget* parent) : QMainWindow(parent) {
     columns->addLayout(right, 1);
     setCentralWidget(central);
     createStatusBar();
+    connectPages();
+    createImportMenus();
     connect(&linkEvents(), &LinkEvents::connectionLost, this,
             [this](const QString& text) { sta->setText(text); });
 
@@ -321,33 +321,18 @@ void frmPB::createPages() {
 
     fraAd = new PageAd(stkPages);
 
-    lvwTB = newList(nullptr, QStringLiteral("lvwTB"),
-                    {QStringLiteral("Name"), QStringLiteral("Nummer"), QStringLiteral("Jahrestag"),
-                     QStringLiteral("Erinnerung"), QStringLiteral("VIP"), QStringLiteral("Sound")});
-    lblStatic[1] = newHintLabel(nullptr, 1, QString());
-    fraPBTB = listPage(stkPages, QStringLiteral("fraPBTB"), QStringLiteral("Telefonbuch"), lvwTB,
-                       lblStatic[1]);
-
-    lvwNE = newList(nullptr, QStringLiteral("lvwNE"),
-                    {QStringLiteral("Name"), QStringLiteral("Nummer")});
-    lblStatic[0] = newHintLabel(nullptr, 0, QString());
-    fraPBNE = listPage(stkPages, QStringLiteral("fraPBNE"), QStringLiteral("Provider"), lvwNE,
-                       lblStatic[0]);
-
-    lvwVCF =
-        newList(nullptr, QStringLiteral("lvwVCF"),
-                {QStringLiteral("Nachname"), QStringLiteral("Vorname"), QStringLiteral("Telefon"),
-                 QStringLiteral("Tel. (Mobil)"), QStringLiteral("Tel. (Büro)"),
-                 QStringLiteral("Email"), QStringLiteral("Jahrestag"), QStringLiteral("LUID")});
-    lblStatic[2] = newHintLabel(nullptr, 2, QString());
-    fraVCF = listPage(stkPages, QStringLiteral("fraVCF"), QStringLiteral("Telefonbuch"), lvwVCF,
-                      lblStatic[2]);
-    lblVCFkap = new QLabel(fraVCF);
-    lblVCFkap->setObjectName(QStringLiteral("lblVCFkap"));
-    lblVCFkap->hide();
-    lblVCFbelegt = new QLabel(fraVCF);
-    lblVCFbelegt->setObjectName(QStringLiteral("lblVCFbelegt"));
-    lblVCFbelegt->hide();
+    fraPBTB = new PagePBTB(stkPages);
+    lvwTB = fraPBTB->lvwTB;
+    lblStatic[1] = addHint(fraPBTB->findChild<QGroupBox*>(), 1);
+    fraPBNE = new PagePBNE(stkPages);
+    lvwNE = fraPBNE->lvwNE;
+    lblStatic[0] = addHint(fraPBNE->findChild<QGroupBox*>(), 0);
+    fraVCF = new PageVCF(stkPages);
+    lvwVCF = fraVCF->lvwVCF;
+    lblVCFkap = fraVCF->lblVCFkap;
+    lblVCFbelegt = fraVCF->lblVCFbelegt;
+    lblStatic[2] = addHint(fraVCF, 2);
+    fraVCF->setMainWindow(this);
 
     fraDIV = new PageDIV(stkPages);
     fraDIV->setServices(this, nullptr);
@@ -379,8 +364,8 @@ void frmPB::createPages() {
     lvwFFs = newList(fraFFS, QStringLiteral("lvwFFs"), {QStringLiteral("Name")});
     ffs->addWidget(lvwFFs, 1);
 
-    for (QWidget* page : {static_cast<QWidget*>(fraAd), fraPBTB, fraPBNE, fraVCF,
-                          static_cast<QWidget*>(fraDIV), static_cast<QWidget*>(fraSounds), fraFFS})
+    for (QWidget* page : std::initializer_list<QWidget*>{fraAd, fraPBTB, fraPBNE, fraVCF, fraDIV,
+                                                         fraSounds, fraFFS})
         stkPages->addWidget(page);
     m_frontFrame = fraAd;
 }
@@ -474,6 +459,7 @@ void frmPB::Form_Load() {
     connect(Mmc, &clsMmc::BytesRxed, this, &frmPB::Mmc_BytesRxed);
     connect(Mmc, &clsMmc::DirChange, this, &frmPB::Mmc_DirChange);
     connect(Mmc, &clsMmc::LongTimeOutMsg, this, &frmPB::Mmc_LongTimeOutMsg);
+    fraVCF->setMmc(Mmc);
     lngPrgParentHwnd = SetPanelControl(prg, statusBar(), QStringLiteral("prg"), false);
     m_prgPlaced = true;
     // Each load starts with empty lists, so no change is pending.
@@ -607,6 +593,11 @@ void frmPB::bringToFront(QWidget* frame) {
         m_frontFrame = frame;
     stkPages->setCurrentWidget(frame);
     tlb->setVisible(frame != fraFFS);
+    // A page's lists get their width only once it shows: the column splits follow then.
+    if (frame == fraPBTB || frame == fraPBNE || frame == fraVCF) {
+        frame->layout()->activate();
+        layoutLists();
+    }
 }
 
 void frmPB::hideFfsPage() {
@@ -815,19 +806,138 @@ void frmPB::DisplayRefresh() {
     fraDIV->DisplayRefresh();
 }
 
-void frmPB::AtListButton(int, const QString&) {}
-void frmPB::OpenBackupMenu(int) {}
-void frmPB::VcfButton(const QString&) {}
-void frmPB::ExportList(int) {}
-void frmPB::ImportMenu(int) {}
-bool frmPB::CheckVorwahlSettings(QLabel*, QString& reply) {
-    reply.clear();
-    return false;
+// ---- Routes to the pages ------------------------------------------------------------------
+
+void frmPB::connectPages() {
+    for (PageList* page : std::initializer_list<PageList*>{fraPBTB, fraPBNE}) {
+        connect(page, &PageList::statusText, sta, &QLabel::setText);
+        connect(page, &PageList::progressShow, this, [this](int maximum) {
+            prg->setMaximum(std::max(1, maximum));
+            prg->setValue(0);
+            prg->show();
+        });
+        connect(page, &PageList::progressValue, this,
+                [this](int value) { prg->setValue(std::min(value, prg->maximum())); });
+        connect(page, &PageList::progressHide, prg, &QWidget::hide);
+        connect(page, &PageList::reminderRequested, this, &frmPB::showReminder);
+    }
+    connect(fraPBTB, &PageList::listRead, this, [this] { blnTBEverRead = true; });
+    connect(fraPBNE, &PageList::listRead, this, [this] { blnNEEverRead = true; });
+    fraVCF->setStatusPanel(sta);
+    fraVCF->setProgressBar(prg);
+    connect(fraVCF, &PageVCF::exportRequested, this, &frmPB::showExportWindow);
+    m_import = std::make_unique<ImportAdapter>(*this);
 }
-void frmPB::ShowVorwahlDialog(const QString&) {}
+
+void frmPB::createImportMenus() {
+    auto build = [this](::ImportMenu which) {
+        auto* menu = new QMenu(ImportMenuCaption(which), this);
+        menu->setObjectName(which == ::ImportMenu::PhoneBook ? QStringLiteral("mnuImport_TB")
+                                                             : QStringLiteral("mnuImport_NE"));
+        const QStringList items = ImportMenuItems(which);
+        for (int i = 0; i < items.size(); ++i)
+            menu->addAction(items[i], this,
+                            [this, which, i] { ImportMenuChosen(*m_import, which, i); });
+        return menu;
+    };
+    mnuImport_TB = build(::ImportMenu::PhoneBook);
+    mnuImport_NE = build(::ImportMenu::ProviderList);
+}
+
+QPoint frmPB::menuPoint(const QString& key) const {
+    QWidget* button = tlb->widgetForAction(tlbButton(key));
+    if (!button)
+        return tlb->mapToGlobal(QPoint(0, tlb->height()));
+    return button->mapToGlobal(QPoint(0, button->height()));
+}
+
+void frmPB::AtListButton(int context, const QString& key) {
+    PageList* page = context == 1 ? static_cast<PageList*>(fraPBTB) : fraPBNE;
+    if (key == QLatin1String("read"))
+        page->Read();
+    else if (key == QLatin1String("write"))
+        page->Write();
+    else if (key == QLatin1String("new"))
+        page->New();
+    else if (key == QLatin1String("edit"))
+        page->Edit();
+    else if (key == QLatin1String("delete"))
+        page->Delete();
+    else if (key == QLatin1String("save"))
+        page->Save();
+}
+
+void frmPB::OpenBackupMenu(int context) {
+    if (context == 1)
+        fraPBTB->Open(menuPoint(QStringLiteral("open")));
+    else if (context == 2)
+        fraPBNE->Open(menuPoint(QStringLiteral("open")));
+}
+
+void frmPB::VcfButton(const QString& key) {
+    if (key == QLatin1String("refresh")) {
+        m_vcfReadOk = fraVCF->refresh();
+        blnTBEverRead = fraVCF->blnTBEverRead;
+    } else if (key == QLatin1String("new")) {
+        fraVCF->newEntry();
+        pblnVCFneuSuccess = fraVCF->pblnVCFneuSuccess;
+    } else if (key == QLatin1String("edit")) {
+        fraVCF->editEntry();
+        pblnVCFneuSuccess = fraVCF->pblnVCFneuSuccess;
+    } else if (key == QLatin1String("delete")) {
+        fraVCF->deleteEntries();
+    } else if (key == QLatin1String("open")) {
+        fraVCF->openBackup();
+    } else if (key == QLatin1String("save")) {
+        fraVCF->saveBackup();
+    } else if (key == QLatin1String("export")) {
+        fraVCF->exportList();
+    }
+}
+
+void frmPB::ExportList(int context) {
+    if (context == 1)
+        showExportWindow(lvwTB, QStringLiteral("Telefonbuch"), {}, 0);
+    else if (context == 2)
+        showExportWindow(lvwNE, QStringLiteral("Providerliste"), {}, 0);
+}
+
+void frmPB::showExportWindow(QTreeWidget* list, const QString& name, const QList<int>& ignored,
+                             int separatorIndex) {
+    frmExport dialog(this);
+    dialog.formPresent(list, name, ignored, {}, static_cast<int16_t>(separatorIndex));
+    dialog.exec();
+}
+
+void frmPB::ImportMenu(int context) {
+    if (context == 1)
+        mnuImport_TB->popup(menuPoint(QStringLiteral("import")));
+    else if (context == 2)
+        mnuImport_NE->popup(menuPoint(QStringLiteral("import")));
+}
+
+void frmPB::ShowImportWindowModal() {
+    ShowImportWindow(*m_import, m_import->importType(), m_import->destination(), this);
+}
+
+bool frmPB::CheckVorwahlSettings(QLabel* pn, QString& reply) {
+    return ::CheckVorwahlSettings(
+        [pn](const QString& text) {
+            if (pn)
+                pn->setText(text);
+        },
+        reply);
+}
+
+void frmPB::ShowVorwahlDialog(const QString& reply) {
+    // The main window is hidden meanwhile: the dialog stands alone.
+    frmVorwahl dialog;
+    dialog.Form_Present(reply);
+    dialog.exec();
+}
+
 void frmPB::FFSMemAct() {}
 void frmPB::FfsListRefresh() {}
-void frmPB::ShowImportWindowModal() {}
 void frmPB::Mmc_BusyOn() {}
 void frmPB::Mmc_BusyOff() {}
 void frmPB::Mmc_BytesRxed(float) {}

@@ -4,22 +4,28 @@
 // them, routes the toolbar to them and owns what the pages share: the OBEX client Mmc,
 // the status panel "sta" and the progress bar prg.
 //
-// The routes of pages that other parts of the program fill in are virtual members that do
-// nothing here (AtListButton, VcfButton, ...).
+// Each toolbar route is a virtual member (AtListButton, VcfButton, ...) that hands the work
+// to the page of the route; window tests replace them with recorders.
 
 #include <QMainWindow>
 #include <QMap>
 #include <QPointer>
 #include <QVector>
+#include <memory>
 
+class ImportAdapter;
 class PageAd;
 class PageDIV;
+class PagePBNE;
+class PagePBTB;
 class PageSounds;
+class PageVCF;
 class QAction;
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QProgressBar;
 class QStackedWidget;
 class QToolBar;
@@ -70,9 +76,9 @@ public:
     QVector<QLabel*> lblStatic; // 0 provider, 1 phone book, 2 vCard, 3 and 4 the hints
 
     PageAd* fraAd = nullptr;
-    QWidget* fraPBTB = nullptr;
-    QWidget* fraPBNE = nullptr;
-    QWidget* fraVCF = nullptr;
+    PagePBTB* fraPBTB = nullptr;
+    PagePBNE* fraPBNE = nullptr;
+    PageVCF* fraVCF = nullptr;
     PageDIV* fraDIV = nullptr;
     PageSounds* fraSounds = nullptr;
     QWidget* fraFFS = nullptr;
@@ -104,6 +110,9 @@ public:
     QTimer* tmrStaAkt = nullptr;
     QTimer* tmrCredits = nullptr;
     QTimer* tmrShowfrmImportPbModalDelayed = nullptr;
+    // The import menus, popped up under the "import" button.
+    QMenu* mnuImport_TB = nullptr;
+    QMenu* mnuImport_NE = nullptr;
     QLabel* lblSecretClick = nullptr;
 
     // ---- Operations --------------------------------------------------------------------
@@ -122,7 +131,7 @@ public:
     // The stop sequence; true = Cancel (the window stays). UnloadMode 1: closed by code.
     bool Form_QueryUnload(int unloadMode);
 
-    // ---- Routes filled in by the pages of other parts ---------------------------------
+    // ---- Toolbar routes ------------------------------------------------------------------
     // read, write, new, edit, delete, save on the AT phone book (1) and provider list (2).
     virtual void AtListButton(int context, const QString& key);
     // "open" on phone types 1-4: the backup menu.
@@ -162,7 +171,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class ImportAdapter;
     void createActions();
+    void connectPages();
+    void createImportMenus();
+    // The export window, modal, for one list.
+    void showExportWindow(QTreeWidget* list, const QString& name, const QList<int>& ignored,
+                          int separatorIndex);
+    // Where a toolbar button's menu pops up: under the button.
+    QPoint menuPoint(const QString& key) const;
     void createPages();
     void createLeftColumn(QWidget* parent);
     void createStatusBar();
@@ -201,4 +218,7 @@ private:
     int m_closeMode = 0;
     QTimer* m_closeRetry = nullptr;
     QTimer* tmrClock = nullptr;
+    std::unique_ptr<ImportAdapter> m_import;
+    // Whether the last vCard refresh read the book.
+    bool m_vcfReadOk = false;
 };

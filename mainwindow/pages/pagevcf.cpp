@@ -194,7 +194,7 @@ void PageVCF::vorwahlenNode() {
     prefixCheck(true);
 }
 
-void PageVCF::refresh() {
+bool PageVCF::refresh() {
     if (hasPrefixes())
         prefixCheck(false);
     const bool ok = m_mmc && VcfReadAll(m_book, *m_mmc, *this);
@@ -212,6 +212,7 @@ void PageVCF::refresh() {
             prefixCheck(false);
     }
     blnTBEverRead = true;
+    return ok;
 }
 
 void PageVCF::activated() {

@@ -42,8 +42,8 @@ public:
     // The rows as plain data (kept in step with lvwVCF): the import writes through it.
     VcfBook& book();
 
-    // Toolbar routes.
-    void refresh();
+    // Toolbar routes. refresh() is true when the book was read.
+    bool refresh();
     void newEntry();
     void editEntry();
     void deleteEntries();

@@ -1,14 +1,15 @@
 // The vCard upload end to end on the in-process handset simulator: the import window's
-// records go through a writer that takes the steps of the vCard phone book's writer
-// (data channel, IrMC connect, free slots, counter, PUT per record, close), and the
-// simulator's store is read back by python3-vobject.
+// records go through the vCard phone book's writer, as the main window hands them over, and
+// the simulator's store is read back by python3-vobject.
 
 #include "clsmmc.h"
 #include "filedialogs.h"
 #include "frmimportpb.h"
+#include "importadapter.h"
 #include "link/ecomm.h"
 #include "msgbox.h"
 #include "obexserver.h"
+#include "phonebook/vcfwrite.h"
 #include "registrystore.h"
 #include "settings/sy.h"
 #include "simhandset.h"
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <memory>
@@ -88,38 +90,32 @@ struct SimHost : ImportHost {
     bool writeVcfRecords(const QList<VcfRecord>& records, QWidget* window, QProgressBar* prg,
                          QLabel* sta) override {
         ++sessions;
-        if (!client.Online(sta, prg, 0))
-            return false;
-        bool ok = client.connect(sta, prg, 1);
-        VcfInfo info;
-        if (ok && records.first().Luid.isEmpty()) {
-            ok = client.VcfGetInfo(info, sta, prg);
-            if (ok) {
-                kap = QString::number(info.intKap);
-                belegt = QString::number(info.intBelegt);
-                ok = records.size() <= info.intKap - info.intBelegt;
+        // The last record's progress: the clicks queued now arrive while the upload ends.
+        struct Probe : WindowVcfProgress {
+            SimHost& host;
+            QWidget* window;
+            Probe(SimHost& h, QWidget* w, QProgressBar* p, QLabel* s)
+                : WindowVcfProgress(w, p, s), host(h), window(w) {}
+            void setProgress(int value, int maximum, bool visible) override {
+                WindowVcfProgress::setProgress(value, maximum, visible);
+                if (visible && value == maximum && value > 0)
+                    QTimer::singleShot(0, window, [h = &host, w = window] {
+                        h->windowEnabledInPause = w->isEnabled();
+                        if (h->inPause)
+                            h->inPause();
+                    });
             }
-        }
-        for (int i = 0; ok && i < records.size(); ++i) {
-            qint64 cc = 0;
-            QString luid;
-            ok = client.CDluidPB() && client.VcxGetCc(cc, sta, nullptr) &&
-                 client.VcFWrite(records[i], cc, luid, sta, nullptr, records.size(), i + 1);
-            if (!ok)
-                break;
-            belegt = QString::number(belegt.toInt() + 1);
-            const VcfRecord& r = records[i];
-            vcf << QStringList{r.LastName,  r.FirstName, r.HomePhone, r.MobilePhone,
-                               r.WorkPhone, r.Email,     r.Birthday,  luid};
-            ok = client.CdRoot();
-        }
-        Pause(1.0); // the window's events flow here
-        windowEnabledInPause = window->isEnabled();
-        if (inPause)
-            inPause();
-        client.Offline(sta, prg);
+        } progress(*this, window, prg, sta);
+        book.setCounts(kap, belegt);
+        const bool ok = VcfWriteEntries(records, progress, book, client);
+        kap = book.kap();
+        belegt = book.belegt();
+        vcf.clear();
+        for (const VcfListRow& r : book.rows())
+            vcf << QStringList(std::begin(r.Col), std::end(r.Col));
         return ok;
     }
+    VcfBook book;
 };
 
 QString fileOf(SimHost& host, const QByteArray& bytes) {

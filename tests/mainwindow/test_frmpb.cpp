@@ -1,15 +1,21 @@
 // The main window: the tree per phone type, the start with its melody reads, the page
 // switcher as one table, the stop sequence, the sponsor banners, the hidden credits and the
-// layout. Every window is fresh; routes of other pages are recording stubs.
+// layout. Every window is fresh; routes are recording stubs, except in the tests that drive
+// the real pages through a plain window.
 
 #include "mainwindowfixture.h"
 
 #include "clsmmc.h"
+#include "frmexport.h"
 #include "frmfun.h"
+#include "frmimportpb.h"
 #include "frmpb.h"
+#include "frmvorwahl.h"
 #include "link/ecomm.h"
 #include "pages/pagead.h"
+#include "pages/pagepbtb.h"
 #include "pages/pagesounds.h"
+#include "pages/pagevcf.h"
 #include "phonebook/changedflags.h"
 #include "settings/frmeinstellungen.h"
 #include "settings/settingsstore.h"
@@ -21,10 +27,14 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -107,6 +117,57 @@ MsgBox::Result answerOf(const QString& a) {
     if (a == QLatin1String("no"))
         return MsgBox::Result::No;
     return MsgBox::Result::Ok;
+}
+
+// Watches for the next modal window: notes its class and what `inspect` reads from it, then
+// closes it.
+struct ModalWatcher {
+    std::function<QString(QWidget*)> inspect;
+    QString className;
+    QString seen;
+    bool mainVisible = false;
+    QTimer timer;
+    explicit ModalWatcher(std::function<QString(QWidget*)> f = {}) : inspect(std::move(f)) {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            QWidget* m = QApplication::activeModalWidget();
+            if (!m || !m->isVisible())
+                return;
+            timer.stop();
+            className = QString::fromLatin1(m->metaObject()->className());
+            if (inspect)
+                seen = inspect(m);
+            if (auto* d = qobject_cast<QDialog*>(m))
+                d->reject();
+            else
+                m->close();
+        });
+        timer.start();
+    }
+};
+
+QMenu* shownMenu(const frmPB& w) {
+    for (QMenu* m : w.findChildren<QMenu*>())
+        if (m->isVisible())
+            return m;
+    return nullptr;
+}
+
+QString columnCaptions(QTreeWidget* list) {
+    QStringList out;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        out << list->topLevelItem(i)->text(0);
+    return out.join(QLatin1Char(','));
+}
+
+QByteArray card(const QByteArray& last) {
+    return "BEGIN:VCARD\r\nVERSION:2.1\r\nN:" + last + ";Vor\r\nTEL;CELL:0170\r\nEND:VCARD\r\n";
+}
+
+void clickButton(frmPB& w, const QString& key) {
+    QWidget* button = w.tlb->widgetForAction(w.tlbButton(key));
+    QVERIFY2(button && button->isEnabled(), qPrintable(key));
+    QTest::mouseClick(button, Qt::LeftButton);
 }
 
 const QString kTBQuestion = QStringLiteral(
@@ -451,6 +512,284 @@ private slots:
         QVERIFY(button);
         QTest::mouseClick(button, Qt::LeftButton);
         QTEST(w.calls.join(QLatin1Char(',')), "calls");
+    }
+
+    // The real pages behind the window: the first visit of a list page reads it from the
+    // handset once; the rows reach the window's lists and the vCard capacity its caption.
+    void firstVisitReadsThePage_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("node");
+        QTest::addColumn<QString>("prefix"); // commands on the wire, filtered
+        QTest::addColumn<QString>("wire");
+        QTest::newRow("3 phone book") << 3 << "TB"
+                                      << "AT^WSSL"
+                                      << "AT^WSSL=\"TB\",AT^WSSL";
+        QTest::newRow("3 provider list") << 3 << "NE"
+                                         << "AT^WSSL"
+                                         << "AT^WSSL=\"NE\",AT^WSSL";
+        QTest::newRow("12 vCard phone book") << 12 << "TB"
+                                             << "AT^S"
+                                             << "AT^SACO?,AT^SQWE=3,AT^SQWE=0";
+    }
+    void firstVisitReadsThePage() {
+        QFETCH(int, type);
+        QFETCH(QString, node);
+        QFETCH(QString, prefix);
+        MainWindowEnv env(SimOfType(type));
+        for (const char* n : {"Abel", "Berg", "Cord"})
+            env.obex.phoneBook().addEntry(card(n));
+        frmPB w;
+        start(w);
+        env.handset.clearRecords();
+        clickNode(w, node);
+        QTEST(env.commands(prefix).join(QLatin1Char(',')), "wire");
+        QTreeWidget* list = type == 12 ? w.lvwVCF : node == "TB" ? w.lvwTB : w.lvwNE;
+        QCOMPARE(w.stkPages->currentWidget()->objectName(), type == 12     ? "fraVCF"
+                                                            : node == "TB" ? "fraPBTB"
+                                                                           : "fraPBNE");
+        const int stored = type == 12 ? int(env.obex.phoneBook().entries().size())
+                                      : int(env.handset.phoneBook().list(node.toLatin1()).size());
+        QVERIFY(stored > 0);
+        QCOMPARE(list->topLevelItemCount(), stored);
+        QVERIFY(node == "TB" ? w.blnTBEverRead : w.blnNEEverRead);
+        if (type == 12) {
+            QCOMPARE(w.fraVCF->title(),
+                     QStringLiteral("Telefonbuch - 500 Speicherplätze, 3 belegt"));
+            QCOMPARE(w.lblVCFbelegt->text(), QStringLiteral("3"));
+            // The columns share the list's width once the page shows.
+            QVERIFY(w.lvwVCF->header()->sectionSize(0) > 60);
+        }
+        QCOMPARE(env.boxes.shown().size(), size_t(0));
+        // A later visit reads nothing.
+        clickNode(w, QStringLiteral("SPONSOR"));
+        env.handset.clearRecords();
+        clickNode(w, node);
+        QCOMPARE(env.commands(prefix), QStringList());
+        QCOMPARE(env.violations, QStringList());
+        QVERIFY(w.isEnabled());
+    }
+
+    // Toolbar buttons reach the page's routes: the handset, a dialog, a question or a menu.
+    void toolbarReachesThePage_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("node");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("selected");    // rows selected first
+        QTest::addColumn<QString>("shown");   // modal window class or popup menu name
+        QTest::addColumn<QString>("box");     // start of the message shown
+        QTest::addColumn<QString>("command"); // a command the route sends
+        QTest::newRow("3 phone book write") << 3 << "TB"
+                                            << "write" << 0 << ""
+                                            << ""
+                                            << "AT^WSWE";
+        QTest::newRow("3 phone book new") << 3 << "TB"
+                                          << "new" << 0 << "frmTBentry"
+                                          << ""
+                                          << "";
+        QTest::newRow("3 phone book open") << 3 << "TB"
+                                           << "open" << 0 << "mnuOpen"
+                                           << ""
+                                           << "";
+        QTest::newRow("3 provider edit") << 3 << "NE"
+                                         << "edit" << 1 << "frmNEentry"
+                                         << ""
+                                         << "";
+        QTest::newRow("3 provider delete") << 3 << "NE"
+                                           << "delete" << 2 << ""
+                                           << "2 Einträge wirklich löschen?"
+                                           << "";
+        QTest::newRow("12 vCard new") << 12 << "TB"
+                                      << "new" << 0 << "frmVCFneu"
+                                      << ""
+                                      << "";
+        QTest::newRow("12 vCard edit") << 12 << "TB"
+                                       << "edit" << 1 << "frmVCFneu"
+                                       << ""
+                                       << "";
+        QTest::newRow("12 vCard open refuses")
+            << 12 << "TB"
+            << "open" << 0 << ""
+            << "Diese Funktion wird für das angeschlossene Telefon nicht unterstützt."
+            << "";
+        QTest::newRow("12 vCard refresh reads again") << 12 << "TB"
+                                                      << "refresh" << 0 << ""
+                                                      << ""
+                                                      << "AT^SQWE=3";
+    }
+    void toolbarReachesThePage() {
+        QFETCH(int, type);
+        QFETCH(QString, node);
+        QFETCH(QString, key);
+        QFETCH(int, selected);
+        QFETCH(QString, shown);
+        QFETCH(QString, box);
+        QFETCH(QString, command);
+        MainWindowEnv env(SimOfType(type));
+        for (const char* n : {"Abel", "Berg", "Cord"})
+            env.obex.phoneBook().addEntry(card(n));
+        frmPB w;
+        start(w);
+        clickNode(w, node);
+        QTreeWidget* list = type == 12 ? w.lvwVCF : node == "TB" ? w.lvwTB : w.lvwNE;
+        for (int i = 0; i < selected; ++i)
+            list->topLevelItem(i)->setSelected(true);
+        if (selected)
+            list->setCurrentItem(list->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
+        const size_t boxesBefore = env.boxes.shown().size();
+        if (!box.isEmpty())
+            env.boxes.answer(box.endsWith('?') ? MsgBox::Result::No : MsgBox::Result::Ok);
+        env.handset.clearRecords();
+        ModalWatcher modal;
+        clickButton(w, key);
+        QString seen = modal.className;
+        if (QMenu* menu = shownMenu(w)) {
+            seen = menu->objectName();
+            menu->close();
+        }
+        QCOMPARE(seen, shown);
+        QStringList texts;
+        for (size_t i = boxesBefore; i < env.boxes.shown().size(); ++i)
+            texts << env.boxes.shown()[i].text;
+        QCOMPARE(texts.isEmpty() ? QString() : texts.first().left(box.size()), box);
+        if (!command.isEmpty())
+            QVERIFY2(!env.commands(command).isEmpty(), qPrintable(command));
+        if (key == "write")
+            QCOMPARE(int(env.handset.phoneBook().list("TB").size()), w.lvwTB->topLevelItemCount());
+        QCOMPARE(env.violations, QStringList());
+        QVERIFY(w.isEnabled());
+    }
+
+    // "Vorwahlen" asks the handset; a reply opens the prefix dialog with the main window
+    // hidden, which shows again afterwards.
+    void prefixNodeOpensTheDialog_data() {
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("handset answers") << false << "frmVorwahl 00,49,0,30 main hidden";
+        QTest::newRow("handset refuses") << true << "";
+    }
+    void prefixNodeOpensTheDialog() {
+        QFETCH(bool, silent);
+        SimConfig cfg = SimOfType(12);
+        MainWindowEnv env(cfg);
+        frmPB w;
+        start(w);
+        if (silent) {
+            env.handset.config().errorTimes = 100;
+            env.handset.config().faultsOnlyFor = "AT^SACO";
+            for (int i = 0; i < 10; ++i)
+                env.boxes.answer(MsgBox::Result::Ok);
+        }
+        env.handset.clearRecords();
+        ModalWatcher modal([&w](QWidget* m) {
+            QStringList fields;
+            for (QLineEdit* t : static_cast<frmVorwahl*>(m)->txtVw)
+                fields << t->text();
+            return fields.join(',') + (w.isVisible() ? " main shown" : " main hidden");
+        });
+        clickNode(w, QStringLiteral("VW"));
+        QTEST(modal.className.isEmpty() ? QString() : modal.className + " " + modal.seen, "dialog");
+        QVERIFY(!env.commands(QStringLiteral("AT^SACO?")).isEmpty());
+        QVERIFY(w.isVisible());
+        QVERIFY(w.isEnabled());
+    }
+
+    // "Export" opens the export window for the page's list; the vCard list never offers
+    // its LUID column.
+    void exportOpensTheWindowForTheList_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("node");
+        QTest::addColumn<QString>("columns");
+        QTest::newRow("3 phone book") << 3 << "TB"
+                                      << "Name,Nummer,Jahrestag,Erinnerung,VIP,Sound";
+        QTest::newRow("3 provider list") << 3 << "NE"
+                                         << "Name,Nummer";
+        QTest::newRow("12 vCard phone book")
+            << 12 << "TB"
+            << "Nachname,Vorname,Telefon,Tel. (Mobil),Tel. (Büro),Email,Jahrestag";
+    }
+    void exportOpensTheWindowForTheList() {
+        QFETCH(int, type);
+        QFETCH(QString, node);
+        MainWindowEnv env(SimOfType(type));
+        frmPB w;
+        start(w);
+        clickNode(w, node);
+        ModalWatcher modal(
+            [](QWidget* m) { return columnCaptions(static_cast<frmExport*>(m)->lvwCols); });
+        clickButton(w, QStringLiteral("export"));
+        QCOMPARE(modal.className, QStringLiteral("frmExport"));
+        QTEST(modal.seen, "columns");
+        QVERIFY(w.isEnabled());
+    }
+
+    // "Import" pops up the page's menu; a source opens the import window a moment later,
+    // with the page's list as destination. A list whose read failed is read first.
+    void importMenuOpensTheWindow_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("node");
+        QTest::addColumn<bool>("firstReadFails");
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<int>("item");
+        QTest::addColumn<QString>("boxes");
+        QTest::addColumn<QString>("window"); // "" none, else the destination ticked
+        const QString failed = QStringLiteral("Fehler beim Zugriff auf das Telefon");
+        const QString unread =
+            QStringLiteral("Das Telefonbuch wurde bisher noch nicht eingelesen.");
+        QTest::newRow("3 phone book, file") << 3 << "TB" << false << "mnuImport_TB" << 0 << ""
+                                            << "Telefonbuch";
+        QTest::newRow("3 phone book, cancel") << 3 << "TB" << false << "mnuImport_TB" << 2 << ""
+                                              << "";
+        QTest::newRow("3 provider list, file") << 3 << "NE" << false << "mnuImport_NE" << 0 << ""
+                                               << "Providerliste";
+        QTest::newRow("12 vCard phone book, file")
+            << 12 << "TB" << false << "mnuImport_TB" << 0 << ""
+            << "Telefonbuch";
+        QTest::newRow("3 unread phone book is read first")
+            << 3 << "TB" << true << "mnuImport_TB" << 0 << failed + "|" + unread << "Telefonbuch";
+    }
+    void importMenuOpensTheWindow() {
+        QFETCH(int, type);
+        QFETCH(QString, node);
+        QFETCH(bool, firstReadFails);
+        QFETCH(int, item);
+        SimConfig cfg = SimOfType(type);
+        if (firstReadFails)
+            cfg.phoneBook.faults << SimListFault{"AT^WSRE", 1, SimListFault::Kind::Error, 20, {}};
+        MainWindowEnv env(cfg);
+        for (int i = 0; i < 3; ++i)
+            env.boxes.answer(MsgBox::Result::Ok);
+        frmPB w;
+        start(w);
+        clickNode(w, node);
+        QCOMPARE(w.blnTBEverRead || node == "NE", !firstReadFails);
+        clickButton(w, QStringLiteral("import"));
+        QMenu* menu = shownMenu(w);
+        QVERIFY(menu);
+        QTEST(menu->objectName(), "menu");
+        QCOMPARE(menu->title(), node == "TB" ? QStringLiteral("In das &Telefonbuch")
+                                             : QStringLiteral("In die &Providerliste"));
+        ModalWatcher modal([](QWidget* m) -> QString {
+            auto* window = static_cast<frmImportPb*>(m);
+            if (window->optDest[0]->isChecked())
+                return QStringLiteral("Telefonbuch");
+            return window->optDest[1]->isChecked() ? QStringLiteral("Providerliste") : QString();
+        });
+        menu->actions().at(item)->trigger();
+        menu->close();
+        QFETCH(QString, window);
+        if (!window.isEmpty()) {
+            QVERIFY(w.tmrShowfrmImportPbModalDelayed->isActive());
+            QTRY_COMPARE(modal.className, QStringLiteral("frmImportPb"));
+        }
+        QTest::qWait(100);
+        QCOMPARE(modal.seen, window);
+        QVERIFY(!w.tmrShowfrmImportPbModalDelayed->isActive());
+        QStringList texts;
+        for (const auto& b : env.boxes.shown())
+            texts << b.text.section(QStringLiteral("\r\n"), 0, 0);
+        QTEST(texts.join('|'), "boxes");
+        QVERIFY(w.isEnabled());
+        QCOMPARE(env.violations, QStringList());
     }
 
     void lostPortIsShownInTheStatusPanel() {
