@@ -4,6 +4,7 @@
 #include "controls/mdlpanelcontrol.h"
 #include "frmexport.h"
 #include "frmfun.h"
+#include "frmmmc_view.h"
 #include "frmvorwahl.h"
 #include "importadapter.h"
 #include "link/ecomm.h"
@@ -11,6 +12,7 @@
 #include "msgbox.h"
 #include "pages/pagead.h"
 #include "pages/pagediv.h"
+#include "pages/pageffs.h"
 #include "pages/pagepbne.h"
 #include "pages/pagepbtb.h"
 #include "pages/pagesounds.h"
@@ -106,16 +108,6 @@ const ToolButtonText kButtons[] = {
     {"import", "Import", "Daten Importieren", QStyle::SP_FileDialogNewFolder},
     {"help", "Hilfe", "Programmhilfe anzeigen", QStyle::SP_MessageBoxQuestion},
 };
-
-QTreeWidget* newList(QWidget* parent, const QString& name, const QStringList& columns) {
-    auto* list = new QTreeWidget(parent);
-    list->setObjectName(name);
-    list->setRootIsDecorated(false);
-    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list->setHeaderLabels(columns);
-    list->setAllColumnsShowFocus(true);
-    return list;
-}
 
 QLabel* newHintLabel(QWidget* parent, int index, const QString& text) {
     auto* label = new QLabel(text, parent);
@@ -323,6 +315,10 @@ void frmPB::createPages() {
 
     fraPBTB = new PagePBTB(stkPages);
     lvwTB = fraPBTB->lvwTB;
+    // Anniversary, reminder, VIP and sound share the designed 4250 twips; name and number
+    // take the rest at each resize.
+    for (const auto& [column, twips] : {std::pair{2, 1200}, {3, 1200}, {4, 600}, {5, 1250}})
+        lvwTB->header()->resizeSection(column, twips / kTwipsPerPixel);
     lblStatic[1] = addHint(fraPBTB->findChild<QGroupBox*>(), 1);
     fraPBNE = new PagePBNE(stkPages);
     lvwNE = fraPBNE->lvwNE;
@@ -347,22 +343,11 @@ void frmPB::createPages() {
     cmbWrapVol = fraSounds->cmbWrapVol;
     cmbWralVol = fraSounds->cmbWralVol;
 
-    fraFFS = new QWidget(stkPages);
-    fraFFS->setObjectName(QStringLiteral("fraFFS"));
-    auto* ffs = new QVBoxLayout(fraFFS);
-    ffs->setContentsMargins(0, 0, 0, 0);
-    tlbFFS = new QToolBar(fraFFS);
-    tlbFFS->setObjectName(QStringLiteral("tlbFFS"));
-    ffs->addWidget(tlbFFS);
-    auto* path = new QHBoxLayout;
-    path->addWidget(new QLabel(QStringLiteral("Pfad Gigaset"), fraFFS));
-    txtFFscDirAct = new QLineEdit(fraFFS);
-    txtFFscDirAct->setObjectName(QStringLiteral("txtFFscDirAct"));
-    txtFFscDirAct->setReadOnly(true);
-    path->addWidget(txtFFscDirAct, 1);
-    ffs->addLayout(path);
-    lvwFFs = newList(fraFFS, QStringLiteral("lvwFFs"), {QStringLiteral("Name")});
-    ffs->addWidget(lvwFFs, 1);
+    // The client is made at load; the page gets it then.
+    fraFFS = new PageFFS(nullptr, stkPages);
+    tlbFFS = fraFFS->tlbFFS;
+    lvwFFs = fraFFS->lvwFFs;
+    txtFFscDirAct = fraFFS->txtFFscDirAct;
 
     for (QWidget* page : std::initializer_list<QWidget*>{fraAd, fraPBTB, fraPBNE, fraVCF, fraDIV,
                                                          fraSounds, fraFFS})
@@ -460,6 +445,9 @@ void frmPB::Form_Load() {
     connect(Mmc, &clsMmc::DirChange, this, &frmPB::Mmc_DirChange);
     connect(Mmc, &clsMmc::LongTimeOutMsg, this, &frmPB::Mmc_LongTimeOutMsg);
     fraVCF->setMmc(Mmc);
+    fraFFS->setMmc(Mmc);
+    fraFFS->setStatusControls(sta, prg);
+    fraFFS->setBusyWindow(this);
     lngPrgParentHwnd = SetPanelControl(prg, statusBar(), QStringLiteral("prg"), false);
     m_prgPlaced = true;
     // Each load starts with empty lists, so no change is pending.
@@ -936,13 +924,41 @@ void frmPB::ShowVorwahlDialog(const QString& reply) {
     dialog.exec();
 }
 
-void frmPB::FFSMemAct() {}
-void frmPB::FfsListRefresh() {}
-void frmPB::Mmc_BusyOn() {}
-void frmPB::Mmc_BusyOff() {}
-void frmPB::Mmc_BytesRxed(float) {}
-void frmPB::Mmc_DirChange(const QString&) {}
-void frmPB::Mmc_LongTimeOutMsg(const QString&) {}
+void frmPB::FFSMemAct() {
+    fraFFS->FFSMemAct();
+}
+
+void frmPB::FfsListRefresh() {
+    fraFFS->FfsListRefresh();
+}
+
+// The client's busy events belong to the file-system page; the phone-book operations and
+// the import hold the window disabled themselves for their whole run.
+bool frmPB::ffsPageInFront() const {
+    return stkPages->currentWidget() == fraFFS;
+}
+
+void frmPB::Mmc_BusyOn() {
+    if (ffsPageInFront())
+        fraFFS->Mmc_BusyOn();
+}
+
+void frmPB::Mmc_BusyOff() {
+    if (ffsPageInFront())
+        fraFFS->Mmc_BusyOff();
+}
+
+void frmPB::Mmc_BytesRxed(float count) {
+    fraFFS->Mmc_BytesRxed(count);
+}
+
+void frmPB::Mmc_DirChange(const QString& newDir) {
+    fraFFS->Mmc_DirChange(newDir);
+}
+
+void frmPB::Mmc_LongTimeOutMsg(const QString& message) {
+    fraFFS->Mmc_LongTimeOutMsg(message);
+}
 
 // ---- Stop --------------------------------------------------------------------------------
 
@@ -965,8 +981,11 @@ bool frmPB::Form_QueryUnload(int unloadMode) {
         fraFFScloseReminder->hide();
         showHintFrame(fraHinweisTelNichtInMenu);
     }
+    frmMmc_View::unload();
     delete Mmc;
     Mmc = nullptr;
+    fraVCF->setMmc(nullptr);
+    fraFFS->setMmc(nullptr);
     ClearTempFolder();
     CloseComPort();
     if (m_prgPlaced) {

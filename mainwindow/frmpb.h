@@ -16,6 +16,7 @@
 class ImportAdapter;
 class PageAd;
 class PageDIV;
+class PageFFS;
 class PagePBNE;
 class PagePBTB;
 class PageSounds;
@@ -81,7 +82,7 @@ public:
     PageVCF* fraVCF = nullptr;
     PageDIV* fraDIV = nullptr;
     PageSounds* fraSounds = nullptr;
-    QWidget* fraFFS = nullptr;
+    PageFFS* fraFFS = nullptr;
 
     QTreeWidget* lvwTB = nullptr;
     QTreeWidget* lvwNE = nullptr;
@@ -171,6 +172,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool ffsPageInFront() const;
     friend class ImportAdapter;
     void createActions();
     void connectPages();

@@ -30,6 +30,8 @@ public:
     void setStatusControls(QLabel* sta, QProgressBar* prg);
     // The window the busy handlers disable (default: the page's own window).
     void setBusyWindow(QWidget* window);
+    // The client, when it is made after the page.
+    void setMmc(clsMmc* mmc) { m_mmc = mmc; }
     // Connects the client's five events to the handlers below.
     void connectMmcEvents();
 

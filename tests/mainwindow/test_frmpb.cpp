@@ -13,6 +13,7 @@
 #include "frmvorwahl.h"
 #include "link/ecomm.h"
 #include "pages/pagead.h"
+#include "pages/pageffs.h"
 #include "pages/pagepbtb.h"
 #include "pages/pagesounds.h"
 #include "pages/pagevcf.h"
@@ -397,7 +398,7 @@ private slots:
             if (c.startsWith(QLatin1String("AT^SQWE")) || c == QLatin1String("AT+CGMI"))
                 wire << c;
         QTEST(wire.join(QLatin1Char(',')), "wire");
-        QCOMPARE(w.tlb->isHidden(), w.stkPages->currentWidget() == w.fraFFS);
+        QCOMPARE(w.tlb->isHidden(), w.stkPages->currentWidget() == static_cast<QWidget*>(w.fraFFS));
         const bool open = w.Mmc->IsOnline() == 1;
         QCOMPARE(!w.fraFFScloseReminder->isHidden(), open);
         QCOMPARE(!w.fraHinweisTelNichtInMenu->isHidden(), !open);
@@ -567,6 +568,30 @@ private slots:
         QCOMPARE(env.commands(prefix), QStringList());
         QCOMPARE(env.violations, QStringList());
         QVERIFY(w.isEnabled());
+    }
+
+    // Entering the file-system page opens the session and lists the handset's folder through
+    // the real page; leaving closes the data channel.
+    void fileSystemPageListsTheFolder() {
+        MainWindowEnv env(SimOfType(12));
+        env.obex.addDemoContent();
+        frmPB w;
+        start(w);
+        env.handset.clearRecords();
+        clickNode(w, QStringLiteral("FFS"));
+        QCOMPARE(w.stkPages->currentWidget(), static_cast<QWidget*>(w.fraFFS));
+        QCOMPARE(w.Mmc->IsOnline(), 1);
+        QVERIFY(!w.fraFFScloseReminder->isHidden());
+        QStringList names;
+        for (int i = 0; i < w.lvwFFs->topLevelItemCount(); ++i)
+            names << w.lvwFFs->topLevelItem(i)->text(0);
+        QVERIFY2(names.contains(QStringLiteral("Pictures")), qPrintable(names.join(',')));
+        QVERIFY(w.isEnabled());
+        clickNode(w, QStringLiteral("DIV"));
+        QVERIFY(w.Mmc->IsOnline() != 1);
+        QVERIFY(env.handset.commands().contains(QStringLiteral("AT^SQWE=0")));
+        QVERIFY(w.fraFFScloseReminder->isHidden());
+        QCOMPARE(env.violations, QStringList());
     }
 
     // Toolbar buttons reach the page's routes: the handset, a dialog, a question or a menu.
