@@ -317,7 +317,7 @@ void frmPB::createPages() {
     lvwTB = fraPBTB->lvwTB;
     // Anniversary, reminder, VIP and sound share the designed 4250 twips; name and number
     // take the rest at each resize.
-    for (const auto& [column, twips] : {std::pair{2, 1200}, {3, 1200}, {4, 600}, {5, 1250}})
+    for (const auto& [column, twips] : {std::pair{2, 1500}, {3, 1200}, {4, 450}, {5, 1100}})
         lvwTB->header()->resizeSection(column, twips / kTwipsPerPixel);
     lblStatic[1] = addHint(fraPBTB->findChild<QGroupBox*>(), 1);
     fraPBNE = new PagePBNE(stkPages);
