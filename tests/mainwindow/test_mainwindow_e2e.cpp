@@ -2,6 +2,8 @@
 // main window reads the melodies and ringtones of a type 3 handset and nothing of the kind
 // from a type 12 one, and reads a type 3 phone book when its page is chosen.
 
+#include "fixtures/childprocess.h"
+
 #include "link/comporttable.h"
 #include "registrystore.h"
 #include "settings/settingsstore.h"
@@ -17,34 +19,6 @@
 namespace {
 
 constexpr int kPort = 21;
-// Only against a hang (a box nobody answers); never a measure of speed.
-constexpr int kHangGuardMs = 120000;
-
-struct Child : QProcess {
-    ~Child() override {
-        if (state() == QProcess::NotRunning)
-            return;
-        terminate();
-        if (!waitForFinished(5000))
-            kill();
-        waitForFinished(5000);
-    }
-};
-
-bool waitForLine(QProcess& p, const QByteArray& marker, QByteArray& seen) {
-    QDeadlineTimer guard(kHangGuardMs);
-    for (;;) {
-        while (p.canReadLine()) {
-            const QByteArray line = p.readLine();
-            seen += line;
-            if (line.contains(marker))
-                return true;
-        }
-        if (guard.hasExpired() || p.state() == QProcess::NotRunning)
-            return false;
-        p.waitForReadyRead(500);
-    }
-}
 
 // Starts the simulator on a pseudo-terminal (with `simArgs`) and Korvo on a private
 // configuration that names it (with the environment `extra`).

@@ -1,6 +1,7 @@
 // End to end: the real program, started on a private configuration, finds the simulated
 // handset on a pseudo-terminal and reaches the main window.
 
+#include "fixtures/childprocess.h"
 #include "fixtures/ptysim.h"
 
 #include "link/comporttable.h"
@@ -18,37 +19,6 @@ namespace {
 
 const QString kScale = QStringLiteral("0.1");
 constexpr int kPort = 20;
-// Only against a hang (a message box nobody answers); never a measure of speed.
-constexpr int kHangGuardMs = 120000;
-
-// A child process that is ended however the test ends.
-struct Child : QProcess {
-    ~Child() override {
-        if (state() == QProcess::NotRunning)
-            return;
-        terminate();
-        if (!waitForFinished(5000))
-            kill();
-        waitForFinished(5000);
-    }
-};
-
-// Reads standard output until a line contains `marker`; false when the process ends or the
-// hang guard runs out first.
-bool waitForLine(QProcess& p, const QByteArray& marker, QByteArray& seen) {
-    QDeadlineTimer guard(kHangGuardMs);
-    for (;;) {
-        while (p.canReadLine()) {
-            const QByteArray line = p.readLine();
-            seen += line;
-            if (line.contains(marker))
-                return true;
-        }
-        if (guard.hasExpired() || p.state() == QProcess::NotRunning)
-            return false;
-        p.waitForReadyRead(500);
-    }
-}
 
 } // namespace
 
