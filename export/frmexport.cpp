@@ -145,8 +145,20 @@ void frmExport::buildControls() {
 
     auto* columns = new QHBoxLayout;
     main->addLayout(columns, 1);
+    QGroupBox* dest = buildDestinations();
+    columns->addWidget(dest, 3);
+    QGroupBox* rows = buildRowsAndColumns();
+    columns->addWidget(rows, 2);
+    picXP << rows << dest;
 
-    // Destination area: the four destinations and their fields.
+    buildOptions(main);
+    buildButtonsAndStatus(main);
+    connectControls();
+    setFocusRules();
+}
+
+// The four destinations, with the CSV fields and the HTML panel lying over them in one place.
+QGroupBox* frmExport::buildDestinations() {
     auto* dest = new QGroupBox(this);
     dest->setObjectName(QStringLiteral("picXP1"));
     auto* destLayout = new QGridLayout(dest);
@@ -174,7 +186,16 @@ void frmExport::buildControls() {
         destLayout->addWidget(opt, i, 1, 1, 2);
     }
 
-    // The CSV fields, with the HTML panel lying over them in the same place.
+    QWidget* csvFields = buildCsvFields(dest);
+    buildHtmlFields(dest);
+    destLayout->addWidget(csvFields, 4, 0, 1, 3, Qt::AlignTop);
+    destLayout->addWidget(picDestHtml, 4, 0, 1, 3);
+    destLayout->setRowStretch(5, 1);
+    destLayout->setColumnStretch(2, 1);
+    return dest;
+}
+
+QWidget* frmExport::buildCsvFields(QWidget* dest) {
     auto* csvFields = new QWidget(dest);
     csvFields->setObjectName(QStringLiteral("fraCsvFields"));
     auto* csvGrid = new QGridLayout(csvFields);
@@ -204,6 +225,10 @@ void frmExport::buildControls() {
     csvGrid->addWidget(txtCsvReplace, 2, 2);
     csvGrid->setColumnStretch(1, 1);
 
+    return csvFields;
+}
+
+void frmExport::buildHtmlFields(QWidget* dest) {
     picDestHtml = new QWidget(dest);
     picDestHtml->setObjectName(QStringLiteral("picDestHtml"));
     picDestHtml->setAutoFillBackground(true);
@@ -227,14 +252,10 @@ void frmExport::buildControls() {
     htmlGrid->addWidget(cmdSelHtmlDestPath, 1, 2);
     htmlGrid->setRowStretch(2, 1);
     htmlGrid->setColumnStretch(1, 1);
+}
 
-    destLayout->addWidget(csvFields, 4, 0, 1, 3, Qt::AlignTop);
-    destLayout->addWidget(picDestHtml, 4, 0, 1, 3);
-    destLayout->setRowStretch(5, 1);
-    destLayout->setColumnStretch(2, 1);
-    columns->addWidget(dest, 3);
-
-    // Rows and columns.
+// Which rows and which columns go out.
+QGroupBox* frmExport::buildRowsAndColumns() {
     auto* rows = new QGroupBox(this);
     rows->setObjectName(QStringLiteral("picXP0"));
     auto* rowsLayout = new QVBoxLayout(rows);
@@ -256,9 +277,11 @@ void frmExport::buildControls() {
     cmdSelAllCols->setToolTip(QStringLiteral("Alle Spalten zum Export auswählen"));
     cmdSelAllCols->setAutoDefault(false);
     rowsLayout->addWidget(cmdSelAllCols, 0, Qt::AlignLeft);
-    columns->addWidget(rows, 2);
-    picXP << rows << dest;
 
+    return rows;
+}
+
+void frmExport::buildOptions(QVBoxLayout* main) {
     auto addCheck = [this, main](const QString& name, const QString& text) {
         QCheckBox* box =
             text.size() > 80 ? new WrappingCheckBox(text, this) : new QCheckBox(text, this);
@@ -290,7 +313,9 @@ void frmExport::buildControls() {
     lblStaticComment[0]->setText(
         QStringLiteral("Die Export Einstellungen werden für JEDE Tabelle komplett einzeln "
                        "abgespeichert und beim nächsten Aufruf wieder geladen."));
+}
 
+void frmExport::buildButtonsAndStatus(QVBoxLayout* main) {
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     cmdExport = new QPushButton(QStringLiteral("Export"), this);
@@ -317,7 +342,9 @@ void frmExport::buildControls() {
     prg->setObjectName(QStringLiteral("prg"));
     prg->setTextVisible(false);
     prg->hide();
+}
 
+void frmExport::connectControls() {
     connect(cmdExport, &QPushButton::clicked, this, &frmExport::cmdExport_Click);
     connect(cmdAbbruch, &QPushButton::clicked, this, &frmExport::cmdAbbruch_Click);
     connect(cmdSelAllCols, &QPushButton::clicked, this, &frmExport::cmdSelAllCols_Click);
@@ -326,7 +353,10 @@ void frmExport::buildControls() {
     connect(cmdSelHtmlDestPath, &QToolButton::clicked, this, &frmExport::cmdSelHtmlDestPath_Click);
     connect(chkUseHeader, &QCheckBox::toggled, this, &frmExport::chkUseHeader_Click);
     connect(cmbCsvSep, &QComboBox::currentIndexChanged, this, &frmExport::cmbCsvSep_Click);
+}
 
+// The path checks on leaving a field, and the tab order.
+void frmExport::setFocusRules() {
     // Cancel and the pickers take the focus without a test of the path.
     const QList<QWidget*> exempt{cmdAbbruch, cmdPathSet, cmdSelHtmlTemplate, cmdSelHtmlDestPath};
     for (QLineEdit* box : {txtCsvPath, txtHtmlTemplatePath, txtHtmlDestPath})

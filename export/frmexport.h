@@ -15,6 +15,7 @@
 class FormBusyGuard;
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -24,6 +25,7 @@ class QStatusBar;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QVBoxLayout;
 class QWidget;
 class ucHeadline;
 
@@ -90,6 +92,14 @@ protected:
 private:
     void Form_Load();
     void buildControls();
+    QGroupBox* buildDestinations();
+    QWidget* buildCsvFields(QWidget* dest);
+    void buildHtmlFields(QWidget* dest);
+    QGroupBox* buildRowsAndColumns();
+    void buildOptions(QVBoxLayout* main);
+    void buildButtonsAndStatus(QVBoxLayout* main);
+    void connectControls();
+    void setFocusRules();
     void LoadExportSettings(int16_t iPreferedCsvSepListIndex);
     void SaveExportSettings();
     ExportList sourceList() const;

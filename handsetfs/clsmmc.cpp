@@ -11,16 +11,13 @@
 #include "obexpacket.h"
 #include "obexrecodes.h"
 #include "settings/debuglog.h"
-#include "settings/frmeinstellungen.h"
+#include "settings/liveoptions.h"
 #include "settings/settingsstore.h"
 #include "settings/sy.h"
 #include "text/cp1252.h"
 #include "timebase.h"
 
-#include <QCheckBox>
 #include <QElapsedTimer>
-#include <QLabel>
-#include <QProgressBar>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -31,15 +28,13 @@ uint16_t ObexMaxPacket = 0;
 
 namespace mmc {
 
-void setPanel(QLabel* pn, const QString& text) {
+void setPanel(StatusSink* pn, const QString& text) {
     if (!pn)
         return;
-    // Status texts carry handset names: never let a label read them as markup.
-    pn->setTextFormat(Qt::PlainText);
     pn->setText(text);
 }
 
-void progressStart(QProgressBar* prg, int maximum) {
+void progressStart(ProgressSink* prg, int maximum) {
     if (!prg)
         return;
     prg->setMaximum(maximum);
@@ -47,24 +42,24 @@ void progressStart(QProgressBar* prg, int maximum) {
     prg->setVisible(true);
 }
 
-void progressStep(QProgressBar* prg) {
+void progressStep(ProgressSink* prg) {
     if (prg)
         prg->setValue(qMin(prg->value() + 1, prg->maximum()));
 }
 
-void progressHide(QProgressBar* prg) {
+void progressHide(ProgressSink* prg) {
     if (prg)
         prg->setVisible(false);
 }
 
-void progressShow(QProgressBar* prg) {
+void progressShow(ProgressSink* prg) {
     if (!prg)
         return;
     prg->setValue(0);
     prg->setVisible(true);
 }
 
-void countedPanel(QLabel* pn, const QString& base, qint64 all, qint64 act) {
+void countedPanel(StatusSink* pn, const QString& base, qint64 all, qint64 act) {
     if (all + act == 0)
         setPanel(pn, base);
     else
@@ -141,13 +136,7 @@ clsMmc::clsMmc(QObject* parent) : QObject(parent) {
     for (qint64& c : m_cache)
         c = 0;
     setRxTimeOut(25.0f);
-    m_utf8Contacts = [] {
-        // An open settings dialog counts as it stands, saved or not.
-        if (frmEinstellungen::isLoaded())
-            return frmEinstellungen::instance().chkUTF8contcats->isChecked();
-        return ReadIniStr(QStringLiteral("frmEinstellungen"),
-                          QStringLiteral("chkUseUTF8contacts")) == QLatin1String("1");
-    };
+    m_utf8Contacts = LiveUtf8Contacts;
 }
 
 clsMmc::~clsMmc() = default;
@@ -337,7 +326,7 @@ void clsMmc::drainLateAnswer() {
                QStringLiteral("Late answer drained: ") + traceBytes(buf));
 }
 
-int16_t clsMmc::ObxRx(GetAnswer& answer, QProgressBar* prg, QCheckBox* chkUserCancel,
+int16_t clsMmc::ObxRx(GetAnswer& answer, ProgressSink* prg, CancelSink* chkUserCancel,
                       qint64 maxBytes) {
     answer = GetAnswer{};
     DebugTrace(QStringLiteral("Enter"), QStringLiteral("ObxRx"));
@@ -435,7 +424,7 @@ SwitchAnswer switchAnswer(int16_t rc, const QByteArray& data) {
 }
 } // namespace
 
-bool clsMmc::OpenDataChannel(QLabel* pn, QProgressBar* prg) {
+bool clsMmc::OpenDataChannel(StatusSink* pn, ProgressSink* prg) {
     for (;;) {
         progressStart(prg, 5);
         setPanel(pn, QStringLiteral("Datenkanal wird geöffnet..."));
@@ -485,7 +474,7 @@ bool clsMmc::OpenDataChannel(QLabel* pn, QProgressBar* prg) {
     return true;
 }
 
-bool clsMmc::CloseDataChannel(QLabel* pn, QProgressBar* prg) {
+bool clsMmc::CloseDataChannel(StatusSink* pn, ProgressSink* prg) {
     for (int attempts = 0;;) {
         progressStart(prg, 4);
         setPanel(pn, QStringLiteral("Datenkanal wird geschlossen..."));
@@ -525,7 +514,7 @@ bool clsMmc::CloseDataChannel(QLabel* pn, QProgressBar* prg) {
     }
 }
 
-bool clsMmc::connect(QLabel* pn, QProgressBar* prg, int32_t intTarget) {
+bool clsMmc::connect(StatusSink* pn, ProgressSink* prg, int32_t intTarget) {
     if (refused("connect"))
         return false;
     emit BusyOn();
@@ -565,7 +554,7 @@ bool clsMmc::connect(QLabel* pn, QProgressBar* prg, int32_t intTarget) {
     return ok;
 }
 
-bool clsMmc::ObexDisconnect(QLabel* pn, QProgressBar* /*prg*/) {
+bool clsMmc::ObexDisconnect(StatusSink* pn, ProgressSink* /*prg*/) {
     setDirAct(QString());
     m_dirParts.clear();
     m_isOnline = 0;
@@ -582,7 +571,7 @@ bool clsMmc::ObexDisconnect(QLabel* pn, QProgressBar* /*prg*/) {
     return false;
 }
 
-bool clsMmc::Online(QLabel* pn, QProgressBar* prg, int32_t intTarget) {
+bool clsMmc::Online(StatusSink* pn, ProgressSink* prg, int32_t intTarget) {
     if (refused("Online"))
         return false;
     emit BusyOn();
@@ -600,7 +589,7 @@ bool clsMmc::Online(QLabel* pn, QProgressBar* prg, int32_t intTarget) {
     return ok;
 }
 
-bool clsMmc::Offline(QLabel* pn, QProgressBar* prg) {
+bool clsMmc::Offline(StatusSink* pn, ProgressSink* prg) {
     if (refused("Offline"))
         return false;
     emit BusyOn();
@@ -812,7 +801,7 @@ const MemoryKind kMemory[4] = {
 };
 } // namespace
 
-bool clsMmc::memoryQuery(int which, qint64& value, QLabel* pn, QProgressBar* prg, bool useCache) {
+bool clsMmc::memoryQuery(int which, qint64& value, StatusSink* pn, ProgressSink* prg, bool useCache) {
     const MemoryKind& k = kMemory[which];
     const QString name = QString::fromLatin1(k.name);
     if (refused(k.name))
@@ -855,17 +844,17 @@ bool clsMmc::memoryQuery(int which, qint64& value, QLabel* pn, QProgressBar* prg
     return ok;
 }
 
-bool clsMmc::GetSpaceTotal(qint64& lngSpaceTotal, QLabel* pn, QProgressBar* prg, bool blnUseCache) {
+bool clsMmc::GetSpaceTotal(qint64& lngSpaceTotal, StatusSink* pn, ProgressSink* prg, bool blnUseCache) {
     return memoryQuery(0, lngSpaceTotal, pn, prg, blnUseCache);
 }
-bool clsMmc::GetSpaceFree(qint64& lngSpaceFree, QLabel* pn, QProgressBar* prg, bool blnUseCache) {
+bool clsMmc::GetSpaceFree(qint64& lngSpaceFree, StatusSink* pn, ProgressSink* prg, bool blnUseCache) {
     return memoryQuery(1, lngSpaceFree, pn, prg, blnUseCache);
 }
-bool clsMmc::GetSpaceFreeMmc(qint64& lngSpaceFree, QLabel* pn, QProgressBar* prg,
+bool clsMmc::GetSpaceFreeMmc(qint64& lngSpaceFree, StatusSink* pn, ProgressSink* prg,
                              bool blnUseCache) {
     return memoryQuery(2, lngSpaceFree, pn, prg, blnUseCache);
 }
-bool clsMmc::GetSpaceTotalMmc(qint64& lngSpaceTotal, QLabel* pn, QProgressBar* prg,
+bool clsMmc::GetSpaceTotalMmc(qint64& lngSpaceTotal, StatusSink* pn, ProgressSink* prg,
                               bool blnUseCache) {
     return memoryQuery(3, lngSpaceTotal, pn, prg, blnUseCache);
 }

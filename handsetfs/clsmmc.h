@@ -5,12 +5,14 @@
 // unless a flag asks it to stay silent.
 //
 // Status texts go to the panel `pn`, progress to `prg` (value, maximum, visibility); both
-// may be nullptr everywhere. A ticked `chkUserCancel` asks a running transfer to stop.
+// may be nullptr everywhere. A set `chkUserCancel` asks a running transfer to stop. None of
+// them is a widget: the window adapts its own (core/controls/widgetsinks.h).
 //
 // While an operation waits for the handset, window events flow; an operation started from
 // such an event is refused (false, nothing sent) instead of interleaving with the first.
 
 #include "folderlisting.h"
+#include "text/statussink.h"
 
 #include <QByteArray>
 #include <QList>
@@ -22,10 +24,6 @@
 #include <functional>
 #include <optional>
 
-class QCheckBox;
-class QLabel;
-class QProgressBar;
-class QTreeWidget;
 
 // What the handset's CONNECT answer announced (program-wide). ObexMaxPacket is clamped to
 // what Korvo can send in one packet.
@@ -84,27 +82,26 @@ public:
 
     // Data channel on, then CONNECT to `intTarget` (0 file system, 1 IrMC). A failed
     // CONNECT switches the channel off again.
-    bool Online(QLabel* pn, QProgressBar* prg = nullptr, int32_t intTarget = 0);
+    bool Online(StatusSink* pn, ProgressSink* prg = nullptr, int32_t intTarget = 0);
     // DISCONNECT, then data channel off (also when the DISCONNECT failed). True when both
     // succeeded.
-    bool Offline(QLabel* pn, QProgressBar* prg = nullptr);
+    bool Offline(StatusSink* pn, ProgressSink* prg = nullptr);
     // CONNECT on the open channel; may switch the target of an open session.
-    bool connect(QLabel* pn, QProgressBar* prg, int32_t intTarget);
+    bool connect(StatusSink* pn, ProgressSink* prg, int32_t intTarget);
     bool Abort();
 
-    bool GetSpaceTotal(qint64& lngSpaceTotal, QLabel* pn, QProgressBar* prg,
+    bool GetSpaceTotal(qint64& lngSpaceTotal, StatusSink* pn, ProgressSink* prg,
                        bool blnUseCache = false);
-    bool GetSpaceFree(qint64& lngSpaceFree, QLabel* pn, QProgressBar* prg,
+    bool GetSpaceFree(qint64& lngSpaceFree, StatusSink* pn, ProgressSink* prg,
                       bool blnUseCache = false);
-    bool GetSpaceFreeMmc(qint64& lngSpaceFree, QLabel* pn, QProgressBar* prg,
+    bool GetSpaceFreeMmc(qint64& lngSpaceFree, StatusSink* pn, ProgressSink* prg,
                          bool blnUseCache = false);
-    bool GetSpaceTotalMmc(qint64& lngSpaceTotal, QLabel* pn = nullptr, QProgressBar* prg = nullptr,
+    bool GetSpaceTotalMmc(qint64& lngSpaceTotal, StatusSink* pn = nullptr, ProgressSink* prg = nullptr,
                           bool blnUseCache = false);
 
-    // Lists the current folder. `entries` starts with one blank element. `lvw` (may be
-    // nullptr) gets the rows of the file-system page; `filter` as for ParseFolderListing.
-    // `rawText` receives the decoded listing.
-    bool Dir(QList<MmcDirEntry>& entries, QLabel* pn, QProgressBar* prg, QTreeWidget* lvw,
+    // Lists the current folder. `entries` starts with one blank element; `filter` as for
+    // ParseFolderListing. `rawText` receives the decoded listing.
+    bool Dir(QList<MmcDirEntry>& entries, StatusSink* pn, ProgressSink* prg,
              const QStringList* filter, QString& rawText);
     bool IsFileInActDir(const QString& strFileName) const;
     bool GetFileSizeInActDir(const QString& strFileName, qint64& lngSize) const;
@@ -126,10 +123,10 @@ public:
     // Back to the saved folder; enters existing folders only.
     bool DirActRestore();
 
-    bool Del(QString strFileEmptyFolderName, QLabel* pn, int16_t* intRE_Code = nullptr,
+    bool Del(QString strFileEmptyFolderName, StatusSink* pn, int16_t* intRE_Code = nullptr,
              bool blnUserNoErrorMsg = false, bool blnForceViaAttrib = false);
     // Both paths are normalised in place.
-    bool Rename(QString& strPathOld, QString& strPathNew, QLabel* pn, QProgressBar* prg);
+    bool Rename(QString& strPathOld, QString& strPathNew, StatusSink* pn, ProgressSink* prg);
     bool SetPermissionReadOnly(const QString& strFileName);
     bool SetPermissionRWD(const QString& strFileName);
     bool SetAttrib(const QString& strFileName, const QString& strGroup, const QString& strUser,
@@ -137,30 +134,30 @@ public:
 
     // Reads an object of the current folder; with `strFilePath2Save` it is also saved
     // there (written atomically; the handset's date becomes its modification time).
-    bool GetFile(const QString& strMmcFile, QByteArray& strFileData, QLabel* pn,
-                 QProgressBar* prg = nullptr, const QString& strFilePath2Save = QString(),
+    bool GetFile(const QString& strMmcFile, QByteArray& strFileData, StatusSink* pn,
+                 ProgressSink* prg = nullptr, const QString& strFilePath2Save = QString(),
                  int16_t* intRE_Code = nullptr, bool blnNoErrMsg = false,
-                 QCheckBox* chkUserCancel = nullptr, bool blnFrmPrgUpdate = false);
-    bool PutFile(const QString& strFilePath, QLabel* pn, QProgressBar* prg,
-                 QCheckBox* chkUserCancel, const QVariant& unused = QVariant());
+                 CancelSink* chkUserCancel = nullptr, bool blnFrmPrgUpdate = false);
+    bool PutFile(const QString& strFilePath, StatusSink* pn, ProgressSink* prg,
+                 CancelSink* chkUserCancel, const QVariant& unused = QVariant());
 
     bool GetFolderInfosRec(const QString& strFolder, qint64& lngTotalBytes, qint64& lngTotalFiles,
-                           QLabel* pn, QProgressBar* prg, QString strFolderParent);
+                           StatusSink* pn, ProgressSink* prg, QString strFolderParent);
 
     void ErrMsg(int16_t intReCode);
     QString GetFriedlyErrMsg(int16_t intReCode) const;
 
     // IrMC object store. Store types: 0 phone book, 1 and 2 calendar, 3 notes.
-    bool VcfGetInfo(VcfInfo& info, QLabel* pn, QProgressBar* prg);
-    bool VcxGetInfo(int32_t intVcxTyp, VcfInfo& info, QLabel* pn, QProgressBar* prg);
-    bool VcxRead(int32_t intVcxTyp, QString& strText, QLabel* pn, QProgressBar* prg);
-    bool VcxGetCc(qint64& lngCcCounter, QLabel* pn, QProgressBar* prg);
-    bool VcFWrite(const VcfRecord& record, qint64& lngCcCounter, QString& strNewLuid, QLabel* pn,
-                  QProgressBar* prg, qint64 lngAllC, qint64 lngActC);
+    bool VcfGetInfo(VcfInfo& info, StatusSink* pn, ProgressSink* prg);
+    bool VcxGetInfo(int32_t intVcxTyp, VcfInfo& info, StatusSink* pn, ProgressSink* prg);
+    bool VcxRead(int32_t intVcxTyp, QString& strText, StatusSink* pn, ProgressSink* prg);
+    bool VcxGetCc(qint64& lngCcCounter, StatusSink* pn, ProgressSink* prg);
+    bool VcFWrite(const VcfRecord& record, qint64& lngCcCounter, QString& strNewLuid, StatusSink* pn,
+                  ProgressSink* prg, qint64 lngAllC, qint64 lngActC);
     bool VcxWrite(int32_t intVcxTyp, const VcxRecord& record, qint64& lngCcCounter,
-                  QString& strNewLuid, QLabel* pn, QProgressBar* prg, qint64 lngAllC,
+                  QString& strNewLuid, StatusSink* pn, ProgressSink* prg, qint64 lngAllC,
                   qint64 lngActC);
-    bool VcxDel(int32_t intVcxTyp, QString& strLuid, qint64& lngCcCounter, QLabel* pn,
+    bool VcxDel(int32_t intVcxTyp, QString& strLuid, qint64& lngCcCounter, StatusSink* pn,
                 qint64 lngAllC = 0, qint64 lngActC = 0);
 
     // The vCard writer's name form: true asks for UTF-8 names. By default it reads the
@@ -198,15 +195,15 @@ private:
     bool ObxTx(const QByteArray& packet);
     int16_t RxObxFra(Frame& frame);
     int16_t transact(const QByteArray& packet, Frame& frame);
-    int16_t ObxRx(GetAnswer& answer, QProgressBar* prg, QCheckBox* chkUserCancel,
+    int16_t ObxRx(GetAnswer& answer, ProgressSink* prg, CancelSink* chkUserCancel,
                   qint64 maxBytes = kMaxObjectBytes);
     void drainLateAnswer();
     void abortQuietly();
     void pause(double seconds);
 
-    bool OpenDataChannel(QLabel* pn, QProgressBar* prg);
-    bool CloseDataChannel(QLabel* pn, QProgressBar* prg);
-    bool ObexDisconnect(QLabel* pn, QProgressBar* prg);
+    bool OpenDataChannel(StatusSink* pn, ProgressSink* prg);
+    bool CloseDataChannel(StatusSink* pn, ProgressSink* prg);
+    bool ObexDisconnect(StatusSink* pn, ProgressSink* prg);
     void setCrashMarker(bool set);
 
     void setDirAct(const QString& dir);
@@ -218,27 +215,27 @@ private:
                 bool closingPause);
     QString handsetPathName(const QString& name) const;
 
-    bool memoryQuery(int which, qint64& value, QLabel* pn, QProgressBar* prg, bool useCache);
+    bool memoryQuery(int which, qint64& value, StatusSink* pn, ProgressSink* prg, bool useCache);
     bool GetTimeStampFromFileInActDir(const QString& name, QDateTime& date) const;
     // The last listing's entry of that name (any case), or none.
     const MmcDirEntry* findInActDir(const QString& name) const;
     bool HasDirListing() const;
     bool IsPutAllowed(const QString& path) const;
     bool folderInfos(const QString& folder, const QStringList& parentParts, qint64& bytes,
-                     qint64& files, QLabel* pn, QProgressBar* prg, int depth);
+                     qint64& files, StatusSink* pn, ProgressSink* prg, int depth);
     // The IrMC store's top folder, from the root or from wherever the session stands.
     bool enterTelecom();
-    bool infoLogValues(int32_t typ, VcfInfo& info, QLabel* pn, QProgressBar* prg);
-    int16_t putObject(const QByteArray& object, const QString& name, qint64 cc, QProgressBar* prg,
+    bool infoLogValues(int32_t typ, VcfInfo& info, StatusSink* pn, ProgressSink* prg);
+    int16_t putObject(const QByteArray& object, const QString& name, qint64 cc, ProgressSink* prg,
                       bool stopOnEarlySuccess, Frame& last);
     bool replyParams(const Frame& frame, QString& luid, qint64& cc) const;
     // A store write leaves panel, progress bar, busy state and time-out alike whatever the
     // outcome; a failed transfer also shows its error.
-    bool endStoreWrite(bool ok, QLabel* pn, QProgressBar* prg,
+    bool endStoreWrite(bool ok, StatusSink* pn, ProgressSink* prg,
                        std::optional<int16_t> error = std::nullopt);
     // Written, but the reply gave no usable LUID: told, traced, and nothing is passed on.
-    bool luidNotComputed(const QString& where, qint64& cc, QString& luid, QLabel* pn,
-                         QProgressBar* prg);
+    bool luidNotComputed(const QString& where, qint64& cc, QString& luid, StatusSink* pn,
+                         ProgressSink* prg);
 
     float m_rxTimeOut = 25.0f;
     QObject* m_com = nullptr;

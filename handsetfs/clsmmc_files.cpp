@@ -15,10 +15,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
-#include <QProgressBar>
 #include <QSaveFile>
-#include <QTreeWidget>
 
 using namespace mmc;
 
@@ -38,15 +35,13 @@ QString clsMmc::handsetPathName(const QString& name) const {
 
 // ---- listing ------------------------------------------------------------------------------
 
-bool clsMmc::Dir(QList<MmcDirEntry>& entries, QLabel* pn, QProgressBar* prg, QTreeWidget* lvw,
+bool clsMmc::Dir(QList<MmcDirEntry>& entries, StatusSink* pn, ProgressSink* prg,
                  const QStringList* filter, QString& rawText) {
     if (refused("Dir"))
         return false;
     DebugTrace(QStringLiteral("Enter"), QStringLiteral("Function=Dir (%1)=False").arg(m_dirAct));
     entries = QList<MmcDirEntry>{MmcDirEntry{}};
     m_listing = QList<MmcDirEntry>{MmcDirEntry{}};
-    if (lvw)
-        lvw->clear();
     setPanel(pn, QStringLiteral("Verzeichnis wird ausgelesen..."));
     emit BusyOn();
     GetAnswer answer;
@@ -65,13 +60,9 @@ bool clsMmc::Dir(QList<MmcDirEntry>& entries, QLabel* pn, QProgressBar* prg, QTr
             if (entries[i].EntryType == 2)
                 m_listing.append(entries[i]);
         }
-        if (lvw)
-            DirInLvw(entries, lvw);
         setPanel(pn, QStringLiteral("Verzeichnis ausgelesen."));
     } else {
         setPanel(pn, QStringLiteral("Verzeichnis nicht ausgelesen."));
-        if (lvw)
-            lvw->clear();
         ErrMsg(code);
     }
     pause(0.01);
@@ -117,9 +108,9 @@ bool clsMmc::GetTimeStampFromFileInActDir(const QString& name, QDateTime& date) 
 
 // ---- download -----------------------------------------------------------------------------
 
-bool clsMmc::GetFile(const QString& strMmcFile, QByteArray& strFileData, QLabel* pn,
-                     QProgressBar* prg, const QString& strFilePath2Save, int16_t* intRE_Code,
-                     bool blnNoErrMsg, QCheckBox* chkUserCancel, bool /*blnFrmPrgUpdate*/) {
+bool clsMmc::GetFile(const QString& strMmcFile, QByteArray& strFileData, StatusSink* pn,
+                     ProgressSink* prg, const QString& strFilePath2Save, int16_t* intRE_Code,
+                     bool blnNoErrMsg, CancelSink* chkUserCancel, bool /*blnFrmPrgUpdate*/) {
     if (refused("GetFile"))
         return false;
     DebugTrace(QStringLiteral("Enter"), QStringLiteral("Function=GetFile (%1)").arg(strMmcFile));
@@ -199,8 +190,8 @@ bool clsMmc::IsPutAllowed(const QString& /*path*/) const {
     return true;
 }
 
-bool clsMmc::PutFile(const QString& strFilePath, QLabel* pn, QProgressBar* prg,
-                     QCheckBox* chkUserCancel, const QVariant& /*unused*/) {
+bool clsMmc::PutFile(const QString& strFilePath, StatusSink* pn, ProgressSink* prg,
+                     CancelSink* chkUserCancel, const QVariant& /*unused*/) {
     if (refused("PutFile"))
         return false;
     if (!IsPutAllowed(strFilePath)) {
@@ -325,7 +316,7 @@ bool clsMmc::PutFile(const QString& strFilePath, QLabel* pn, QProgressBar* prg,
 
 // ---- delete, rename, permissions ----------------------------------------------------------
 
-bool clsMmc::Del(QString strFileEmptyFolderName, QLabel* pn, int16_t* intRE_Code,
+bool clsMmc::Del(QString strFileEmptyFolderName, StatusSink* pn, int16_t* intRE_Code,
                  bool blnUserNoErrorMsg, bool blnForceViaAttrib) {
     if (refused("Del"))
         return false;
@@ -359,7 +350,7 @@ bool clsMmc::Del(QString strFileEmptyFolderName, QLabel* pn, int16_t* intRE_Code
     return ok;
 }
 
-bool clsMmc::Rename(QString& strPathOld, QString& strPathNew, QLabel* pn, QProgressBar* /*prg*/) {
+bool clsMmc::Rename(QString& strPathOld, QString& strPathNew, StatusSink* pn, ProgressSink* /*prg*/) {
     if (refused("Rename"))
         return false;
     DebugTrace(QStringLiteral("Enter"),
@@ -419,7 +410,7 @@ bool clsMmc::SetPermissionRWD(const QString& strFileName) {
 // ---- folder statistics --------------------------------------------------------------------
 
 bool clsMmc::GetFolderInfosRec(const QString& strFolder, qint64& lngTotalBytes,
-                               qint64& lngTotalFiles, QLabel* pn, QProgressBar* prg,
+                               qint64& lngTotalFiles, StatusSink* pn, ProgressSink* prg,
                                QString strFolderParent) {
     if (refused("GetFolderInfosRec"))
         return false;
@@ -431,12 +422,12 @@ bool clsMmc::GetFolderInfosRec(const QString& strFolder, qint64& lngTotalBytes,
 }
 
 bool clsMmc::folderInfos(const QString& folder, const QStringList& parentParts, qint64& bytes,
-                         qint64& files, QLabel* pn, QProgressBar* prg, int depth) {
+                         qint64& files, StatusSink* pn, ProgressSink* prg, int depth) {
     if (CdFolder(folder)) {
         setPanel(pn, QStringLiteral("Ordner %1 wird untersucht...").arg(folder));
         QList<MmcDirEntry> entries;
         QString raw;
-        if (Dir(entries, nullptr, nullptr, nullptr, nullptr, raw)) {
+        if (Dir(entries, nullptr, nullptr, nullptr, raw)) {
             const QStringList here = parentParts + QStringList{folder};
             for (qsizetype i = 1; i < entries.size(); ++i) {
                 const MmcDirEntry& e = entries[i];

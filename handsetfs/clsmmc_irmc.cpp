@@ -12,9 +12,7 @@
 #include "text/cp1252.h"
 #include "vcfcoders.h"
 
-#include <QLabel>
 #include <QLocale>
-#include <QProgressBar>
 
 using namespace mmc;
 
@@ -69,7 +67,7 @@ bool clsMmc::enterTelecom() {
     return Cd(QStringLiteral("telecom"));
 }
 
-bool clsMmc::infoLogValues(int32_t typ, VcfInfo& info, QLabel* pn, QProgressBar* prg) {
+bool clsMmc::infoLogValues(int32_t typ, VcfInfo& info, StatusSink* pn, ProgressSink* prg) {
     if (!enterTelecom())
         return false;
     const QString sub = typ == 0                 ? QStringLiteral("pb")
@@ -109,7 +107,7 @@ bool clsMmc::infoLogValues(int32_t typ, VcfInfo& info, QLabel* pn, QProgressBar*
     return true;
 }
 
-bool clsMmc::VcfGetInfo(VcfInfo& info, QLabel* pn, QProgressBar* prg) {
+bool clsMmc::VcfGetInfo(VcfInfo& info, StatusSink* pn, ProgressSink* prg) {
     if (refused("VcfGetInfo"))
         return false;
     DebugTrace(QStringLiteral("VcfGetInfo"), QStringLiteral("Enter Funktion"));
@@ -119,13 +117,13 @@ bool clsMmc::VcfGetInfo(VcfInfo& info, QLabel* pn, QProgressBar* prg) {
     return ok;
 }
 
-bool clsMmc::VcxGetInfo(int32_t intVcxTyp, VcfInfo& info, QLabel* pn, QProgressBar* prg) {
+bool clsMmc::VcxGetInfo(int32_t intVcxTyp, VcfInfo& info, StatusSink* pn, ProgressSink* prg) {
     if (refused("VcxGetInfo"))
         return false;
     return infoLogValues(intVcxTyp == 0 ? -1 : intVcxTyp, info, pn, prg);
 }
 
-bool clsMmc::VcxRead(int32_t intVcxTyp, QString& strText, QLabel* pn, QProgressBar* prg) {
+bool clsMmc::VcxRead(int32_t intVcxTyp, QString& strText, StatusSink* pn, ProgressSink* prg) {
     if (refused("VcxRead"))
         return false;
     if (!enterTelecom())
@@ -158,7 +156,7 @@ bool clsMmc::VcxRead(int32_t intVcxTyp, QString& strText, QLabel* pn, QProgressB
     }
 }
 
-bool clsMmc::VcxGetCc(qint64& lngCcCounter, QLabel* pn, QProgressBar* prg) {
+bool clsMmc::VcxGetCc(qint64& lngCcCounter, StatusSink* pn, ProgressSink* prg) {
     if (refused("VcxGetCc"))
         return false;
     QByteArray data;
@@ -211,7 +209,7 @@ QByteArray clsMmc::BuildVcard(const VcfRecord& r) const {
 }
 
 int16_t clsMmc::putObject(const QByteArray& object, const QString& name, qint64 cc,
-                          QProgressBar* prg, bool stopOnEarlySuccess, Frame& last) {
+                          ProgressSink* prg, bool stopOnEarlySuccess, Frame& last) {
     const QByteArray ccHeader = obex::ChangeCounterHeader(cc);
     const int overhead = 19 + 2 * int(name.size()) + int(ccHeader.size() - 3);
     const std::optional<obex::PutLayout> plan =
@@ -263,7 +261,7 @@ bool clsMmc::replyParams(const Frame& frame, QString& luid, qint64& cc) const {
 }
 
 bool clsMmc::VcFWrite(const VcfRecord& record, qint64& lngCcCounter, QString& strNewLuid,
-                      QLabel* pn, QProgressBar* prg, qint64 lngAllC, qint64 lngActC) {
+                      StatusSink* pn, ProgressSink* prg, qint64 lngAllC, qint64 lngActC) {
     if (refused("VcFWrite"))
         return false;
     setRxTimeOut(60.0f);
@@ -297,7 +295,7 @@ bool clsMmc::VcFWrite(const VcfRecord& record, qint64& lngCcCounter, QString& st
 }
 
 bool clsMmc::VcxWrite(int32_t intVcxTyp, const VcxRecord& record, qint64& lngCcCounter,
-                      QString& strNewLuid, QLabel* pn, QProgressBar* prg, qint64 lngAllC,
+                      QString& strNewLuid, StatusSink* pn, ProgressSink* prg, qint64 lngAllC,
                       qint64 lngActC) {
     if (refused("VcxWrite"))
         return false;
@@ -322,7 +320,7 @@ bool clsMmc::VcxWrite(int32_t intVcxTyp, const VcxRecord& record, qint64& lngCcC
                            pn, prg);
 }
 
-bool clsMmc::endStoreWrite(bool ok, QLabel* pn, QProgressBar* prg, std::optional<int16_t> error) {
+bool clsMmc::endStoreWrite(bool ok, StatusSink* pn, ProgressSink* prg, std::optional<int16_t> error) {
     setPanel(pn, ok ? QStringLiteral("Übertragung abgeschlossen.")
                     : QStringLiteral("Übertragung fehlgeschlagen."));
     progressHide(prg);
@@ -333,8 +331,8 @@ bool clsMmc::endStoreWrite(bool ok, QLabel* pn, QProgressBar* prg, std::optional
     return ok;
 }
 
-bool clsMmc::luidNotComputed(const QString& where, qint64& cc, QString& luid, QLabel* pn,
-                             QProgressBar* prg) {
+bool clsMmc::luidNotComputed(const QString& where, qint64& cc, QString& luid, StatusSink* pn,
+                             ProgressSink* prg) {
     MsgBox::show(QStringLiteral("LUID konnte beim Schreiben nicht berechnet werden. Bitte wenden "
                                 "Sie sich an den Programmautor."),
                  MsgBox::Buttons::Ok, MsgBox::Icon::Critical, QString::fromLatin1(kAppName));
@@ -345,7 +343,7 @@ bool clsMmc::luidNotComputed(const QString& where, qint64& cc, QString& luid, QL
     return false;
 }
 
-bool clsMmc::VcxDel(int32_t intVcxTyp, QString& strLuid, qint64& lngCcCounter, QLabel* pn,
+bool clsMmc::VcxDel(int32_t intVcxTyp, QString& strLuid, qint64& lngCcCounter, StatusSink* pn,
                     qint64 lngAllC, qint64 lngActC) {
     if (refused("VcxDel"))
         return false;

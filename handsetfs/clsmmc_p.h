@@ -1,31 +1,30 @@
 #pragma once
 // Small helpers shared by the OBEX client's source files.
 
+#include "text/statussink.h"
+
 #include <QByteArray>
-#include <QCheckBox>
 #include <QString>
 #include <cstdint>
 
-class QLabel;
-class QProgressBar;
 
 namespace mmc {
 
 // The debug log holds at most this much of any body.
 inline constexpr int kTraceBytes = 256;
 
-void setPanel(QLabel* pn, const QString& text);
-void progressStart(QProgressBar* prg, int maximum);
-void progressStep(QProgressBar* prg);
-void progressHide(QProgressBar* prg);
+void setPanel(StatusSink* pn, const QString& text);
+void progressStart(ProgressSink* prg, int maximum);
+void progressStep(ProgressSink* prg);
+void progressHide(ProgressSink* prg);
 // Zero and shown, keeping the maximum.
-void progressShow(QProgressBar* prg);
+void progressShow(ProgressSink* prg);
 // "base" alone for a single entry, otherwise followed by " (act / all)".
-void countedPanel(QLabel* pn, const QString& base, qint64 all, qint64 act);
+void countedPanel(StatusSink* pn, const QString& base, qint64 all, qint64 act);
 // Length and the first bytes in hex, for the debug log.
 QString traceBytes(const QByteArray& bytes);
 bool isSuccess(int16_t code);
-inline bool isChecked(const QCheckBox* box) {
+inline bool isChecked(const CancelSink* box) {
     return box && box->isChecked();
 }
 // A request the handset would not take in one packet (or Korvo could not send).

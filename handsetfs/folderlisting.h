@@ -10,7 +10,6 @@
 #include <Qt>
 #include <cstdint>
 
-class QTreeWidget;
 
 struct MmcDirEntry {
     int32_t EntryType = 0; // 1 folder, 2 file, 0 the blank first element
@@ -43,5 +42,3 @@ int16_t PermissionBits(const QString& letters);
 // "rwd/r": the user's letters, "/", the group's.
 QString PermissionText(int16_t user, int16_t group);
 
-// Fills the list view with the entries (from index 1) and the two command rows.
-void DirInLvw(const QList<MmcDirEntry>& entries, QTreeWidget* lvw);

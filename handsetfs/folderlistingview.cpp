@@ -1,6 +1,6 @@
 // The rows of the file-system page's list view for a folder listing.
 
-#include "folderlisting.h"
+#include "folderlistingview.h"
 
 #include "controls/listview.h"
 #include "settings/debuglog.h"

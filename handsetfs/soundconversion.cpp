@@ -11,18 +11,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
 #include <QPointer>
-#include <QProgressBar>
 #include <QWidget>
 
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-void status(QLabel* pn, const QString& text) {
+void status(StatusSink* pn, const QString& text) {
     if (pn) {
-        pn->setTextFormat(Qt::PlainText);
         pn->setText(text);
     }
 }
@@ -65,8 +62,8 @@ QString G722EncoderProgram() {
     return QDir(folder).filePath(QStringLiteral("g722enc"));
 }
 
-bool ConvertSoundG722(QWidget* owner, const QString& source, const QString& destination, QLabel* pn,
-                      QProgressBar* prg, int16_t trimSeconds, const QString& workDir) {
+bool ConvertSoundG722(QWidget* owner, const QString& source, const QString& destination, StatusSink* pn,
+                      ProgressSink* prg, int16_t trimSeconds, const QString& workDir) {
     if (!FileExists(source)) {
         MsgBox::show(QStringLiteral("Datei ") + source + QStringLiteral(" existiert nicht."),
                      MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation, QStringLiteral("Korvo"));

@@ -3,11 +3,11 @@
 // SoX makes raw 32 kHz mono 8-bit signed samples, the encoder g722enc encodes them, and the
 // first byte of every byte pair of its output becomes the destination.
 
+#include "text/statussink.h"
+
 #include <QString>
 #include <cstdint>
 
-class QLabel;
-class QProgressBar;
 class QWidget;
 
 // The helper programs, by absolute path. Tests may point them elsewhere.
@@ -23,5 +23,5 @@ QString G722EncoderProgram();
 // cut before its first "."). `trimSeconds` 0 keeps the whole sound. True only when both
 // helpers ended with status 0, the raw file is not empty, the encoder's output is not
 // empty and of even length, and the destination was written.
-bool ConvertSoundG722(QWidget* owner, const QString& source, const QString& destination, QLabel* pn,
-                      QProgressBar* prg, int16_t trimSeconds, const QString& workDir);
+bool ConvertSoundG722(QWidget* owner, const QString& source, const QString& destination, StatusSink* pn,
+                      ProgressSink* prg, int16_t trimSeconds, const QString& workDir);

@@ -2,6 +2,7 @@
 
 #include "controls/mdlpanelcontrol.h"
 #include "controls/validatefocus.h"
+#include "controls/widgetsinks.h"
 #include "filedialogs.h"
 #include "importcolumns.h"
 #include "msgbox.h"
@@ -1190,7 +1191,9 @@ void frmImportPb::ImportVcfToHandset() {
         // Disabled from the first record to the last: the client's busy events in between
         // only change the pointer.
         FormBusyGuard busy(this);
-        ok = m_host.writeVcfRecords(plan.records, this, prg, staPanel);
+        LabelPanel panel(staPanel);
+        BarGauge gauge(prg);
+        ok = m_host.writeVcfRecords(plan.records, &panel, &gauge);
     }
     m_uploading = false;
     while (QApplication::overrideCursor())
@@ -1328,4 +1331,11 @@ void frmImportPb::done(int result) {
     } catch (const PanelError&) {
     }
     QDialog::done(result);
+}
+
+void ShowImportWindow(ImportHost& host, int importType, ImportDestination destination,
+                      QWidget* owner) {
+    frmImportPb window(host, importType, destination, owner);
+    window.setWindowModality(Qt::WindowModal);
+    window.exec();
 }

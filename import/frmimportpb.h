@@ -149,3 +149,7 @@ private:
     ImportFile::Cache m_cache;
     clsWab* cWab = nullptr;
 };
+
+// The import menus' timer tick: a fresh import window, modal, owned by `owner`.
+void ShowImportWindow(ImportHost& host, int importType, ImportDestination destination,
+                      QWidget* owner);

@@ -4,10 +4,8 @@
 // client whose events it follows during an upload.
 
 #include "importrules.h"
+#include "text/statussink.h"
 
-class QLabel;
-class QProgressBar;
-class QWidget;
 class clsMmc;
 
 class ImportHost : public ListTarget {
@@ -19,10 +17,11 @@ public:
     // Captions of lblVCFkap and lblVCFbelegt.
     virtual QString vcfCapacityText() const = 0;
     virtual QString vcfUsedText() const = 0;
-    // VcfWriteEntries with the import window, its progress bar and its status panel; it adds
-    // the written rows to lvwVCF and updates the labels. True when every record was written.
-    virtual bool writeVcfRecords(const QList<VcfRecord>& records, QWidget* window,
-                                 QProgressBar* prg, QLabel* sta) = 0;
+    // VcfWriteEntries with the import window's status panel and progress bar (the window
+    // holds itself busy meanwhile); it adds the written rows to lvwVCF and updates the
+    // labels. True when every record was written.
+    virtual bool writeVcfRecords(const QList<VcfRecord>& records, StatusSink* sta,
+                                 ProgressSink* prg) = 0;
     // The main window's one OBEX client (may be nullptr).
     virtual clsMmc* mmc() const = 0;
 };

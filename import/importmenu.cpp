@@ -1,6 +1,5 @@
 #include "importmenu.h"
 
-#include "frmimportpb.h"
 #include "msgbox.h"
 
 QStringList ImportMenuItems(ImportMenu menu) {
@@ -34,11 +33,4 @@ void ImportMenuChosen(ImportMenuHost& host, ImportMenu menu, int index) {
         host.startImportWindowTimer(index, ImportDestination::PhoneBook);
     else if (menu == ImportMenu::ProviderList && index == 0)
         host.startImportWindowTimer(0, ImportDestination::ProviderList);
-}
-
-void ShowImportWindow(ImportHost& host, int importType, ImportDestination destination,
-                      QWidget* owner) {
-    frmImportPb window(host, importType, destination, owner);
-    window.setWindowModality(Qt::WindowModal);
-    window.exec();
 }

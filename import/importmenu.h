@@ -6,9 +6,6 @@
 
 #include "importrules.h"
 
-class QWidget;
-class ImportHost;
-
 enum class ImportMenu { PhoneBook, ProviderList };
 
 class ImportMenuHost {
@@ -19,7 +16,8 @@ public:
     // Selects the tree node "TB" or "NE" and runs its page activation, which reads the list;
     // true when the read succeeded.
     virtual bool readList(ImportMenu list) = 0;
-    // Starts tmrShowfrmImportPbModalDelayed; its tick calls ShowImportWindow with these.
+    // Starts tmrShowfrmImportPbModalDelayed; its tick opens the import window
+    // (ShowImportWindow, frmimportpb.h) with these.
     virtual void startImportWindowTimer(int importType, ImportDestination destination) = 0;
 };
 
@@ -28,6 +26,3 @@ void ImportMenuChosen(ImportMenuHost& host, ImportMenu menu, int index);
 // The items of each menu, by index.
 QStringList ImportMenuItems(ImportMenu menu);
 QString ImportMenuCaption(ImportMenu menu);
-// The timer's tick: a fresh import window, modal, owned by `owner`.
-void ShowImportWindow(ImportHost& host, int importType, ImportDestination destination,
-                      QWidget* owner);

@@ -4,6 +4,7 @@
 #include "controls/mdlpanelcontrol.h"
 #include "frmexport.h"
 #include "frmfun.h"
+#include "frmimportpb.h"
 #include "frmmmc_view.h"
 #include "frmvorwahl.h"
 #include "importadapter.h"
@@ -609,7 +610,7 @@ void frmPB::showReminder(bool shown) {
 void frmPB::closeFfsSession() {
     if (Mmc && (Mmc->IsOnline() == 1 || Mmc->DataChannelOpen())) {
         FormBusyGuard busy(this);
-        if (Mmc->Offline(sta, prg))
+        if (Mmc->Offline(staSink(), prgSink()))
             fraFFScloseReminder->hide();
     } else {
         fraFFScloseReminder->hide();
@@ -719,7 +720,7 @@ void frmPB::tvwNavi_NodeClick(QTreeWidgetItem* node) {
         bool online = false;
         {
             FormBusyGuard busy(this);
-            online = Mmc && Mmc->Online(sta, prg, 0);
+            online = Mmc && Mmc->Online(staSink(), prgSink(), 0);
         }
         if (online) {
             showHintFrame(fraFFScloseReminder);
@@ -814,7 +815,8 @@ void frmPB::connectPages() {
     fraVCF->setStatusPanel(sta);
     fraVCF->setProgressBar(prg);
     connect(fraVCF, &PageVCF::exportRequested, this, &frmPB::showExportWindow);
-    m_import = std::make_unique<ImportAdapter>(*this);
+    ImportWindowOwner& owner = *this;
+    m_import = std::make_unique<ImportAdapter>(owner, *fraPBTB, *fraPBNE, *fraVCF);
 }
 
 void frmPB::createImportMenus() {
@@ -908,6 +910,44 @@ void frmPB::ShowImportWindowModal() {
     ShowImportWindow(*m_import, m_import->importType(), m_import->destination(), this);
 }
 
+StatusSink* frmPB::staSink() {
+    m_staSink.setLabel(sta);
+    return sinkOf(m_staSink);
+}
+
+ProgressSink* frmPB::prgSink() {
+    m_prgSink.setBar(prg);
+    return sinkOf(m_prgSink);
+}
+
+clsMmc* frmPB::importClient() const {
+    return Mmc;
+}
+
+void frmPB::showImportReminder() {
+    showReminder(true);
+}
+
+bool frmPB::listEverRead(::ImportMenu list) const {
+    return list == ::ImportMenu::PhoneBook ? blnTBEverRead : blnNEEverRead;
+}
+
+bool frmPB::readListForImport(::ImportMenu list) {
+    const bool phoneBook = list == ::ImportMenu::PhoneBook;
+    m_vcfReadOk = false;
+    SelectPage(phoneBook ? PagePhoneBook : PageProvider);
+    if (!phoneBook)
+        return blnNEEverRead;
+    // The vCard book counts as read after a failed attempt too; the import needs the book.
+    if (Sy.PhoneType >= 5 && Sy.PhoneType <= 13)
+        return m_vcfReadOk;
+    return blnTBEverRead;
+}
+
+void frmPB::startImportTimer() {
+    tmrShowfrmImportPbModalDelayed->start();
+}
+
 bool frmPB::CheckVorwahlSettings(QLabel* pn, QString& reply) {
     return ::CheckVorwahlSettings(
         [pn](const QString& text) {
@@ -973,7 +1013,7 @@ bool frmPB::Form_QueryUnload(int unloadMode) {
         return true;
     if (Mmc && (Mmc->IsOnline() == 1 || Mmc->DataChannelOpen())) {
         FormBusyGuard busy(this);
-        if (Mmc->Offline(sta, prg)) {
+        if (Mmc->Offline(staSink(), prgSink())) {
             fraFFScloseReminder->hide();
             showHintFrame(fraHinweisTelNichtInMenu);
         }

@@ -7,6 +7,9 @@
 // Each toolbar route is a virtual member (AtListButton, VcfButton, ...) that hands the work
 // to the page of the route; window tests replace them with recorders.
 
+#include "controls/widgetsinks.h"
+#include "importadapter.h"
+
 #include <QMainWindow>
 #include <QMap>
 #include <QPointer>
@@ -34,7 +37,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class clsMmc;
 
-class frmPB : public QMainWindow {
+class frmPB : public QMainWindow, private ImportWindowOwner {
     Q_OBJECT
 public:
     explicit frmPB(QWidget* parent = nullptr);
@@ -173,7 +176,15 @@ protected:
 
 private:
     bool ffsPageInFront() const;
-    friend class ImportAdapter;
+    // The client's view of sta and prg.
+    StatusSink* staSink();
+    ProgressSink* prgSink();
+    // ImportWindowOwner
+    clsMmc* importClient() const override;
+    void showImportReminder() override;
+    bool listEverRead(::ImportMenu list) const override;
+    bool readListForImport(::ImportMenu list) override;
+    void startImportTimer() override;
     void createActions();
     void connectPages();
     void createImportMenus();
@@ -223,4 +234,6 @@ private:
     std::unique_ptr<ImportAdapter> m_import;
     // Whether the last vCard refresh read the book.
     bool m_vcfReadOk = false;
+    LabelPanel m_staSink;
+    BarGauge m_prgSink;
 };

@@ -455,10 +455,12 @@ void frmVCFneu::setProgress(int value, int maximum, bool visible) {
     progBarStatus->setVisible(visible);
 }
 
-QLabel* frmVCFneu::panel() {
-    return qobject_cast<QLabel*>(StatusPanel(sta, QStringLiteral("sta")));
+StatusSink* frmVCFneu::panel() {
+    m_staSink.setLabel(qobject_cast<QLabel*>(StatusPanel(sta, QStringLiteral("sta"))));
+    return sinkOf(m_staSink);
 }
 
-QProgressBar* frmVCFneu::bar() {
-    return progBarStatus;
+ProgressSink* frmVCFneu::bar() {
+    m_prgSink.setBar(progBarStatus);
+    return sinkOf(m_prgSink);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The vCard entry dialog: a new entry, or an edit of one row, written to the handset at once.
 
+#include "controls/widgetsinks.h"
 #include "phonebook/vcfrows.h"
 
 #include <QDialog>
@@ -64,8 +65,8 @@ public:
     void setBusy(bool busy) override;
     void setStatus(const QString& text) override;
     void setProgress(int value, int maximum, bool visible) override;
-    QLabel* panel() override;
-    QProgressBar* bar() override;
+    StatusSink* panel() override;
+    ProgressSink* bar() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -73,6 +74,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    LabelPanel m_staSink;
+    BarGauge m_prgSink;
     void chkGebu_Click();
     bool numberFieldLeft(QLineEdit* box);
     bool dateLeft();

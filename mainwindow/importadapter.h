@@ -7,35 +7,45 @@
 #include "importmenu.h"
 #include "phonebook/vcfrows.h"
 
-#include <memory>
-#include <vector>
+class PagePBNE;
+class PagePBTB;
+class PageVCF;
 
-class FormBusyGuard;
-class frmPB;
-
-// A vCard write run from another window (the import window): that window is busy, the
-// status texts go to its panel and the progress to its bar.
-class WindowVcfProgress : public VcfProgress {
+// What the adapter needs of the main window beyond its pages.
+class ImportWindowOwner {
 public:
-    WindowVcfProgress(QWidget* window, QProgressBar* prg, QLabel* sta);
-    ~WindowVcfProgress() override;
+    virtual ~ImportWindowOwner() = default;
+    virtual clsMmc* importClient() const = 0;
+    virtual void showImportReminder() = 0;
+    // blnTBEverRead / blnNEEverRead.
+    virtual bool listEverRead(ImportMenu list) const = 0;
+    // Selects the list's page, which reads it on a first visit; true when it was read.
+    virtual bool readListForImport(ImportMenu list) = 0;
+    virtual void startImportTimer() = 0;
+};
 
-    void setBusy(bool busy) override;
+// A vCard write run from another window (the import window, which holds itself busy): the
+// status texts go to its panel and the progress to its bar.
+class SinkVcfProgress : public VcfProgress {
+public:
+    SinkVcfProgress(StatusSink* sta, ProgressSink* prg) : m_sta(sta), m_prg(prg) {}
+
+    void setBusy(bool) override {}
     void setStatus(const QString& text) override;
     void setProgress(int value, int maximum, bool visible) override;
-    QLabel* panel() override { return m_sta; }
-    QProgressBar* bar() override { return m_prg; }
+    StatusSink* panel() override { return m_sta; }
+    ProgressSink* bar() override { return m_prg; }
 
 private:
-    QWidget* m_window;
-    QProgressBar* m_prg;
-    QLabel* m_sta;
-    std::vector<std::unique_ptr<FormBusyGuard>> m_busy;
+    StatusSink* m_sta;
+    ProgressSink* m_prg;
 };
 
 class ImportAdapter : public ImportHost, public ImportMenuHost {
 public:
-    explicit ImportAdapter(frmPB& pb) : m_pb(pb) {}
+    ImportAdapter(ImportWindowOwner& owner, PagePBTB& phoneBook, PagePBNE& provider,
+                  PageVCF& vcf)
+        : m_owner(owner), m_tb(phoneBook), m_ne(provider), m_vcf(vcf) {}
 
     // ListTarget
     void appendPhoneBookRows(const QList<QStringList>& rows) override;
@@ -46,8 +56,8 @@ public:
     QList<QStringList> vcfRows() const override;
     QString vcfCapacityText() const override;
     QString vcfUsedText() const override;
-    bool writeVcfRecords(const QList<VcfRecord>& records, QWidget* window, QProgressBar* prg,
-                         QLabel* sta) override;
+    bool writeVcfRecords(const QList<VcfRecord>& records, StatusSink* sta,
+                         ProgressSink* prg) override;
     clsMmc* mmc() const override;
     // ImportMenuHost
     bool everRead(ImportMenu list) const override;
@@ -59,7 +69,10 @@ public:
     ImportDestination destination() const { return m_destination; }
 
 private:
-    frmPB& m_pb;
+    ImportWindowOwner& m_owner;
+    PagePBTB& m_tb;
+    PagePBNE& m_ne;
+    PageVCF& m_vcf;
     int m_importType = 0;
     ImportDestination m_destination = ImportDestination::None;
 };

@@ -5,6 +5,7 @@
 #include "link/mdlcominfos.h"
 #include "link/mdlkommunikation.h"
 #include "link/mdlsearch.h"
+#include "liveoptions.h"
 #include "msgbox.h"
 #include "settings/debuglog.h"
 #include "settings/resstrings.h"
@@ -573,4 +574,11 @@ void LoadSettings() {
         }
         b.box->setChecked(value == 1);
     }
+}
+
+bool LiveUtf8Contacts() {
+    if (frmEinstellungen::isLoaded())
+        return frmEinstellungen::instance().chkUTF8contcats->isChecked();
+    return ReadIniStr(QStringLiteral("frmEinstellungen"), QStringLiteral("chkUseUTF8contacts")) ==
+           QLatin1String("1");
 }

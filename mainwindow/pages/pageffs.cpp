@@ -2,6 +2,7 @@
 
 #include "clsmmc.h"
 #include "controls/listview.h"
+#include "folderlistingview.h"
 #include "filedialogs.h"
 #include "frmmmc_view.h"
 #include "frmmmcopencontrols.h"
@@ -59,14 +60,14 @@ public:
     explicit UploadHost(PageFFS& page) : m_page(page) {}
     bool isFileInActDir(const QString& name) override { return m_page.m_mmc->IsFileInActDir(name); }
     bool del(const QString& name) override {
-        return m_page.m_mmc->Del(name, m_page.m_sta, nullptr, false, false);
+        return m_page.m_mmc->Del(name, m_page.staSink(), nullptr, false, false);
     }
     bool putFile(const QString& path) override {
-        return m_page.m_mmc->PutFile(path, m_page.m_sta, m_page.m_prg, nullptr, 0);
+        return m_page.m_mmc->PutFile(path, m_page.staSink(), m_page.prgSink(), nullptr, 0);
     }
     bool querySpaceFree(int64_t& freeBytes) override {
         qint64 value = 0;
-        if (!m_page.m_mmc->GetSpaceFree(value, m_page.m_sta, m_page.m_prg, false))
+        if (!m_page.m_mmc->GetSpaceFree(value, m_page.staSink(), m_page.prgSink(), false))
             return false;
         freeBytes = value;
         m_page.ucFfsMem1->setMeFree(value);
@@ -75,8 +76,8 @@ public:
     int64_t spaceTotal() const override { return m_page.ucFfsMem1->MeTotal(); }
     bool convertSound(const QString& source, const QString& destination,
                       int16_t trimSeconds) override {
-        return ConvertSoundG722(m_page.m_busyWindow, source, destination, m_page.m_sta,
-                                m_page.m_prg, trimSeconds, QFileInfo(destination).absolutePath());
+        return ConvertSoundG722(m_page.m_busyWindow, source, destination, m_page.staSink(),
+                                m_page.prgSink(), trimSeconds, QFileInfo(destination).absolutePath());
     }
     void listRefresh() override { m_page.FfsListRefresh(); }
     void memAct() override { m_page.FFSMemAct(); }
@@ -215,16 +216,18 @@ void PageFFS::setStatus(const QString& text) {
 void PageFFS::FfsListRefresh() {
     QList<MmcDirEntry> entries;
     QString raw;
-    m_mmc->Dir(entries, m_sta, m_prg, lvwFFs, nullptr, raw);
+    lvwFFs->clear();
+    if (m_mmc->Dir(entries, staSink(), prgSink(), nullptr, raw))
+        DirInLvw(entries, lvwFFs);
 }
 
 void PageFFS::FFSMemAct() {
     qint64 freeBytes = 0;
-    if (!m_mmc->GetSpaceFree(freeBytes, m_sta, m_prg, false))
+    if (!m_mmc->GetSpaceFree(freeBytes, staSink(), prgSink(), false))
         return;
     ucFfsMem1->setMeFree(freeBytes);
     qint64 total = 0;
-    if (m_mmc->GetSpaceTotal(total, m_sta, m_prg, true))
+    if (m_mmc->GetSpaceTotal(total, staSink(), prgSink(), true))
         ucFfsMem1->setMeTotal(total);
 }
 
@@ -273,7 +276,7 @@ void PageFFS::lvwFFs_DblClick() {
     QByteArray data;
     int16_t code = 0;
     // Saved atomically: the older copy stays until the new one is whole.
-    if (!m_mmc->GetFile(name, data, m_sta, m_prg, local, &code, false, nullptr, false))
+    if (!m_mmc->GetFile(name, data, staSink(), prgSink(), local, &code, false, nullptr, false))
         return;
     if (previewable) {
         frmMmc_View::instance().Form_Present(local, handsetPath, 0);
@@ -311,7 +314,7 @@ void PageFFS::tlbFFS_ButtonClick(const QString& key) {
             const QString rowKey = keyOf(r);
             if (!r->isSelected() || isCommandRow(rowKey))
                 continue;
-            if (!m_mmc->Del(rowKey.mid(4), m_sta, nullptr, false, false)) {
+            if (!m_mmc->Del(rowKey.mid(4), staSink(), nullptr, false, false)) {
                 FfsListRefresh();
                 FFSMemAct();
                 return;
@@ -365,7 +368,7 @@ void PageFFS::downloadSelected(const QString& folder) {
         }
         QByteArray data;
         int16_t code = 0;
-        if (!m_mmc->GetFile(name, data, m_sta, m_prg, local, &code, false, nullptr, false))
+        if (!m_mmc->GetFile(name, data, staSink(), prgSink(), local, &code, false, nullptr, false))
             return;
     }
 }

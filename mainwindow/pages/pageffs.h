@@ -3,6 +3,8 @@
 // download, delete, preview, and the upload. It works over the one OBEX client, whose
 // session the navigation opens and closes; the page never does.
 
+#include "controls/widgetsinks.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -78,6 +80,17 @@ private:
     QPointer<QWidget> m_busyWindow;
     QLabel* m_sta = nullptr;
     QProgressBar* m_prg = nullptr;
+    // The client's view of m_sta and m_prg.
+    StatusSink* staSink() {
+        m_staSink.setLabel(m_sta);
+        return sinkOf(m_staSink);
+    }
+    ProgressSink* prgSink() {
+        m_prgSink.setBar(m_prg);
+        return sinkOf(m_prgSink);
+    }
+    LabelPanel m_staSink;
+    BarGauge m_prgSink;
     frmMmcOpenControls* m_panel = nullptr;
     int m_holdBusy = 0;
 };

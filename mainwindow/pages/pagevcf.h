@@ -2,6 +2,7 @@
 // The vCard phone book page (phone types 5..13): the list of the handset's vCard phone book,
 // its capacity caption, and the toolbar routes that read, add, edit, delete and save it.
 
+#include "controls/widgetsinks.h"
 #include "phonebook/vcfrows.h"
 
 #include <QGroupBox>
@@ -28,8 +29,14 @@ public:
     // the page's own top-level window), its status panel "sta" and progress bar "prg".
     void setMmc(clsMmc* mmc) { m_mmc = mmc; }
     void setMainWindow(QWidget* window) { m_window = window; }
-    void setStatusPanel(QLabel* sta) { m_sta = sta; }
-    void setProgressBar(QProgressBar* prg) { m_prg = prg; }
+    void setStatusPanel(QLabel* sta) {
+        m_sta = sta;
+        m_staSink.setLabel(sta);
+    }
+    void setProgressBar(QProgressBar* prg) {
+        m_prg = prg;
+        m_prgSink.setBar(prg);
+    }
 
     QTreeWidget* lvwVCF = nullptr;
     QLabel* lblVCFkap = nullptr;
@@ -63,8 +70,8 @@ public:
     void setBusy(bool busy) override;
     void setStatus(const QString& text) override;
     void setProgress(int value, int maximum, bool visible) override;
-    QLabel* panel() override { return m_sta; }
-    QProgressBar* bar() override { return m_prg; }
+    StatusSink* panel() override { return sinkOf(m_staSink); }
+    ProgressSink* bar() override { return sinkOf(m_prgSink); }
 
 signals:
     void statusText(const QString& text);
@@ -90,6 +97,8 @@ private:
     QWidget* m_window = nullptr;
     QLabel* m_sta = nullptr;
     QProgressBar* m_prg = nullptr;
+    LabelPanel m_staSink;
+    BarGauge m_prgSink;
     bool m_showing = false;
     std::vector<std::unique_ptr<FormBusyGuard>> m_busy;
 };

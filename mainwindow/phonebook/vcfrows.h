@@ -9,9 +9,6 @@
 #include <QStringList>
 #include <functional>
 
-class QLabel;
-class QProgressBar;
-
 // Column positions of a row, in the list's order.
 enum VcfCol {
     VcfNachname,
@@ -80,8 +77,8 @@ public:
     virtual void setBusy(bool busy) = 0;
     virtual void setStatus(const QString& text) = 0;
     virtual void setProgress(int value, int maximum, bool visible) = 0;
-    virtual QLabel* panel() { return nullptr; }
-    virtual QProgressBar* bar() { return nullptr; }
+    virtual StatusSink* panel() { return nullptr; }
+    virtual ProgressSink* bar() { return nullptr; }
 };
 
 // "17.05.1970  08:30" from an ISO 8601 date with optional time ("1970-05-17T08:30",

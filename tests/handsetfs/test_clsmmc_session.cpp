@@ -483,7 +483,7 @@ void TestClsMmcSession::listingAndCache() {
     QString raw;
     QVERIFY(!s.mmc.IsFileInActDir(QStringLiteral("Bär.jpg"))); // no listing yet
     QVERIFY(s.mmc.Cd(QStringLiteral("Pictures")));
-    QVERIFY(s.mmc.Dir(entries, nullptr, nullptr, nullptr, nullptr, raw));
+    QVERIFY(s.mmc.Dir(entries, nullptr, nullptr, nullptr, raw));
     QVERIFY(raw.contains(QStringLiteral("Bär.jpg")));
     QVERIFY(s.mmc.IsFileInActDir(QStringLiteral("BÄR.JPG")));
     QVERIFY(s.mmc.IsFileInActDir(QStringLiteral("bär.jpg")));
@@ -592,7 +592,7 @@ void TestClsMmcSession::roundTrip() {
 
     QList<MmcDirEntry> entries;
     QString raw;
-    QVERIFY(s.mmc.Dir(entries, nullptr, nullptr, nullptr, nullptr, raw));
+    QVERIFY(s.mmc.Dir(entries, nullptr, nullptr, nullptr, raw));
     const QString back = s.dir.filePath(QStringLiteral("back.bin"));
     QByteArray got;
     QVERIFY(s.mmc.GetFile(QStringLiteral("a.bin"), got, nullptr, nullptr, back));
@@ -709,7 +709,7 @@ void TestClsMmcSession::downloadStamp() {
     if (listFirst) {
         QList<MmcDirEntry> entries;
         QString raw;
-        QVERIFY(s.mmc.Dir(entries, nullptr, nullptr, nullptr, nullptr, raw));
+        QVERIFY(s.mmc.Dir(entries, nullptr, nullptr, nullptr, raw));
     }
     const QString target = s.dir.filePath(QStringLiteral("f.txt"));
     QByteArray got;
@@ -769,7 +769,7 @@ void TestClsMmcSession::endlessContinue() {
     QByteArray got;
     int16_t re = 0;
     if (listing)
-        QVERIFY(!s.mmc.Dir(entries, nullptr, nullptr, nullptr, nullptr, raw));
+        QVERIFY(!s.mmc.Dir(entries, nullptr, nullptr, nullptr, raw));
     else
         QVERIFY(!s.mmc.GetFile(QStringLiteral("a.txt"), got, nullptr, nullptr, QString(), &re));
     QCOMPARE(s.boxes.texts(), QStringList{errText(-6)});
@@ -781,7 +781,7 @@ void TestClsMmcSession::endlessContinue() {
     QCOMPARE(uint8_t(s.server.packets().last()[0]), uint8_t(0xFF));
     QCOMPARE(s.busyOn, s.busyOff);
     s.server.config().endlessContinue = false;
-    QVERIFY(s.mmc.Dir(entries, nullptr, nullptr, nullptr, nullptr, raw));
+    QVERIFY(s.mmc.Dir(entries, nullptr, nullptr, nullptr, raw));
     QVERIFY(s.mmc.GetFile(QStringLiteral("a.txt"), got, nullptr));
     QCOMPARE(got, QByteArray(10, 'a'));
     QCOMPARE(s.boxes.texts().size(), 1);

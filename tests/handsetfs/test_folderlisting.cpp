@@ -6,6 +6,7 @@
 
 #include "controls/listview.h"
 #include "folderlisting.h"
+#include "folderlistingview.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "addressbook.h"
 #include "clsmmc.h"
 #include "filedialogs.h"
+#include "fixtures/importhost.h"
 #include "frmimportpb.h"
 #include "msgbox.h"
 #include "settings/settingsstore.h"
@@ -39,9 +40,9 @@ struct FakeHost : ImportHost {
     QList<QStringList> vcfRows() const override { return vcf; }
     QString vcfCapacityText() const override { return kap; }
     QString vcfUsedText() const override { return belegt; }
-    bool writeVcfRecords(const QList<VcfRecord>& records, QWidget* window, QProgressBar*,
-                         QLabel*) override {
+    bool writeVcfRecords(const QList<VcfRecord>& records, StatusSink*, ProgressSink*) override {
         uploads << records;
+        QWidget* window = importWindow();
         enabledDuringUpload = window->isEnabled();
         if (duringUpload)
             duringUpload();

@@ -4,6 +4,7 @@
 
 #include "clsmmc.h"
 #include "filedialogs.h"
+#include "fixtures/importhost.h"
 #include "frmimportpb.h"
 #include "importadapter.h"
 #include "link/ecomm.h"
@@ -87,17 +88,18 @@ struct SimHost : ImportHost {
     QString vcfUsedText() const override { return belegt; }
     clsMmc* mmc() const override { return &client; }
 
-    bool writeVcfRecords(const QList<VcfRecord>& records, QWidget* window, QProgressBar* prg,
-                         QLabel* sta) override {
+    bool writeVcfRecords(const QList<VcfRecord>& records, StatusSink* sta,
+                         ProgressSink* prg) override {
         ++sessions;
+        QWidget* window = importWindow();
         // The last record's progress: the clicks queued now arrive while the upload ends.
-        struct Probe : WindowVcfProgress {
+        struct Probe : SinkVcfProgress {
             SimHost& host;
             QWidget* window;
-            Probe(SimHost& h, QWidget* w, QProgressBar* p, QLabel* s)
-                : WindowVcfProgress(w, p, s), host(h), window(w) {}
+            Probe(SimHost& h, QWidget* w, ProgressSink* p, StatusSink* s)
+                : SinkVcfProgress(s, p), host(h), window(w) {}
             void setProgress(int value, int maximum, bool visible) override {
-                WindowVcfProgress::setProgress(value, maximum, visible);
+                SinkVcfProgress::setProgress(value, maximum, visible);
                 if (visible && value == maximum && value > 0)
                     QTimer::singleShot(0, window, [h = &host, w = window] {
                         h->windowEnabledInPause = w->isEnabled();

@@ -5,6 +5,7 @@
 // usage: ffs_screenshots <output folder>
 
 #include "clsmmc.h"
+#include "fixtures/sinks.h"
 #include "filedialogs.h"
 #include "frmmmc_view.h"
 #include "frmmmcopencontrols.h"
@@ -65,7 +66,7 @@ struct Handset {
 void showPage(PageFFS& page, clsMmc& mmc, const QString& folder) {
     page.resize(640, 420);
     page.show();
-    if (!mmc.Online(page.staPanel(), page.progressBar(), 0))
+    if (!onlineWith(mmc, page.staPanel(), page.progressBar()))
         fail("no session");
     page.FFSMemAct();
     page.FfsListRefresh();

@@ -17,6 +17,7 @@
 #include <QtEndian>
 
 #include "clsmmc.h"
+#include "fixtures/sinks.h"
 #include "controls/listview.h"
 #include "filedialogs.h"
 #include "fixtures/ptysim.h"
@@ -126,7 +127,7 @@ struct Fixture {
         timebase::setScale(1.0);
     }
     bool enter() {
-        if (!mmc.Online(page->staPanel(), page->progressBar(), 0))
+        if (!onlineWith(mmc, page->staPanel(), page->progressBar()))
             return false;
         page->FFSMemAct();
         page->FfsListRefresh();
@@ -574,7 +575,7 @@ private slots:
             clsMmc mmc;
             PageFFS page(&mmc);
             page.connectMmcEvents();
-            QVERIFY(mmc.Online(page.staPanel(), page.progressBar(), 0));
+            QVERIFY(onlineWith(mmc, page.staPanel(), page.progressBar()));
             page.FFSMemAct();
             page.FfsListRefresh();
             QVERIFY(mmc.CdFolder(QStringLiteral("Pictures")));

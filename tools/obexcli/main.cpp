@@ -323,7 +323,7 @@ int main(int argc, char** argv) {
         if (cmd == QLatin1String("ls")) {
             QList<MmcDirEntry> entries;
             QString raw;
-            ok = mmc.Dir(entries, nullptr, nullptr, nullptr, nullptr, raw);
+            ok = mmc.Dir(entries, nullptr, nullptr, nullptr, raw);
             for (qsizetype i = 1; ok && i < entries.size(); ++i) {
                 const MmcDirEntry& e = entries[i];
                 if (e.EntryType == 1)

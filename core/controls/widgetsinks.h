@@ -1,0 +1,56 @@
+#pragma once
+// The window side of statussink.h: a label, a progress bar and a check box seen as the
+// status panel, gauge and cancel switch of an operation. Each follows its widget's lifetime:
+// once the widget is gone, the adapter shows nothing.
+
+#include "text/statussink.h"
+
+#include <QPointer>
+
+class QCheckBox;
+class QLabel;
+class QProgressBar;
+
+class LabelPanel final : public StatusSink {
+public:
+    explicit LabelPanel(QLabel* label = nullptr);
+    void setLabel(QLabel* label);
+    QLabel* label() const;
+    void setText(const QString& text) override;
+
+private:
+    QPointer<QLabel> m_label;
+};
+
+class BarGauge final : public ProgressSink {
+public:
+    explicit BarGauge(QProgressBar* bar = nullptr);
+    void setBar(QProgressBar* bar);
+    QProgressBar* bar() const;
+    int value() const override;
+    int maximum() const override;
+    void setValue(int value) override;
+    void setMaximum(int maximum) override;
+    void setVisible(bool visible) override;
+
+private:
+    QPointer<QProgressBar> m_bar;
+};
+
+class BoxCancel final : public CancelSink {
+public:
+    explicit BoxCancel(QCheckBox* box = nullptr);
+    bool isChecked() const override;
+
+private:
+    QPointer<QCheckBox> m_box;
+};
+
+// The adapter's address, or null when there is no widget behind it (callers pass null to
+// mean "show nothing").
+inline StatusSink* sinkOf(LabelPanel& panel) {
+    return panel.label() ? &panel : nullptr;
+}
+inline ProgressSink* sinkOf(BarGauge& gauge) {
+    return gauge.bar() ? &gauge : nullptr;
+}
