@@ -174,7 +174,8 @@ int32_t CollectionAddSorted(QList<int16_t>& list, int16_t value);
 
 bool IsPositiveInteger(const QString& text);
 bool IsNonNegativeInteger(const QString& text);
-// By the default locale; on failure `date` is left as it was.
+// By the default locale's forms, then d.M.yyyy, d.M.yy, d.M (this year) and yyyy-M-d with an
+// optional H:mm[:ss]; two-digit years are 1930-2029. On failure `date` is left as it was.
 bool TryParseDate(const QString& text, QDateTime& date);
 QString FormatSizeKB(int64_t bytes, bool exact);
 QString NowFileStamp();

@@ -40,22 +40,23 @@ bool isFileOrDir(const QString& path) {
 }
 
 struct EnsureOutcome {
-    enum Kind { TooShort, Exists, Missing, Failed } kind = Missing;
+    enum Kind { Refused, Exists, Missing, Failed } kind = Missing;
     QString path; // without its final "/"
     int error = 0;
 };
 
 // Creates every missing level of `path`. A level that exists already (hidden or not, or as
-// a file) is left alone: creating it again can only fail.
+// a file) is left alone: creating it again can only fail. An empty text and the root are
+// no folder to write into.
 EnsureOutcome ensureLevels(const QString& path) {
     EnsureOutcome out;
-    if (path.size() < 4) {
-        out.kind = EnsureOutcome::TooShort;
+    out.path = path;
+    while (out.path.endsWith(QLatin1Char('/')))
+        out.path.chop(1);
+    if (out.path.isEmpty()) {
+        out.kind = EnsureOutcome::Refused;
         return out;
     }
-    out.path = path;
-    if (out.path.endsWith(QLatin1Char('/')))
-        out.path.chop(1);
     const QStringList elements = out.path.split(QLatin1Char('/'));
     QString built;
     for (qsizetype i = 0; i < elements.size(); ++i) {
@@ -207,7 +208,7 @@ void EnsureDirExists(const QString& path) {
                      MsgBox::Buttons::Ok, MsgBox::Icon::Critical, QStringLiteral("Korvo"));
     };
     switch (out.kind) {
-    case EnsureOutcome::TooShort:
+    case EnsureOutcome::Refused:
     case EnsureOutcome::Exists:
         return;
     case EnsureOutcome::Missing:
@@ -226,7 +227,7 @@ void EnsureDirExists(const QString& path) {
 bool EnsureDirExistsNoMsgBox(const QString& path) {
     const EnsureOutcome out = ensureLevels(path);
     switch (out.kind) {
-    case EnsureOutcome::TooShort:
+    case EnsureOutcome::Refused:
         return false;
     case EnsureOutcome::Exists:
         return true;

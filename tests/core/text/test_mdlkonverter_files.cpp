@@ -219,11 +219,34 @@ private slots:
         QVERIFY(QFileInfo(path(QStringLiteral(".d3/.inner"))).isDir());
         EnsureDirExists(path(QStringLiteral(".d3/.inner")));
         EnsureDirExists(QStringLiteral("/"));
-        EnsureDirExists(QStringLiteral("/ab"));
 
         QVERIFY(EnsureDirExistsNoMsgBox(path(QStringLiteral("d4/y/z/"))));
         QVERIFY(QFileInfo(path(QStringLiteral("d4/y/z"))).isDir());
-        QVERIFY(!EnsureDirExistsNoMsgBox(QStringLiteral("/ab")));
+    }
+
+    // Only an empty folder text and the root are refused; a short name is a folder like any.
+    void ensureDirShortTexts_data() {
+        QTest::addColumn<QString>("folder"); // relative to the test folder
+        QTest::addColumn<bool>("made");
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("root") << "/" << false;
+        QTest::newRow("root written twice") << "//" << false;
+        QTest::newRow("one letter") << "a" << true;
+        QTest::newRow("two letters with a slash") << "ab/" << true;
+        QTest::newRow("three letters") << "abc" << true;
+    }
+    void ensureDirShortTexts() {
+        QFETCH(QString, folder);
+        QFETCH(bool, made);
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_dir.path()));
+        MsgBox::Scripted boxes; // never a box
+        const bool result = EnsureDirExistsNoMsgBox(folder);
+        EnsureDirExists(folder);
+        const bool isDir = QFileInfo(m_dir.filePath(folder)).isDir();
+        QDir::setCurrent(before);
+        QCOMPARE(result, made);
+        QVERIFY(isDir || !made);
     }
     void ensureDirExistsFailure() {
         const QString blocker = path(QStringLiteral("blocker"));
