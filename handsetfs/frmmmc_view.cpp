@@ -4,6 +4,7 @@
 #include "filedialogs.h"
 #include "msgbox.h"
 #include "settings/frmeinstellungen.h"
+#include "text/cp1252.h"
 #include "text/mdlkonverter.h"
 
 #include <QCheckBox>
@@ -255,7 +256,7 @@ void frmMmc_View::Form_Present(const QString& path, const QString& shownName, in
         txtText->setPlainText(shownName);
         QFile f(path);
         if (FileExists(path) && f.open(QIODevice::ReadOnly)) {
-            txtText->setPlainText(QString::fromLocal8Bit(f.readAll()));
+            txtText->setPlainText(cp1252::fromUtf8OrCp1252(f.readAll()));
             mnuSave->actions().at(0)->setEnabled(true);
         } else {
             mnuSave->actions().at(0)->setEnabled(false);

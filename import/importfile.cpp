@@ -4,28 +4,11 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 namespace ImportFile {
 
 QString DecodeText(const QByteArray& bytes) {
-    static const QByteArray bom("\xEF\xBB\xBF");
-    if (bytes.startsWith(bom))
-        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
-    bool high = false;
-    for (const char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            high = true;
-            break;
-        }
-    }
-    if (high) {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString text = decoder(bytes);
-        if (!decoder.hasError())
-            return text;
-    }
-    return cp1252::toUnicode(bytes);
+    return cp1252::fromUtf8OrCp1252(bytes);
 }
 
 QStringList SplitLines(const QString& text) {

@@ -170,14 +170,17 @@ QString WsweCommandNE(const ProviderEntry& row) {
 bool IsValidAnniversaryText(const QString& text) {
     if (text.isEmpty())
         return true;
+    // The command sends the characters as they stand, so every digit position holds a digit.
     if (text.size() != 12 || text[2] != QLatin1Char('.') || text.mid(5, 2) != QLatin1String("  "))
         return false;
-    bool okDay = false, okMonth = false;
-    const int day = text.mid(0, 2).toInt(&okDay);
-    const int month = text.mid(3, 2).toInt(&okMonth);
+    for (const int i : {0, 1, 3, 4}) {
+        if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9'))
+            return false;
+    }
+    const int day = text.mid(0, 2).toInt();
+    const int month = text.mid(3, 2).toInt();
     // A leap year, so that 29.02 counts: the handset keeps no year.
-    return okDay && okMonth && text[0].isDigit() && text[3].isDigit() &&
-           QDate(2000, month, day).isValid() && IsValidTimeText(text.mid(7, 5));
+    return QDate(2000, month, day).isValid() && IsValidTimeText(text.mid(7, 5));
 }
 
 int FirstUnwritableRow(const QVector<PhoneBookEntry>& rows) {

@@ -105,16 +105,30 @@ private slots:
         QCOMPARE(boxes.shown().front().icon, MsgBox::Icon::Critical);
     }
 
+    // Handset texts come as UTF-8 or as Windows-1252, whatever the desktop's language.
+    void textFile_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("ASCII") << QByteArray("Zeile 1\nZeile 2") << "Zeile 1\nZeile 2";
+        QTest::newRow("UTF-8") << QByteArray("Gr\xC3\xBC\xC3\x9F\x65 \xE2\x82\xAC")
+                               << QStringLiteral("Grüße €");
+        QTest::newRow("UTF-8 with a byte-order mark")
+            << QByteArray("\xEF\xBB\xBFM\xC3\xBCller") << QStringLiteral("Müller");
+        QTest::newRow("Windows-1252")
+            << QByteArray("Gr\xFC\xDF\x65 \x80") << QStringLiteral("Grüße €");
+    }
     void textFile() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
         const QString path = m_dir.filePath(QStringLiteral("notiz.txt"));
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("Zeile 1\nZeile 2");
+        f.write(bytes);
         f.close();
         frmMmc_View& v = frmMmc_View::instance();
         v.Form_Present(path, QStringLiteral("notiz.txt"), 0);
         QCOMPARE(v.frames->currentWidget(), v.fraText);
-        QCOMPARE(v.txtText->toPlainText(), QStringLiteral("Zeile 1\nZeile 2"));
+        QCOMPARE(v.txtText->toPlainText(), shown);
         v.Form_Present(m_dir.filePath(QStringLiteral("weg.txt")), QStringLiteral("weg.txt"), 0);
         QCOMPARE(v.txtText->toPlainText(), QString());
     }

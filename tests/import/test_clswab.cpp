@@ -3,6 +3,7 @@
 
 #include "addressbook.h"
 #include "clswab.h"
+#include "importfile.h"
 #include "wabrows.h"
 
 #include <QFile>
@@ -154,10 +155,10 @@ private slots:
         QTest::newRow("failed birthday") << Entry{badBirthday} << ""
                                          << ""
                                          << "" << false;
-        QTest::newRow("character outside the code page")
+        QTest::newRow("character outside the code page kept")
             << Entry{text(Tag::GivenName, QStringLiteral("Ŝam"))} << ""
             << ""
-            << "?am" << false;
+            << "Ŝam" << false;
     }
     void contactFields() {
         QFETCH(Entry, entry);
@@ -362,6 +363,71 @@ print(json.dumps(out))
         // A count that is no number counts as its default.
         o.rules[3].count1 = "x";
         QCOMPARE(FillPreviewFromWab({a}, o)[2].cells[0], QStringLiteral("Schmidt G"));
+    }
+
+    // A text from the address book gives the cell the same text gives from a file.
+    void textsLikeFileCells_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("mail");
+        QTest::addColumn<QString>("cell"); // the name cell of both kinds of preview
+        QTest::newRow("letter outside the code page") << "Łukasz"
+                                                      << "łukasz@x.pl"
+                                                      << "ukasz";
+        QTest::newRow("letters of the handset") << "Müller"
+                                                << "mü@x.de"
+                                                << "Müller";
+        QTest::newRow("Windows-1252 letter the handset lacks") << "Šarić"
+                                                               << "s@x.hr"
+                                                               << "ari";
+        QTest::newRow("CJK") << "王芳"
+                             << "w@x.cn"
+                             << "";
+    }
+    void textsLikeFileCells() {
+        QFETCH(QString, name);
+        QFETCH(QString, mail);
+        QFETCH(QString, cell);
+        FakeBook book;
+        book.lib.entries = {{text(Tag::Surname, name), text(Tag::HomePhone, "089 1"),
+                             multi(Tag::ContactEmails, {mail})}};
+        clsWab wab;
+        const QList<WabContact> contacts = load(wab);
+        QCOMPARE(contacts.size(), 1);
+
+        ImportFile::Table table;
+        table.columns = 3;
+        table.rows << QStringList{name, "089 1", mail};
+        FileMapping oneNumber;
+        oneNumber.column = {0, 1, -1, -1, -1, -1, -1};
+        FileMapping vcf;
+        vcf.column = {0, -1, 1, -1, -1, 2, -1};
+
+        WabOptions o;
+        o.rules[0] = WabNameRule{true, Tag::Surname, kNoField, "15", "1", "", ""};
+        const PreviewRow fromBook = FillPreviewFromWab(contacts, o).value(0);
+        const PreviewRow fromFile =
+            RowsFromTable(table, PreviewKind::OneNumber, oneNumber).value(0);
+        QCOMPARE(fromBook.cells[0], cell);
+        QCOMPARE(fromBook.cells[0], fromFile.cells[0]);
+        const PreviewRow vcfFromBook = FillVcfListFromWab(contacts, o).value(0);
+        const PreviewRow vcfFromFile = RowsFromTable(table, PreviewKind::Vcf, vcf).value(0);
+        QCOMPARE(vcfFromBook.cells[0], cell);
+        QCOMPARE(vcfFromBook.cells[5], vcfFromFile.cells[5]);
+    }
+
+    // Both builders say what they do before the first row.
+    void buildersReportTheirWork() {
+        WabContact a;
+        a.Surname = "Berg";
+        a.HomePhone = "089";
+        for (const bool vcf : {false, true}) {
+            QStringList said;
+            const WabStatus status = [&said](const QString& t) { said << t; };
+            const QList<PreviewRow> rows = vcf ? FillVcfListFromWab({a}, WabOptions(), status)
+                                               : FillPreviewFromWab({a}, WabOptions(), status);
+            QCOMPARE(rows.size(), 1);
+            QCOMPARE(said, QStringList{QStringLiteral("Einträge werden erzeugt...")});
+        }
     }
 
     void vcfRows() {

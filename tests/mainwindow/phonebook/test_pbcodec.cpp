@@ -133,6 +133,12 @@ private slots:
             << Row{"Oma", "123", "24.12 18:30", "Melodie 1", "", ""} << false;
         QTest::newRow("day and month swapped")
             << Row{"Oma", "123", "12.24  18:30", "Melodie 1", "", ""} << false;
+        QTest::newRow("blank in the day")
+            << Row{"Oma", "123", "1 .02  18:30", "Melodie 1", "", ""} << false;
+        QTest::newRow("blank in the month")
+            << Row{"Oma", "123", "01.2   18:30", "Melodie 1", "", ""} << false;
+        QTest::newRow("blank in the hour")
+            << Row{"Oma", "123", "01.02  1 :30", "Melodie 1", "", ""} << false;
     }
     void unwritable() {
         QFETCH(PhoneBookEntry, row);
