@@ -922,8 +922,9 @@ void frmImportPb::RefreshPreview() {
                 rows = RowsFromTable(*table, k, fileMapping());
         }
     } else if (m_importType == 1) {
-        rows = k == PreviewKind::Vcf ? FillVcfListFromWab(m_contacts, wabOptions())
-                                     : FillPreviewFromWab(m_contacts, wabOptions());
+        const WabStatus status = [this](const QString& text) { setStatus(text); };
+        rows = k == PreviewKind::Vcf ? FillVcfListFromWab(m_contacts, wabOptions(), status)
+                                     : FillPreviewFromWab(m_contacts, wabOptions(), status);
     }
     ApplyRules(rows, k, ruleOptions());
     if (chkMarkExistingContacts[0]->checkState() == Qt::Checked) {
@@ -1223,7 +1224,7 @@ void frmImportPb::onBytesRxed(float count) {
     const qsizetype dots = text.indexOf(QLatin1String("..."));
     if (dots >= 0)
         text = text.left(dots + 4);
-    setStatus(text + QStringLiteral("   ") + QString::number(double(count)) +
+    setStatus(text + QStringLiteral("   ") + QString::number(qint64(count)) +
               QStringLiteral(" Bytes empfangen"));
 }
 

@@ -314,6 +314,9 @@ private slots:
         QTest::newRow("closed channel left alone")
             << "Datenkanal geschlossen." << QList<float>{5} << "Datenkanal geschlossen.";
         QTest::newRow("no dots") << "Bereit" << QList<float>{5} << "Bereit   5 Bytes empfangen";
+        QTest::newRow("a million bytes as a whole number")
+            << "Lese Datei..." << QList<float>{1234567}
+            << "Lese Datei...   1234567 Bytes empfangen";
     }
     void clientEvents() {
         QFETCH(QString, before);
