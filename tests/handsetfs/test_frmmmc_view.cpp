@@ -1,6 +1,7 @@
 // The preview window: which files it takes, pictures fitted or shown 1:1, text files, the
 // sound start, and the save that never loses an older file.
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -86,6 +87,34 @@ private slots:
             QVERIFY(v.pictureSize().width() < size.width());
             QCOMPARE(v.pos(), QPoint(0, 0));
         }
+        QVERIFY(boxes.shown().empty());
+    }
+
+    // A camera's picture stored on its side stands upright, in the size it has upright.
+    void exifOrientationTurnsUpright() {
+        MsgBox::Scripted boxes;
+        QImage image(QSize(120, 80), QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QVERIFY(image.save(&buffer, "JPG"));
+        // An APP1 segment after the start marker: one big-endian TIFF entry, Orientation = 6
+        // (turn 90 degrees clockwise).
+        const QByteArray exif("Exif\0\0MM\0\x2A\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0"
+                              "\0\0\0\0",
+                              32);
+        QByteArray segment("\xFF\xE1");
+        segment.append(char((exif.size() + 2) >> 8)).append(char((exif.size() + 2) & 0xFF));
+        jpeg.insert(2, segment + exif);
+        const QString path = m_dir.filePath(QStringLiteral("hochkant.jpg"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(jpeg);
+        f.close();
+        frmMmc_View& v = frmMmc_View::instance();
+        v.Form_Present(path, QStringLiteral("hochkant.jpg"), 0);
+        QCOMPARE(v.pictureSize(), QSize(80, 120));
         QVERIFY(boxes.shown().empty());
     }
 
