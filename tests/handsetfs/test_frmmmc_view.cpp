@@ -34,6 +34,13 @@ class TestFrmMmcView : public QObject {
         return path;
     }
 
+    // The file's path, empty when it could not be written.
+    QString file(const QString& name, const QByteArray& bytes) {
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() ? path : QString();
+    }
+
 private slots:
     void init() {
         timebase::setScale(0.01);
@@ -107,11 +114,8 @@ private slots:
         QByteArray segment("\xFF\xE1");
         segment.append(char((exif.size() + 2) >> 8)).append(char((exif.size() + 2) & 0xFF));
         jpeg.insert(2, segment + exif);
-        const QString path = m_dir.filePath(QStringLiteral("hochkant.jpg"));
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(jpeg);
-        f.close();
+        const QString path = file(QStringLiteral("hochkant.jpg"), jpeg);
+        QVERIFY(!path.isEmpty());
         frmMmc_View& v = frmMmc_View::instance();
         v.Form_Present(path, QStringLiteral("hochkant.jpg"), 0);
         QCOMPARE(v.pictureSize(), QSize(80, 120));
@@ -121,11 +125,8 @@ private slots:
     void brokenPicture() {
         MsgBox::Scripted boxes;
         boxes.answer(MsgBox::Result::Ok);
-        const QString path = m_dir.filePath(QStringLiteral("kaputt.jpg"));
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("\xFF\xD8nonsense");
-        f.close();
+        const QString path = file(QStringLiteral("kaputt.jpg"), QByteArray("\xFF\xD8nonsense"));
+        QVERIFY(!path.isEmpty());
         frmMmc_View::instance().Form_Present(path, QStringLiteral("kaputt.jpg"), 0);
         QCOMPARE(boxes.texts(),
                  QStringList{QStringLiteral("Beim Anzeigen der Datei ") + path +
@@ -149,11 +150,8 @@ private slots:
     void textFile() {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, shown);
-        const QString path = m_dir.filePath(QStringLiteral("notiz.txt"));
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        f.close();
+        const QString path = file(QStringLiteral("notiz.txt"), bytes);
+        QVERIFY(!path.isEmpty());
         frmMmc_View& v = frmMmc_View::instance();
         v.Form_Present(path, QStringLiteral("notiz.txt"), 0);
         QCOMPARE(v.frames->currentWidget(), v.fraText);
