@@ -66,23 +66,24 @@ QString statusText(const frmExport& w) {
     return qobject_cast<QLabel*>(StatusPanel(w.sta, QStringLiteral("status")))->text();
 }
 
-// The window presented on a list as the main window keeps it (by default the provider list
-// with one row), in the fixture's private folders with its scripted boxes, dialogs and
-// launcher. `before` runs ahead of formPresent: stored settings, a sort of the list.
-struct WindowFixture : ExportFixture {
-    struct List {
-        QString name = QStringLiteral("lvwNE");
-        QStringList headers = kNeHeaders;
-        QList<QStringList> rows = {{QStringLiteral("a")}};
-        QString display = QStringLiteral("Providerliste");
-        QList<int> ignore = {};
-        QList<int> grey = {};
-    };
+// The list a WindowFixture presents: by default the provider list with one row.
+struct Listing {
+    QString name = QStringLiteral("lvwNE");
+    QStringList headers = kNeHeaders;
+    QList<QStringList> rows = {{QStringLiteral("a")}};
+    QString display = QStringLiteral("Providerliste");
+    QList<int> ignore = {};
+    QList<int> grey = {};
+};
 
+// The window presented on a list as the main window keeps it, in the fixture's private
+// folders with its scripted boxes, dialogs and launcher. `before` runs ahead of
+// formPresent: stored settings, a sort of the list.
+struct WindowFixture : ExportFixture {
     std::unique_ptr<QTreeWidget> lvw;
     frmExport w;
 
-    explicit WindowFixture(const List& list = {},
+    explicit WindowFixture(const Listing& list = {},
                            const std::function<void(QTreeWidget&)>& before = {})
         : lvw(makeListView(list.name, list.headers, list.rows)) {
         if (before)
