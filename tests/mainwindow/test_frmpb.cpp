@@ -181,23 +181,23 @@ const QString kNEQuestion = QStringLiteral(
 // One click on a navigation node: the state before it, and what it must lead to.
 struct NavCase {
     int type = 0;
-    QString before; // nodes clicked first, comma-separated
+    QString before = {}; // nodes clicked first, comma-separated
     bool tbChanged = false;
     bool neChanged = false;
     bool warnings = true;
-    QString answers; // boxes answered in order
+    QString answers = {}; // boxes answered in order
     bool refuseConnect = false;
-    QString node; // the node clicked
+    QString node = {}; // the node clicked
     // Expected:
-    QString question; // the Yes/No question asked, "" none
-    QString frame;    // the page in front
-    QString selected; // the node selected
+    QString question = {}; // the Yes/No question asked, "" none
+    QString frame = {};    // the page in front
+    QString selected = {}; // the node selected
     int page = 0;
     int context = 0;
-    QString buttons; // enabled toolbar buttons
+    QString buttons = {}; // enabled toolbar buttons
     bool reminder = false;
-    QString calls;
-    QString wire; // the node's session and status commands
+    QString calls = {};
+    QString wire = {}; // the node's session and status commands
 };
 
 } // namespace
