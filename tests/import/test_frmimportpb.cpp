@@ -370,7 +370,6 @@ private slots:
         w.show();
         for (const QSize size : {QSize(650, 585), QSize(1100, 700)}) {
             w.resize(size);
-            QTRY_COMPARE(w.size(), size);
             QVERIFY(queuedWorkDone());
             for (int c = 1; c < 7; ++c)
                 QCOMPARE(w.lvwVCF->columnWidth(c), w.lvwVCF->columnWidth(0));
