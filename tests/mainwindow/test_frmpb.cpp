@@ -289,207 +289,83 @@ private slots:
         QTest::addColumn<NavCase>("c");
         const QString list = QStringLiteral("read,write,new,edit,delete,open,save,export,import");
         const QString vcf = QStringLiteral("new,edit,delete,refresh,open,save,export,import");
-        QTest::newRow("1: phone book, first visit reads") << NavCase{.type = 1,
-                                                                     .node = "TB",
-                                                                     .frame = "fraPBTB",
-                                                                     .selected = "TB",
-                                                                     .page = 1,
-                                                                     .context = 1,
-                                                                     .buttons = list,
-                                                                     .calls = "AtList 1 read"};
+        // clang-format off
+        QTest::newRow("1: phone book, first visit reads")
+            << NavCase{.type = 1, .node = "TB", .frame = "fraPBTB", .selected = "TB", .page = 1,
+                       .context = 1, .buttons = list, .calls = "AtList 1 read"};
         QTest::newRow("1: phone book changed shows the reminder")
-            << NavCase{.type = 1,
-                       .tbChanged = true,
-                       .node = "TB",
-                       .frame = "fraPBTB",
-                       .selected = "TB",
-                       .page = 1,
-                       .context = 1,
-                       .buttons = list,
-                       .reminder = true,
+            << NavCase{.type = 1, .tbChanged = true, .node = "TB", .frame = "fraPBTB",
+                       .selected = "TB", .page = 1, .context = 1, .buttons = list, .reminder = true,
                        .calls = "AtList 1 read"};
         QTest::newRow("3: provider from changed phone book, No")
-            << NavCase{.type = 3,
-                       .before = "TB",
-                       .tbChanged = true,
-                       .answers = "no",
-                       .node = "NE",
-                       .question = kTBQuestion,
-                       .frame = "fraPBTB",
-                       .selected = "TB",
-                       .page = 1,
-                       .context = 1,
-                       .buttons = list,
-                       .reminder = true,
-                       .calls = "AtList 1 read"};
+            << NavCase{.type = 3, .before = "TB", .tbChanged = true, .answers = "no", .node = "NE",
+                       .question = kTBQuestion, .frame = "fraPBTB", .selected = "TB", .page = 1,
+                       .context = 1, .buttons = list, .reminder = true, .calls = "AtList 1 read"};
         QTest::newRow("3: provider from changed phone book, Yes")
-            << NavCase{.type = 3,
-                       .before = "TB",
-                       .tbChanged = true,
-                       .answers = "yes",
-                       .node = "NE",
-                       .question = kTBQuestion,
-                       .frame = "fraPBNE",
-                       .selected = "NE",
-                       .page = 2,
-                       .context = 2,
-                       .buttons = list,
-                       .calls = "AtList 2 read"};
-        QTest::newRow("3: warnings off ask nothing") << NavCase{.type = 3,
-                                                                .before = "TB",
-                                                                .tbChanged = true,
-                                                                .warnings = false,
-                                                                .node = "NE",
-                                                                .frame = "fraPBNE",
-                                                                .selected = "NE",
-                                                                .page = 2,
-                                                                .context = 2,
-                                                                .buttons = list,
-                                                                .calls = "AtList 2 read"};
+            << NavCase{.type = 3, .before = "TB", .tbChanged = true, .answers = "yes", .node = "NE",
+                       .question = kTBQuestion, .frame = "fraPBNE", .selected = "NE", .page = 2,
+                       .context = 2, .buttons = list, .calls = "AtList 2 read"};
+        QTest::newRow("3: warnings off ask nothing")
+            << NavCase{.type = 3, .before = "TB", .tbChanged = true, .warnings = false,
+                       .node = "NE", .frame = "fraPBNE", .selected = "NE", .page = 2, .context = 2,
+                       .buttons = list, .calls = "AtList 2 read"};
         QTest::newRow("3: both changed, provider page to status asks only the provider question")
-            << NavCase{.type = 3,
-                       .before = "NE",
-                       .tbChanged = true,
-                       .neChanged = true,
-                       .answers = "yes",
-                       .node = "DIV",
-                       .question = kNEQuestion,
-                       .frame = "fraDIV",
-                       .selected = "DIV",
-                       .page = 4,
-                       .context = 0,
-                       .buttons = "refresh",
+            << NavCase{.type = 3, .before = "NE", .tbChanged = true, .neChanged = true,
+                       .answers = "yes", .node = "DIV", .question = kNEQuestion, .frame = "fraDIV",
+                       .selected = "DIV", .page = 4, .context = 0, .buttons = "refresh",
                        .wire = "AT+CGMI"};
         QTest::newRow("3: ringtones keep the page value and the reminder")
-            << NavCase{.type = 3,
-                       .before = "TB",
-                       .tbChanged = true,
-                       .answers = "yes",
-                       .node = "SOUND",
-                       .question = kTBQuestion,
-                       .frame = "fraSounds",
-                       .selected = "SOUND",
-                       .page = 1,
-                       .context = 5,
-                       .buttons = "refresh",
+            << NavCase{.type = 3, .before = "TB", .tbChanged = true, .answers = "yes",
+                       .node = "SOUND", .question = kTBQuestion, .frame = "fraSounds",
+                       .selected = "SOUND", .page = 1, .context = 5, .buttons = "refresh",
                        .reminder = true};
-        QTest::newRow("3: ringtones then provider asks again") << NavCase{.type = 3,
-                                                                          .before = "TB,SOUND",
-                                                                          .tbChanged = true,
-                                                                          .answers = "yes,yes",
-                                                                          .node = "NE",
-                                                                          .question = kTBQuestion,
-                                                                          .frame = "fraPBNE",
-                                                                          .selected = "NE",
-                                                                          .page = 2,
-                                                                          .context = 2,
-                                                                          .buttons = list,
-                                                                          .calls = "AtList 2 read"};
+        QTest::newRow("3: ringtones then provider asks again")
+            << NavCase{.type = 3, .before = "TB,SOUND", .tbChanged = true, .answers = "yes,yes",
+                       .node = "NE", .question = kTBQuestion, .frame = "fraPBNE", .selected = "NE",
+                       .page = 2, .context = 2, .buttons = list, .calls = "AtList 2 read"};
         QTest::newRow("3: sponsor from changed phone book, No")
-            << NavCase{.type = 3,
-                       .before = "TB",
-                       .tbChanged = true,
-                       .answers = "no",
-                       .node = "SPONSOR_Pellora",
-                       .question = kTBQuestion,
-                       .frame = "fraPBTB",
-                       .selected = "TB",
-                       .page = 1,
-                       .context = 1,
-                       .buttons = list,
-                       .reminder = true,
+            << NavCase{.type = 3, .before = "TB", .tbChanged = true, .answers = "no",
+                       .node = "SPONSOR_Pellora", .question = kTBQuestion, .frame = "fraPBTB",
+                       .selected = "TB", .page = 1, .context = 1, .buttons = list, .reminder = true,
                        .calls = "AtList 1 read"};
-        QTest::newRow("3: status page refreshes") << NavCase{.type = 3,
-                                                             .node = "DIV",
-                                                             .frame = "fraDIV",
-                                                             .selected = "DIV",
-                                                             .page = 4,
-                                                             .context = 0,
-                                                             .buttons = "refresh",
-                                                             .wire = "AT+CGMI"};
-        QTest::newRow("3: status page again refreshes again") << NavCase{.type = 3,
-                                                                         .before = "DIV,SPONSOR",
-                                                                         .node = "DIV",
-                                                                         .frame = "fraDIV",
-                                                                         .selected = "DIV",
-                                                                         .page = 4,
-                                                                         .context = 0,
-                                                                         .buttons = "refresh",
-                                                                         .wire = "AT+CGMI"};
+        QTest::newRow("3: status page refreshes")
+            << NavCase{.type = 3, .node = "DIV", .frame = "fraDIV", .selected = "DIV", .page = 4,
+                       .context = 0, .buttons = "refresh", .wire = "AT+CGMI"};
+        QTest::newRow("3: status page again refreshes again")
+            << NavCase{.type = 3, .before = "DIV,SPONSOR", .node = "DIV", .frame = "fraDIV",
+                       .selected = "DIV", .page = 4, .context = 0, .buttons = "refresh",
+                       .wire = "AT+CGMI"};
         QTest::newRow("9: vCard phone book, first visit refreshes")
-            << NavCase{.type = 9,
-                       .node = "TB",
-                       .frame = "fraVCF",
-                       .selected = "TB",
-                       .page = 1,
-                       .context = 1,
-                       .buttons = vcf,
-                       .calls = "Vcf refresh"};
+            << NavCase{.type = 9, .node = "TB", .frame = "fraVCF", .selected = "TB", .page = 1,
+                       .context = 1, .buttons = vcf, .calls = "Vcf refresh"};
         QTest::newRow("9: file system opens the session")
-            << NavCase{.type = 9,
-                       .node = "FFS",
-                       .frame = "fraFFS",
-                       .selected = "FFS",
-                       .page = 6,
-                       .context = 3,
-                       .calls = "FFSMemAct,FfsListRefresh",
-                       .wire = "AT^SQWE=3"};
-        QTest::newRow("9: file system again while open does nothing") << NavCase{.type = 9,
-                                                                                 .before = "FFS",
-                                                                                 .node = "FFS",
-                                                                                 .frame = "fraFFS",
-                                                                                 .selected = "FFS",
-                                                                                 .page = 6,
-                                                                                 .context = 3};
-        QTest::newRow("9: Telefon closes the session") << NavCase{.type = 9,
-                                                                  .before = "FFS",
-                                                                  .node = "PHONE",
-                                                                  .frame = "fraAd",
-                                                                  .selected = "PHONE",
-                                                                  .page = 6,
-                                                                  .context = 3,
-                                                                  .wire = "AT^SQWE=0"};
+            << NavCase{.type = 9, .node = "FFS", .frame = "fraFFS", .selected = "FFS", .page = 6,
+                       .context = 3, .calls = "FFSMemAct,FfsListRefresh", .wire = "AT^SQWE=3"};
+        QTest::newRow("9: file system again while open does nothing")
+            << NavCase{.type = 9, .before = "FFS", .node = "FFS", .frame = "fraFFS",
+                       .selected = "FFS", .page = 6, .context = 3};
+        QTest::newRow("9: Telefon closes the session")
+            << NavCase{.type = 9, .before = "FFS", .node = "PHONE", .frame = "fraAd",
+                       .selected = "PHONE", .page = 6, .context = 3, .wire = "AT^SQWE=0"};
         QTest::newRow("9: file system after Telefon opens again")
-            << NavCase{.type = 9,
-                       .before = "FFS,PHONE",
-                       .node = "FFS",
-                       .frame = "fraFFS",
-                       .selected = "FFS",
-                       .page = 6,
-                       .context = 3,
-                       .calls = "FFSMemAct,FfsListRefresh",
-                       .wire = "AT^SQWE=3"};
-        QTest::newRow("9: status page after file system") << NavCase{.type = 9,
-                                                                     .before = "FFS",
-                                                                     .node = "DIV",
-                                                                     .frame = "fraDIV",
-                                                                     .selected = "DIV",
-                                                                     .page = 4,
-                                                                     .context = 0,
-                                                                     .buttons = "refresh",
-                                                                     .wire = "AT^SQWE=0,AT+CGMI"};
-        QTest::newRow("9: refused connect") << NavCase{.type = 9,
-                                                       .answers = "ok",
-                                                       .refuseConnect = true,
-                                                       .node = "FFS",
-                                                       .frame = "fraFFS",
-                                                       .selected = "FFS",
-                                                       .page = 6,
-                                                       .context = 3,
-                                                       .wire = "AT^SQWE=3,AT^SQWE=0"};
+            << NavCase{.type = 9, .before = "FFS,PHONE", .node = "FFS", .frame = "fraFFS",
+                       .selected = "FFS", .page = 6, .context = 3,
+                       .calls = "FFSMemAct,FfsListRefresh", .wire = "AT^SQWE=3"};
+        QTest::newRow("9: status page after file system")
+            << NavCase{.type = 9, .before = "FFS", .node = "DIV", .frame = "fraDIV",
+                       .selected = "DIV", .page = 4, .context = 0, .buttons = "refresh",
+                       .wire = "AT^SQWE=0,AT+CGMI"};
+        QTest::newRow("9: refused connect")
+            << NavCase{.type = 9, .answers = "ok", .refuseConnect = true, .node = "FFS",
+                       .frame = "fraFFS", .selected = "FFS", .page = 6, .context = 3,
+                       .wire = "AT^SQWE=3,AT^SQWE=0"};
         QTest::newRow("9: file system after a refused connect tries again")
-            << NavCase{.type = 9,
-                       .before = "FFS",
-                       .answers = "ok",
-                       .refuseConnect = true,
-                       .node = "FFS",
-                       .frame = "fraFFS",
-                       .selected = "FFS",
-                       .page = 6,
-                       .context = 3,
-                       .calls = "FFSMemAct,FfsListRefresh",
-                       .wire = "AT^SQWE=3"};
+            << NavCase{.type = 9, .before = "FFS", .answers = "ok", .refuseConnect = true,
+                       .node = "FFS", .frame = "fraFFS", .selected = "FFS", .page = 6, .context = 3,
+                       .calls = "FFSMemAct,FfsListRefresh", .wire = "AT^SQWE=3"};
+        // clang-format on
     }
+
     void navigation() {
         QFETCH(NavCase, c);
 
