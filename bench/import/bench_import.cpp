@@ -2,6 +2,7 @@
 // of the same rules (re-read, nested comparison upper-casing each pair, one insertion per
 // row), measured in the same run. Prints times and ratios; exits 1 when the results differ.
 
+#include "bench.h"
 #include "filedialogs.h"
 #include "fixtures/importhost.h"
 #include "frmimportpb.h"
@@ -19,8 +20,8 @@
 
 namespace {
 
-constexpr int kRows = 30000;
-constexpr int kExisting = 500;
+const int kRows = bench::size(30000, 600);
+const int kExisting = bench::size(500, 10);
 
 QByteArray generate(bool vcf, ListsOnlyImportHost& host) {
     QByteArray out = vcf ? "\"Nachname\",\"Vorname\",\"Telefon\",\"Tel. (Mobil)\",\"Tel. (Büro)\","

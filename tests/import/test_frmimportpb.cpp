@@ -3,6 +3,7 @@
 #include "addressbook.h"
 #include "clsmmc.h"
 #include "filedialogs.h"
+#include "fixtures/queued.h"
 #include "frmimportpb.h"
 #include "msgbox.h"
 #include "settings/settingsstore.h"
@@ -294,7 +295,7 @@ private slots:
             boxes.answer(MsgBox::Result::Ok);
         QWidget* next = toCancel ? static_cast<QWidget*>(w.cmdAbbruch) : w.cmdSelAll;
         next->setFocus(Qt::TabFocusReason);
-        QTest::qWait(30);
+        QVERIFY(queuedWorkDone());
         QCOMPARE(boxes.texts(), message.isEmpty() ? QStringList{} : QStringList{message});
         if (!message.isEmpty() && control != "txtCountry")
             QCOMPARE(QApplication::focusWidget(), c);
@@ -372,12 +373,12 @@ private slots:
         w.show();
         for (const QSize size : {QSize(650, 585), QSize(1100, 700)}) {
             w.resize(size);
-            QTest::qWait(20);
+            QVERIFY(queuedWorkDone());
             for (int c = 1; c < 7; ++c)
                 QCOMPARE(w.lvwVCF->columnWidth(c), w.lvwVCF->columnWidth(0));
         }
         w.resize(300, 200); // below the minimum
-        QTest::qWait(20);
+        QVERIFY(queuedWorkDone());
         QVERIFY(w.width() >= 650 && w.height() >= 585);
     }
 
@@ -519,7 +520,8 @@ private slots:
         w.lvwPreview->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
         w.hide();
         w.show(); // another activation keeps the user's marks
-        QTest::qWait(20);
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(queuedWorkDone());
         QCOMPARE(lib.opens, 1);
         QCOMPARE(w.lvwPreview->topLevelItem(0)->checkState(0), Qt::Unchecked);
         AddressBook::Library::setInstance(nullptr);
