@@ -190,6 +190,7 @@ FailingFileWriter::~FailingFileWriter() {
 FileWriteResult FailingFileWriter::write(const QString& path, const QByteArray& bytes,
                                          FileAccess access) {
     paths.push_back(path);
+    accesses.push_back(access);
     if (!onlyFor.isEmpty() && path != onlyFor)
         return writeFile(path, bytes, access, Injected());
     return writeFile(path, bytes, access, Injected{fault, byte});

@@ -59,4 +59,5 @@ public:
     qint64 byte;                // with Fault::Byte: bytes written before the failure
     QString onlyFor;            // when set, other targets are written without a fault
     std::vector<QString> paths; // every target asked for
+    std::vector<FileAccess> accesses;
 };

@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -281,7 +282,7 @@ private slots:
         RegistryStore::setFileForTests(env.dir.filePath(QStringLiteral("registry.ini")));
         FakeLauncher launcher;
         const QString path = w.file.isEmpty() ? DefaultIniFile() : env.out() + '/' + w.file;
-        const QByteArray old("old content\r\n[Sec]\r\nKey=alt\r\n");
+        const QByteArray old("[Sec]\r\nKey=alt\r\n");
         if (oldFile) {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -335,15 +336,121 @@ private slots:
         for (int i = 0; i < 3; ++i)
             env.boxes.answer(MsgBox::Result::Ok);
         FailingFileWriter twin(Fault::None);
-        const bool ok = w.run(env, w.file.isEmpty() ? DefaultIniFile() : env.out() + '/' + w.file);
+        const QString path = w.file.isEmpty() ? DefaultIniFile() : env.out() + '/' + w.file;
+        const bool ok = w.run(env, path);
         RegistryStore::setFileForTests(QString());
         QVERIFY2(ok, qPrintable(env.boxes.texts().join(" | ")));
-        QVERIFY(!twin.paths.empty());
-        for (const QString& p : twin.paths)
-            QVERIFY2(readAll(p) != "<none>" || w.name == QLatin1String("folder write test"),
-                     qPrintable(p));
+        QVERIFY(std::count(twin.paths.begin(), twin.paths.end(), path) >= 1);
+        // The folder test leaves nothing behind, the others their file.
+        QCOMPARE(readAll(path) == "<none>", w.name == QLatin1String("folder write test"));
         for (const QString& e : entries(env.out()))
             QVERIFY2(!e.startsWith(QLatin1Char('.')), qPrintable(e));
+    }
+
+    // A name that is a link counts as taken: the exports ask first; a link that points
+    // nowhere is refused by every writer and stays as it was.
+    void danglingLinks_data() {
+        QTest::addColumn<int>("writer");
+        const QList<Writer> all = writers();
+        for (int i = 0; i < all.size(); ++i)
+            if (!all[i].file.isEmpty())
+                QTest::addRow("%s", qPrintable(all[i].name)) << i;
+    }
+    void danglingLinks() {
+        QFETCH(int, writer);
+        const Writer w = writers()[writer];
+        Env env;
+        Sy.Paths.Storage = env.storage();
+        Sy.Paths.DefUserExpRoot = env.out();
+        QDir().mkpath(env.storage() + QStringLiteral("/config"));
+        QDir().mkpath(env.out());
+        RegistryStore::setFileForTests(env.dir.filePath(QStringLiteral("registry.ini")));
+        FakeLauncher launcher;
+        const QString path = env.out() + '/' + w.file;
+        const QString nowhere = env.dir.filePath(QStringLiteral("nowhere"));
+        QVERIFY(QFile::link(nowhere, path));
+        for (int i = 0; i < 3; ++i)
+            env.boxes.answer(MsgBox::Result::Ok);
+        const bool ok = w.run(env, path);
+        RegistryStore::setFileForTests(QString());
+        QVERIFY(!ok);
+        QVERIFY(QFileInfo(path).isSymLink());
+        QVERIFY(!QFileInfo::exists(nowhere));
+        QStringList texts = env.boxes.texts();
+        if (w.name.endsWith(QLatin1String("export"))) {
+            QVERIFY(!texts.isEmpty());
+            QCOMPARE(texts.takeFirst(), QStringLiteral("Die Datei \"") + path +
+                                            QStringLiteral("\" existiert bereits. Soll die "
+                                                           "Datei überschrieben werden?"));
+        }
+        if (w.messages.value(0).startsWith(QLatin1String("Fehler beim Schreiben")) ||
+            w.name.endsWith(QLatin1String("export")))
+            QCOMPARE(texts, QStringList{DanglingLinkText(path)});
+    }
+
+    // A link to a file: the file behind it is replaced and the link stays.
+    void linkToAFile() {
+        Env env;
+        Sy.Paths.Storage = env.storage();
+        QDir().mkpath(env.out());
+        const QString real = env.dir.filePath(QStringLiteral("real.csv"));
+        QFile f(real);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("old");
+        f.close();
+        const QString link = env.out() + QStringLiteral("/v.csv");
+        QVERIFY(QFile::link(real, link));
+        env.boxes.answer(MsgBox::Result::Ok);
+        CsvJob job;
+        job.path = link;
+        QuietFeedback fb;
+        QVERIFY(Export2Csv(job, exportList(), exportChoice(), fb));
+        QVERIFY(env.boxes.texts().first().endsWith(QStringLiteral("überschrieben werden?")));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QVERIFY(readAll(real).startsWith("\"Name\""));
+    }
+
+    // The exports follow the umask, the automatic backups are the owner's only, set before
+    // the first byte (the writer is asked for it, not a change afterwards).
+    void modes_data() {
+        QTest::addColumn<QString>("writerName");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("ownerOnly");
+        QTest::newRow("CSV export") << "CSV export" << 0640 << false;
+        QTest::newRow("HTML export") << "HTML export" << 0640 << false;
+        QTest::newRow("spreadsheet") << "spreadsheet" << 0640 << false;
+        QTest::newRow("document") << "document" << 0640 << false;
+        QTest::newRow("saved .tel") << ".tel" << 0640 << false;
+        QTest::newRow("automatic .tel backup") << "automatic .tel backup" << 0600 << true;
+        QTest::newRow("automatic vCard backup") << "automatic vCard backup" << 0600 << true;
+    }
+    void modes() {
+        QFETCH(QString, writerName);
+        QFETCH(int, mode);
+        QFETCH(bool, ownerOnly);
+        Writer w;
+        for (const Writer& x : writers())
+            if (x.name == writerName)
+                w = x;
+        QVERIFY(w.run);
+        Env env;
+        Sy.Paths.Storage = env.storage();
+        QDir().mkpath(env.storage() + QStringLiteral("/config"));
+        QDir().mkpath(env.out());
+        RegistryStore::setFileForTests(env.dir.filePath(QStringLiteral("registry.ini")));
+        FakeLauncher launcher;
+        env.boxes.answer(MsgBox::Result::Ok);
+        const mode_t old = ::umask(027);
+        FailingFileWriter twin;
+        const QString path = env.out() + '/' + w.file;
+        const bool ok = w.run(env, path);
+        ::umask(old);
+        RegistryStore::setFileForTests(QString());
+        QVERIFY(ok);
+        QCOMPARE(twin.accesses.back() == FileAccess::OwnerOnly, ownerOnly);
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), mode);
     }
 };
 
