@@ -1,10 +1,10 @@
 #include "exportjobs.h"
 
+#include "atomicfile.h"
 #include "exportcsv.h"
 #include "exporthtml.h"
 #include "launcher.h"
 #include "msgbox.h"
-#include "atomicfile.h"
 #include "office.h"
 #include "settings/debuglog.h"
 #include "text/cp1252.h"

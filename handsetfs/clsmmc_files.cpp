@@ -153,9 +153,10 @@ bool clsMmc::GetFile(const QString& strMmcFile, QByteArray& strFileData, QLabel*
         if (!strFilePath2Save.isEmpty()) {
             const FileWriteResult written = WriteFileAtomic(strFilePath2Save, answer.body);
             if (!written.ok()) {
-                DebugTrace(QStringLiteral("Error"),
-                           QStringLiteral("GetFile: cannot write %1: %2")
-                               .arg(strFilePath2Save, QString::fromLocal8Bit(strerror(written.error))));
+                DebugTrace(
+                    QStringLiteral("Error"),
+                    QStringLiteral("GetFile: cannot write %1: %2")
+                        .arg(strFilePath2Save, QString::fromLocal8Bit(strerror(written.error))));
                 code = recode::LocalFileError;
                 ok = false;
             } else {

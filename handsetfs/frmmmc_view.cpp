@@ -343,13 +343,8 @@ void frmMmc_View::cmdSave_Click() {
     if (!WriteTest(folder))
         return;
     QFile in(m_presented);
-    if (!in.open(QIODevice::ReadOnly)) {
-        MsgBox::show(QStringLiteral("Fehler beim Schreiben der Datei ") + chosen,
-                     MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation, QStringLiteral("Korvo"));
-        return;
-    }
-    const QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError || bytes.size() != in.size()) {
+    const QByteArray bytes = in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    if (!in.isOpen() || in.error() != QFileDevice::NoError) {
         MsgBox::show(QStringLiteral("Fehler beim Schreiben der Datei ") + chosen,
                      MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation, QStringLiteral("Korvo"));
         return;

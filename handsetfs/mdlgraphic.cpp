@@ -146,10 +146,9 @@ int32_t SaveBitmapAsBmp(const QImage& image, int32_t bitsPerPixel, const QString
 
     const FileWriteResult written = WriteFileAtomic(fileName, out);
     if (!written.ok()) {
-        MsgBox::show(written.danglingLink()
-                         ? DanglingLinkText(fileName)
-                         : QStringLiteral("Fehler!") + kCrLf +
-                               QString::fromLocal8Bit(strerror(written.error)),
+        MsgBox::show(written.danglingLink() ? DanglingLinkText(fileName)
+                                            : QStringLiteral("Fehler!") + kCrLf +
+                                                  QString::fromLocal8Bit(strerror(written.error)),
                      MsgBox::Buttons::Ok, MsgBox::Icon::None, QStringLiteral("Korvo"));
         return 0;
     }

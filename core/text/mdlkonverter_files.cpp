@@ -151,9 +151,8 @@ bool WriteBytesToFile(const QString& path, const QByteArray& bytes, FileAccess a
     const FileWriteResult written = WriteFileAtomic(path, bytes, access);
     if (written.ok())
         return true;
-    MsgBox::show(written.danglingLink()
-                     ? DanglingLinkText(path)
-                     : QStringLiteral("Fehler beim Schreiben der Datei ") + path,
+    MsgBox::show(written.danglingLink() ? DanglingLinkText(path)
+                                        : QStringLiteral("Fehler beim Schreiben der Datei ") + path,
                  MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation, QStringLiteral("Korvo"));
     return false;
 }
