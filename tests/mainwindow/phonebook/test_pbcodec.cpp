@@ -86,6 +86,7 @@ private slots:
         QFETCH(int, type);
         QFETCH(QString, name);
         QFETCH(QString, anniversary);
+        Sy.PhoneType = type;
         const Row row{name, "123", anniversary, anniversary.isEmpty() ? "" : "Melodie 3", "", ""};
         QTEST(WsweCommandTB(row, type), "command");
         QCOMPARE(WsweCommandNE(ProviderEntry{name, "123"}),
