@@ -41,11 +41,28 @@ namespace {
 
 using Fault = FailingFileWriter::Fault;
 
+// A private storage and output folder, registry and launcher twins, and `oks` boxes
+// answered with OK.
 struct Env {
     QTemporaryDir dir;
     MsgBox::Scripted boxes;
+    FakeLauncher launcher;
+    explicit Env(int oks = 3) {
+        Sy.Paths.Storage = storage();
+        Sy.Paths.DefUserExpRoot = out();
+        QDir().mkpath(storage() + QStringLiteral("/config"));
+        QDir().mkpath(out());
+        RegistryStore::setFileForTests(dir.filePath(QStringLiteral("registry.ini")));
+        for (int i = 0; i < oks; ++i)
+            boxes.answer(MsgBox::Result::Ok);
+    }
+    ~Env() { RegistryStore::setFileForTests(QString()); }
     QString storage() const { return dir.filePath(QStringLiteral("storage")); }
     QString out() const { return dir.filePath(QStringLiteral("out")); }
+    // A writer's file: under the output folder, or the INI.
+    QString target(const QString& file) const {
+        return file.isEmpty() ? DefaultIniFile() : out() + QLatin1Char('/') + file;
+    }
 };
 
 // One writer: the file it writes (under the output folder, or the INI), whether it may
@@ -277,13 +294,7 @@ private slots:
         QFETCH(bool, oldFile);
         const Writer w = writers()[writer];
         Env env;
-        Sy.Paths.Storage = env.storage();
-        Sy.Paths.DefUserExpRoot = env.out();
-        QDir().mkpath(env.storage() + QStringLiteral("/config"));
-        QDir().mkpath(env.out());
-        RegistryStore::setFileForTests(env.dir.filePath(QStringLiteral("registry.ini")));
-        FakeLauncher launcher;
-        const QString path = w.file.isEmpty() ? DefaultIniFile() : env.out() + '/' + w.file;
+        const QString path = env.target(w.file);
         const QByteArray old("[Sec]\r\nKey=alt\r\n");
         if (oldFile) {
             QFile f(path);
@@ -292,8 +303,6 @@ private slots:
         }
         const QString folder = QFileInfo(path).absolutePath();
         const QStringList before = entries(folder);
-        for (int i = 0; i < 3; ++i)
-            env.boxes.answer(MsgBox::Result::Ok);
         const int questions = oldFile && (w.name.endsWith(QLatin1String("export"))) ? 1 : 0;
 
         bool ok = true;
@@ -304,7 +313,6 @@ private slots:
             QVERIFY2(std::count(twin.paths.begin(), twin.paths.end(), path) >= 1,
                      "the writer went past the file layer");
         }
-        RegistryStore::setFileForTests(QString());
 
         QVERIFY2(!ok, "failure not reported");
         const QStringList texts = env.boxes.texts().mid(questions);
@@ -329,18 +337,9 @@ private slots:
         QFETCH(int, writer);
         const Writer w = writers()[writer];
         Env env;
-        Sy.Paths.Storage = env.storage();
-        Sy.Paths.DefUserExpRoot = env.out();
-        QDir().mkpath(env.storage() + QStringLiteral("/config"));
-        QDir().mkpath(env.out());
-        RegistryStore::setFileForTests(env.dir.filePath(QStringLiteral("registry.ini")));
-        FakeLauncher launcher;
-        for (int i = 0; i < 3; ++i)
-            env.boxes.answer(MsgBox::Result::Ok);
         FailingFileWriter twin(Fault::None);
-        const QString path = w.file.isEmpty() ? DefaultIniFile() : env.out() + '/' + w.file;
+        const QString path = env.target(w.file);
         const bool ok = w.run(env, path);
-        RegistryStore::setFileForTests(QString());
         QVERIFY2(ok, qPrintable(env.boxes.texts().join(" | ")));
         QVERIFY(std::count(twin.paths.begin(), twin.paths.end(), path) >= 1);
         // The folder test leaves nothing behind, the others their file.
@@ -362,19 +361,10 @@ private slots:
         QFETCH(int, writer);
         const Writer w = writers()[writer];
         Env env;
-        Sy.Paths.Storage = env.storage();
-        Sy.Paths.DefUserExpRoot = env.out();
-        QDir().mkpath(env.storage() + QStringLiteral("/config"));
-        QDir().mkpath(env.out());
-        RegistryStore::setFileForTests(env.dir.filePath(QStringLiteral("registry.ini")));
-        FakeLauncher launcher;
-        const QString path = env.out() + '/' + w.file;
+        const QString path = env.target(w.file);
         const QString nowhere = env.dir.filePath(QStringLiteral("nowhere"));
         QVERIFY(QFile::link(nowhere, path));
-        for (int i = 0; i < 3; ++i)
-            env.boxes.answer(MsgBox::Result::Ok);
         const bool ok = w.run(env, path);
-        RegistryStore::setFileForTests(QString());
         QVERIFY(!ok);
         QVERIFY(QFileInfo(path).isSymLink());
         QVERIFY(!QFileInfo::exists(nowhere));
@@ -392,9 +382,7 @@ private slots:
 
     // A link to a file: the file behind it is replaced and the link stays.
     void linkToAFile() {
-        Env env;
-        Sy.Paths.Storage = env.storage();
-        QDir().mkpath(env.out());
+        Env env(2);
         const QString real = env.dir.filePath(QStringLiteral("real.csv"));
         QFile f(real);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -402,8 +390,6 @@ private slots:
         f.close();
         const QString link = env.out() + QStringLiteral("/v.csv");
         QVERIFY(QFile::link(real, link));
-        env.boxes.answer(MsgBox::Result::Ok);
-        env.boxes.answer(MsgBox::Result::Ok);
         CsvJob job;
         job.path = link;
         QuietFeedback fb;
@@ -436,19 +422,12 @@ private slots:
             if (x.name == writerName)
                 w = x;
         QVERIFY(w.run);
-        Env env;
-        Sy.Paths.Storage = env.storage();
-        QDir().mkpath(env.storage() + QStringLiteral("/config"));
-        QDir().mkpath(env.out());
-        RegistryStore::setFileForTests(env.dir.filePath(QStringLiteral("registry.ini")));
-        FakeLauncher launcher;
-        env.boxes.answer(MsgBox::Result::Ok);
+        Env env(1);
         const mode_t old = ::umask(027);
         FailingFileWriter twin;
-        const QString path = env.out() + '/' + w.file;
+        const QString path = env.target(w.file);
         const bool ok = w.run(env, path);
         ::umask(old);
-        RegistryStore::setFileForTests(QString());
         QVERIFY(ok);
         QCOMPARE(twin.accesses.back() == FileAccess::OwnerOnly, ownerOnly);
         struct stat st {};
