@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "atomicfile.h" // FileAccess
-#include "timebase.h"  // Pause
+#include "timebase.h"   // Pause
 
 class QDateTime;
 class QLineEdit;
