@@ -3,6 +3,7 @@
 
 #include "clsmmc.h"
 
+#include "atomicfile.h"
 #include "clsmmc_p.h"
 #include "filesystemtimes.h"
 #include "msgbox.h"
@@ -17,8 +18,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
-#include <QSaveFile>
 #include <QTreeWidget>
+#include <cstring>
 
 using namespace mmc;
 
@@ -150,11 +151,12 @@ bool clsMmc::GetFile(const QString& strMmcFile, QByteArray& strFileData, QLabel*
         strFileData = answer.body;
         ok = true;
         if (!strFilePath2Save.isEmpty()) {
-            QSaveFile out(strFilePath2Save);
-            if (!out.open(QIODevice::WriteOnly) || out.write(answer.body) != answer.body.size() ||
-                !out.commit()) {
-                DebugTrace(QStringLiteral("Error"), QStringLiteral("GetFile: cannot write %1: %2")
-                                                        .arg(strFilePath2Save, out.errorString()));
+            const FileWriteResult written = WriteFileAtomic(strFilePath2Save, answer.body);
+            if (!written.ok()) {
+                DebugTrace(
+                    QStringLiteral("Error"),
+                    QStringLiteral("GetFile: cannot write %1: %2")
+                        .arg(strFilePath2Save, QString::fromLocal8Bit(strerror(written.error))));
                 code = recode::LocalFileError;
                 ok = false;
             } else {

@@ -58,9 +58,8 @@ template <typename W> W* named(W* w, const QString& name) {
 QStringList halfHours() {
     QStringList list;
     for (int m = 0; m < 24 * 60; m += 30)
-        list << QStringLiteral("%1:%2")
-                    .arg(m / 60, 2, 10, QLatin1Char('0'))
-                    .arg(m % 60, 2, 10, QLatin1Char('0'));
+        list << QString::number(m / 60).rightJustified(2, QLatin1Char('0')) + QLatin1Char(':') +
+                    QString::number(m % 60).rightJustified(2, QLatin1Char('0'));
     return list;
 }
 

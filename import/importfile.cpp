@@ -192,8 +192,7 @@ QString ErrorText(ReadError error, const QString& path) {
             .arg(path);
     case ReadError::TooManyRows:
         return QStringLiteral("Die Datei %1 hat zu viele Zeilen für den Import (höchstens %2).")
-            .arg(path)
-            .arg(kMaxRows);
+            .arg(path, QString::number(kMaxRows));
     case ReadError::Unreadable:
         return QStringLiteral("Die Datei %1 konnte nicht gelesen werden.").arg(path);
     case ReadError::None:

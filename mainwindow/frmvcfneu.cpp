@@ -93,9 +93,9 @@ frmVCFneu::frmVCFneu(VcfBook& book, clsMmc* mmc, QWidget* parent)
     cmbGebuTime->setEditable(true);
     for (int h = 0; h < 24; ++h)
         for (int m : {0, 30})
-            cmbGebuTime->addItem(QStringLiteral("%1:%2")
-                                     .arg(h, 2, 10, QLatin1Char('0'))
-                                     .arg(m, 2, 10, QLatin1Char('0')));
+            cmbGebuTime->addItem(QString::number(h).rightJustified(2, QLatin1Char('0')) +
+                                 QLatin1Char(':') +
+                                 QString::number(m).rightJustified(2, QLatin1Char('0')));
     cmbGebuTime->setCurrentIndex(-1);
     cmbGebuTime->installEventFilter(this);
     if (cmbGebuTime->lineEdit())

@@ -94,8 +94,7 @@ void txImpl(const QString& command) {
     if (outSize < text.size())
         DebugTrace(QStringLiteral("Warning:"),
                    QStringLiteral("OutBufferOverflow Senden=%1 eComm.OutBufferSize=%2")
-                       .arg(text.size())
-                       .arg(outSize));
+                       .arg(QString::number(text.size()), QString::number(outSize)));
     eComm().WriteString(text);
 }
 
@@ -217,22 +216,21 @@ bool TxDir(const QByteArray& data) {
     if (outSize < buffer->Length)
         DebugTrace(QStringLiteral("Warning:"),
                    QStringLiteral("OutBufferOverflow TxDirectLen=%1 eComm.OutBufferSize=%2")
-                       .arg(buffer->Length)
-                       .arg(outSize));
+                       .arg(QString::number(buffer->Length), QString::number(outSize)));
     const int32_t written = eComm().WriteBytes(buffer->Bytes, buffer->Length);
     if (written == buffer->Length)
         return true;
     // The data channel may still be on: the crash marker stays until it is really closed.
     MsgBox::show(QStringLiteral("Obex Sendefehler (%1<>%2) Bitte starten Sie Ihr Telefon und ")
-                         .arg(buffer->Length)
-                         .arg(written) +
+                         .arg(QString::number(buffer->Length), QString::number(written)) +
                      app +
                      QStringLiteral(" neu und stellen Sie sicher, daß der richtige COM Port "
                                     "gewählt ist.\r\nTaucht das Problem wieder auf, wenden Sie "
                                     "sich bitte an den Programmautor."),
                  MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation, app);
     DebugTrace(QStringLiteral("TxDir"),
-               QStringLiteral("eComm TxLen: %1 Done:%2").arg(buffer->Length).arg(written));
+               QStringLiteral("eComm TxLen: %1 Done:%2")
+                   .arg(QString::number(buffer->Length), QString::number(written)));
     return false;
 }
 

@@ -255,7 +255,8 @@ void SearchPhone() {
             const bool lf = candidate == -115200;
             Sy.blnTxLfTermina = lf;
             QString status = GetResString(1036) +
-                             QStringLiteral(" COM %1 mit %2 Baud").arg(Sy.ComNo).arg(candidate);
+                             QStringLiteral(" COM %1 mit %2 Baud")
+                                 .arg(QString::number(Sy.ComNo), QString::number(candidate));
             if (lf)
                 status += kCrLf + QStringLiteral("Modelle M3, S820 und neuer");
             start.setStatus(status);

@@ -12,7 +12,8 @@
 #include <QStringList>
 #include <cstdint>
 
-#include "timebase.h" // Pause
+#include "atomicfile.h" // FileAccess
+#include "timebase.h"   // Pause
 
 class QDateTime;
 class QLineEdit;
@@ -38,7 +39,10 @@ int64_t SizeFromHiLo(int32_t high, int32_t low);
 QString ReadFileToString(const QString& path);
 // Replaces the file atomically (a failed write leaves the old one whole); warns and
 // returns false on failure.
-bool WriteStringToFile(const QString& path, const QString& text);
+bool WriteStringToFile(const QString& path, const QString& text,
+                       FileAccess access = FileAccess::Default);
+bool WriteBytesToFile(const QString& path, const QByteArray& bytes,
+                      FileAccess access = FileAccess::Default);
 void KillFileQuiet(const QString& path);
 // Deletes a file, asking to retry while that fails; ok is false when the user gave up.
 void KillEx(const QString& path, bool& ok);

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QWidget>
 #include <cerrno>
 #include <cstdio>
@@ -145,15 +144,17 @@ QString ReadFileToString(const QString& path) {
     return cp1252::toUnicode(bytes);
 }
 
-bool WriteStringToFile(const QString& path, const QString& text) {
-    const QByteArray bytes = cp1252::fromUnicode(text);
-    QSaveFile file(path);
-    // flush() first: commit() overlooks a failure while flushing its buffer.
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush() &&
-        file.commit())
+bool WriteStringToFile(const QString& path, const QString& text, FileAccess access) {
+    return WriteBytesToFile(path, cp1252::fromUnicode(text), access);
+}
+
+bool WriteBytesToFile(const QString& path, const QByteArray& bytes, FileAccess access) {
+    const FileWriteResult written = WriteFileAtomic(path, bytes, access);
+    if (written.ok())
         return true;
-    MsgBox::show(QStringLiteral("Fehler beim Schreiben der Datei ") + path, MsgBox::Buttons::Ok,
-                 MsgBox::Icon::Exclamation, QStringLiteral("Korvo"));
+    MsgBox::show(written.danglingLink() ? DanglingLinkText(path)
+                                        : QStringLiteral("Fehler beim Schreiben der Datei ") + path,
+                 MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation, QStringLiteral("Korvo"));
     return false;
 }
 
@@ -250,16 +251,7 @@ bool WriteTest(const QString& folder) {
     const QByteArray line = cp1252::fromUnicode(
         QStringLiteral("LocalTime: ") +
         QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat) + kCrLf);
-    QFile file(path);
-    bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    if (written) {
-        written = file.write(line) == line.size() && file.flush();
-        file.close();
-        written = written && file.error() == QFileDevice::NoError;
-    }
-    if (!written) {
-        if (file.exists())
-            KillFileQuiet(path);
+    if (!WriteFileAtomic(path, line).ok()) {
         MsgBox::show(QStringLiteral("In den Pfad ") + folder +
                          QStringLiteral(" konnte nicht geschrieben werden."),
                      MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation, QStringLiteral("Korvo"));

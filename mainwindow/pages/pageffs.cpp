@@ -1,5 +1,6 @@
 #include "pageffs.h"
 
+#include "atomicfile.h"
 #include "clsmmc.h"
 #include "controls/listview.h"
 #include "filedialogs.h"
@@ -353,7 +354,7 @@ void PageFFS::downloadSelected(const QString& folder) {
             MsgBox::show(error, MsgBox::Buttons::Ok, MsgBox::Icon::Information, kTitle);
             continue;
         }
-        if (QFileInfo::exists(local)) {
+        if (TargetNameTaken(local)) {
             const auto answer = MsgBox::show(
                 QStringLiteral("Die Datei \"") + name +
                     QStringLiteral("\" ist im Zielordner bereits vorhanden.\r\nDatei ersetzen?"),

@@ -270,6 +270,11 @@ void PageVCF::openBackup() {
 }
 
 void PageVCF::saveBackup() {
+    if (m_book.rows().isEmpty()) {
+        MsgBox::show(QStringLiteral("Die Liste ist leer, es wurde keine Datei gespeichert."),
+                     MsgBox::Buttons::Ok, MsgBox::Icon::Information);
+        return;
+    }
     const QString file = FileDialogs::instance().saveFile(
         window_(), QStringLiteral("Korvo - Telefonbuch Backup erstellen"),
         GetLastInitDir(QStringLiteral("frmPB"), QStringLiteral("cmdlg")),

@@ -133,7 +133,7 @@ bool writeEntries(const QVector<Row>& rows, PbReporter& reporter, const QString&
     reporter.progressShow(int(rows.size()));
     for (int i = 0; i < rows.size(); ++i) {
         reporter.progressValue(i + 1);
-        reporter.status(statusText.arg(i + 1).arg(rows.size()));
+        reporter.status(statusText.arg(QString::number(i + 1), QString::number(rows.size())));
         reporter.rowSelected(i);
         QString reply;
         if (!exchangeOnce(command(rows[i]), 15.0, reply)) {

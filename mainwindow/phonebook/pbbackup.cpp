@@ -10,11 +10,7 @@
 namespace {
 
 bool save(const QString& text, const QString& path, bool ownerOnly) {
-    if (!WriteStringToFile(path, text))
-        return false;
-    if (ownerOnly)
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    return true;
+    return WriteStringToFile(path, text, ownerOnly ? FileAccess::OwnerOnly : FileAccess::Default);
 }
 
 // The file as one character per byte; false when it cannot be read.

@@ -142,17 +142,15 @@ bool ParseWsreNE(const QString& reply, ProviderEntry& row) {
 
 QString WsweCommandTB(const PhoneBookEntry& row, int phoneType) {
     QString c = QStringLiteral("AT^WSWE=%1,%2,%3,%4")
-                    .arg(row.name.size())
-                    .arg(row.name)
-                    .arg(row.number.size())
-                    .arg(row.number);
+                    .arg(QString::number(row.name.size()), row.name,
+                         QString::number(row.number.size()), row.number);
     if (row.anniversary.isEmpty()) {
         c += QStringLiteral(",0,");
     } else {
         const QString& a = row.anniversary;
         const QString x = (phoneType >= 2 ? QStringLiteral("00") : QString()) + a.mid(3, 2) +
                           a.mid(0, 2) + a.mid(7, 2) + a.mid(10, 2) + GetSoundCode(row.alarm);
-        c += QStringLiteral(",%1,%2").arg(x.size()).arg(x);
+        c += QStringLiteral(",%1,%2").arg(QString::number(x.size()), x);
     }
     if (phoneType >= 2 && row.vip == QLatin1String("Ja"))
         c += QStringLiteral(",1,") + GetSoundCode(row.vipSound);
@@ -161,10 +159,8 @@ QString WsweCommandTB(const PhoneBookEntry& row, int phoneType) {
 
 QString WsweCommandNE(const ProviderEntry& row) {
     return QStringLiteral("AT^WSWE=%1,%2,%3,%4\r")
-        .arg(row.name.size())
-        .arg(row.name)
-        .arg(row.number.size())
-        .arg(row.number);
+        .arg(QString::number(row.name.size()), row.name, QString::number(row.number.size()),
+             row.number);
 }
 
 bool IsValidAnniversaryText(const QString& text) {

@@ -35,8 +35,7 @@ bool VcfReadAll(VcfBook& book, clsMmc& Mmc, VcfProgress& ui) {
                                "übermittelt. Es wird empfohlen, den Einlesevorgang zu "
                                "wiederholen.\r\n\r\nSollen die eingelesenen Einträge trotzdem "
                                "angezeigt werden?")
-                    .arg(info.intBelegt)
-                    .arg(k - 1),
+                    .arg(QString::number(info.intBelegt), QString::number(k - 1)),
                 MsgBox::Buttons::YesNo, MsgBox::Icon::Question,
                 QStringLiteral("Korvo - Lesefehler"), 2);
             if (answer != MsgBox::Result::Yes) {

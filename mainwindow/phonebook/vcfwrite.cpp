@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -63,18 +62,12 @@ bool VCF2BackupFile(const QList<VcfListRow>& rows, const QString& strFile, VcfPr
         line(QStringList(std::begin(r.Col), std::end(r.Col)));
     const QByteArray bytes =
         cp1252::fits(text) ? cp1252::fromUnicode(text) : QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-    QSaveFile f(strFile);
-    bool ok = f.open(QIODevice::WriteOnly) &&
-              f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-              f.write(bytes) == bytes.size() && f.commit();
-    if (!ok) {
+    const FileWriteResult written = WriteFileAtomic(strFile, bytes, FileAccess::OwnerOnly);
+    if (!written.ok())
         DebugTrace(QStringLiteral("Warning"),
                    QStringLiteral("VCF2BackupFile:Error %1 Source: lvwVCF Destination: %2")
-                       .arg(int(f.error()))
-                       .arg(strFile));
-        f.cancelWriting();
-    }
-    return ok;
+                       .arg(QString::number(written.error), strFile));
+    return written.ok();
 }
 
 QString VcfAutoBackupPath() {
