@@ -920,6 +920,13 @@ void frmImportPb::RefreshPreview() {
                 m_cache.get(path, separator(), txtCsvImportUmklammernd->text(), error);
             if (table)
                 rows = RowsFromTable(*table, k, fileMapping());
+            const QString refused = ImportFile::ErrorText(error, path);
+            if (!refused.isEmpty()) {
+                // Said once: without a file the next rebuild reads nothing.
+                txtCsvPath->setText(kNoFile);
+                m_dialogFile.clear();
+                MsgBox::show(refused, MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation);
+            }
         }
     } else if (m_importType == 1) {
         rows = k == PreviewKind::Vcf ? FillVcfListFromWab(m_contacts, wabOptions())

@@ -96,9 +96,9 @@ private slots:
         QTest::newRow("quote option off keeps quotes")
             << "\"a\",\"b\"\n"
             << "" << QList<QStringList>{{"\"a\"", "\"b\""}};
-        QTest::newRow("short line padded, long line cut")
+        QTest::newRow("short line kept short, long line cut")
             << "a;b;c\n1\n1;2;3;4\n"
-            << "" << QList<QStringList>{{"a", "b", "c"}, {"1", "", ""}, {"1", "2", "3"}};
+            << "" << QList<QStringList>{{"a", "b", "c"}, {"1"}, {"1", "2", "3"}};
     }
     void partSplitting() {
         QFETCH(QString, text);
