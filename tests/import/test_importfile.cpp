@@ -83,6 +83,24 @@ private slots:
             << QList<QStringList>{{"Max \"Mo\" M", "x"}};
         QTest::newRow("quote before end of text closes")
             << "\"a\",\"b\"" << QList<QStringList>{{"a", "b"}};
+        QTest::newRow("data quote at the end, then the closing one")
+            << "\"Meier \"Chef\"\",\"Max\",\"0892\"\r\n"
+            << QList<QStringList>{{"Meier \"Chef\"", "Max", "0892"}};
+        QTest::newRow("data quote at the start") << "\"\"Chef\" Meier\",\"0892\"\r\n"
+                                                 << QList<QStringList>{{"\"Chef\" Meier", "0892"}};
+        QTest::newRow("only a quote between quotes") << "\"\"\"\",x\r\n"
+                                                     << QList<QStringList>{{"\"", "x"}};
+        QTest::newRow("data quote before the line end")
+            << "\"a\",\"Ende \"\"\r\n\"b\",\"c\"\r\n"
+            << QList<QStringList>{{"a", "Ende \""}, {"b", "c"}};
+        QTest::newRow("blank after the closing quote: the next line stays a row")
+            << "\"Anna\",\"089\" \r\n\"Bernd\",\"090\"\r\n"
+            << QList<QStringList>{{"Anna", "089"}, {"Bernd", "090"}};
+        QTest::newRow("blanks before the separator dropped") << "\"a\" \t ,\"b\"\n"
+                                                             << QList<QStringList>{{"a", "b"}};
+        QTest::newRow("python: doubled quote before the separator")
+            << "\"a\"\"\",b\n"
+            << QList<QStringList>{{"a\"", "b"}};
     }
     void quotedSplitting() {
         QFETCH(QString, text);
