@@ -15,8 +15,8 @@
 #include <QUrl>
 #include <QtEndian>
 #include <cstring>
-#include <limits>
 #include <fluidsynth.h>
+#include <limits>
 
 namespace soundplayer_detail {
 

@@ -17,10 +17,10 @@
 #include "launcher.h"
 #include "msgbox.h"
 #include "processrunner.h"
+#include "regularfile.h"
 #include "settings/debuglog.h"
 #include "settings/sy.h"
 #include "soundplayer.h"
-#include "regularfile.h"
 #include "text/cp1252.h"
 #include "text/mdlmain.h"
 

@@ -119,14 +119,15 @@ private slots:
         QTest::addColumn<bool>("read");
         for (const QString& kind : HostileFiles::Kinds())
             QTest::newRow(qPrintable(kind))
-                << kind << !(kind.startsWith("fifo") || kind.startsWith("link") ||
-                             kind.startsWith("200 MB"));
+                << kind
+                << !(kind.startsWith("fifo") || kind.startsWith("link") ||
+                     kind.startsWith("200 MB"));
     }
     void hostileFiles() {
         QFETCH(QString, kind);
         QFETCH(bool, read);
-        const QString file = HostileFiles::Make(m_dir.path(), kind,
-                                                QString::fromLatin1(kind.toUtf8().toHex()));
+        const QString file =
+            HostileFiles::Make(m_dir.path(), kind, QString::fromLatin1(kind.toUtf8().toHex()));
         QVERIFY(!file.isEmpty());
         QCOMPARE(!ReadFileToString(file).isEmpty(), read);
         bool quoted = false;
