@@ -91,25 +91,14 @@ bool sameMarks(const QList<PreviewRow>& a, const QList<PreviewRow>& b) {
     return true;
 }
 
-// The process's peak resident memory in KiB since the last reset.
-long peakKiB() {
+// A memory figure of the process in KiB: "VmHWM" the peak since the last reset, "VmRSS" now.
+long statusKiB(const QByteArray& key) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
-
-long currentKiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        if (line.startsWith(key + ':'))
+            return line.mid(key.size() + 1).trimmed().split(' ').value(0).toLong();
     }
     return -1;
 }
@@ -145,26 +134,26 @@ void reportPeakMemory(const QString& path) {
     f.close();
     const double size = bytes.size() / 1024.0;
     resetPeak();
-    long base = currentKiB();
+    long base = statusKiB("VmRSS");
     {
         ImportFile::Table table;
         ImportFile::ReadTable(path, u',', QStringLiteral("\""), table);
         std::printf("largest file: %.1f MiB, %d rows\n", size / 1024, int(table.rows.size()));
     }
-    const long read = peakKiB() - base;
+    const long read = statusKiB("VmHWM") - base;
     std::printf("  reading:          peak %7.1f MiB above the start, %4.1fx the file\n",
                 read / 1024.0, read / size);
     Sy.PhoneType = 8;
     ListsOnlyImportHost host;
     resetPeak();
-    base = currentKiB();
+    base = statusKiB("VmRSS");
     {
         frmImportPb window(host, 0, ImportDestination::PhoneBook);
         ScriptedFileDialogs dialogs;
         dialogs.answer({path});
         window.mnuOpen_Sel_Click(0);
     }
-    const long shown = peakKiB() - base;
+    const long shown = statusKiB("VmHWM") - base;
     std::printf("  import window:    peak %7.1f MiB above the start, %4.1fx the file\n",
                 shown / 1024.0, shown / size);
 }
