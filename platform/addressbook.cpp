@@ -272,19 +272,28 @@ public:
         }
         if (m_utf16)
             bytes = QString((*m_utf16)(bytes)).toUtf8();
-        for (const char c : std::as_const(bytes)) {
-            if (c == '\n' && m_afterCr) {
-                m_afterCr = false;
+        const char* d = bytes.constData();
+        const qsizetype n = bytes.size();
+        qsizetype i = 0;
+        if (m_afterCr && n > 0 && d[0] == '\n')
+            i = 1; // the LF of a CR LF cut between two pieces
+        m_afterCr = false;
+        qsizetype start = i;
+        for (; i < n; ++i) {
+            const char c = d[i];
+            if (c != '\r' && c != '\n')
                 continue;
+            keep(d + start, i - start);
+            physical();
+            if (c == '\r') {
+                if (i + 1 < n && d[i + 1] == '\n')
+                    ++i;
+                else if (i + 1 == n)
+                    m_afterCr = true;
             }
-            m_afterCr = c == '\r';
-            if (c == '\r' || c == '\n') {
-                physical();
-                continue;
-            }
-            if (m_physical.size() <= kMaxLineBytes)
-                m_physical += c;
+            start = i + 1;
         }
+        keep(d + start, n - start);
     }
 
     // The end of the bytes: a last card without its end is kept.
@@ -299,6 +308,13 @@ public:
     bool full() const { return m_entries.size() >= kMaxEntries; }
 
 private:
+    // Part of a physical line; beyond the cap only enough to know it is too long.
+    void keep(const char* data, qsizetype size) {
+        const qsizetype room = kMaxLineBytes + 1 - m_physical.size();
+        if (room > 0)
+            m_physical.append(data, std::min(size, room));
+    }
+
     static bool dropped(const QByteArray& line) {
         qsizetype end = 0;
         while (end < line.size() && line.at(end) != ':' && line.at(end) != ';')

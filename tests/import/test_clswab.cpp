@@ -423,6 +423,10 @@ print(json.dumps(out))
                     "uri;TYPE=\"home,voice\":tel:089 10\r\n",
                     "4.0")
             << QList<QStringList>{{"Wolke", "Nina", "089 10", "", "", "", ""}};
+        QTest::newRow("a note over 1 MB dropped, fields after it kept")
+            << card("N:Lang;Lore;;;\r\nNOTE:" + QByteArray(2 * 1024 * 1024, 'n') +
+                    "\r\nTEL;TYPE=home:089 12\r\n")
+            << QList<QStringList>{{"Lang", "Lore", "089 12", "", "", "", ""}};
         QTest::newRow("Thunderbird: sound and key dropped, fields after them kept")
             << card("N:Vogel;Udo;;;\r\nKEY;ENCODING=b:AAAA\r\n AAAA\r\nSOUND;ENCODING=b:BBB"
                     "\r\n BBB\r\nTEL;TYPE=home:089 11\r\n")
