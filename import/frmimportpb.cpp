@@ -919,6 +919,13 @@ void frmImportPb::RefreshPreview() {
                 m_cache.get(path, separator(), txtCsvImportUmklammernd->text(), error);
             if (table)
                 rows = RowsFromTable(*table, k, fileMapping());
+            const QString refused = ImportFile::ErrorText(error, path);
+            if (!refused.isEmpty()) {
+                // Said once: without a file the next rebuild reads nothing.
+                txtCsvPath->setText(kNoFile);
+                m_dialogFile.clear();
+                MsgBox::show(refused, MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation);
+            }
         }
     } else if (m_importType == 1) {
         const WabStatus status = [this](const QString& text) { setStatus(text); };
@@ -1230,7 +1237,8 @@ void frmImportPb::onBytesRxed(float count) {
 QString frmImportPb::addressBookPath() {
     const QString standard = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                              QStringLiteral("/contacts");
-    if (QFileInfo::exists(standard))
+    // A folder the sync tools made but filled with nothing counts as none.
+    if (AddressBook::HoldsCard(standard))
         return standard;
     const QString stored =
         ReadIniStr(kSection, QStringLiteral("AddressBookPath"), QString(), kNoValue);
@@ -1274,6 +1282,12 @@ bool frmImportPb::ReadWab() {
     });
     if (!cWab->OpenWab())
         return false;
+    if (&AddressBook::Library::instance() == &AddressBook::Vcards() &&
+        !AddressBook::Vcards().skipped().isEmpty())
+        MsgBox::show(QStringLiteral("Diese Dateien des Adressbuchs wurden nicht gelesen (keine "
+                                    "normale Datei, nicht lesbar oder größer als 256 MB):\r\n") +
+                         AddressBook::Vcards().skipped().join(QStringLiteral("\r\n")),
+                     MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation);
     int32_t count = 0;
     const bool ok = cWab->LoadContacts(count);
     cWab->CloseWap();

@@ -35,7 +35,9 @@ bool DirExists(const QString& path);
 // Size of the file of that exact name; 0 when there is none.
 int64_t FileSizeByFind(const QString& path);
 int64_t SizeFromHiLo(int32_t high, int32_t low);
-// The whole file, one character per byte; "" on any error.
+// The whole file, one character per byte; "" on any error, for anything but a regular file
+// and beyond kMaxReadFileBytes.
+inline constexpr qint64 kMaxReadFileBytes = 16LL * 1024 * 1024;
 QString ReadFileToString(const QString& path);
 // Replaces the file atomically (a failed write leaves the old one whole); warns and
 // returns false on failure.

@@ -16,6 +16,7 @@
 #include "launcher.h"
 #include "msgbox.h"
 #include "processrunner.h"
+#include "regularfile.h"
 #include "settings/debuglog.h"
 #include "settings/sy.h"
 #include "soundplayer.h"
@@ -135,11 +136,8 @@ int64_t FileSizeByFind(const QString& path) {
 }
 
 QString ReadFileToString(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    QByteArray bytes;
+    if (RegularFile::Read(path, kMaxReadFileBytes, bytes) != RegularFile::Result::Ok)
         return QString();
     return cp1252::toUnicode(bytes);
 }

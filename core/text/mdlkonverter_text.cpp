@@ -1,6 +1,8 @@
 // Text, number and time helpers. Qt Core only: the fuzz build links nothing else.
 #include "text/mdlkonverter.h"
 
+#include "regularfile.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QLocale>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <stdexcept>
 
 #include "text/cp1252.h"
@@ -341,8 +344,9 @@ QString SplitNowParts(QString& year, QString& month, QString& day, QString& hour
 
 QString DetectCsvSeparator(const QString& path, bool& quoted) {
     quoted = false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (RegularFile::Open(path, std::numeric_limits<qint64>::max(), file) !=
+        RegularFile::Result::Ok)
         return QString();
 
     // Up to four lines, joined. A line ends at CR, CR LF or LF (files written on Linux).

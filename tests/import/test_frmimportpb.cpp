@@ -545,6 +545,115 @@ private slots:
         AddressBook::Library::setInstance(nullptr);
     }
 
+    // A file over the row or column limit is refused with its message, and the window
+    // forgets it.
+    void fileOverALimit_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("one row too many")
+            << QByteArray("a;1\n").repeated(32768)
+            << "Die Datei %1 hat zu viele Zeilen für den Import (höchstens 32767).";
+        QTest::newRow("one column too many")
+            << QByteArray(";").repeated(256) + "\nBerg;1\n"
+            << "Die Datei %1 hat zu viele Spalten für den Import (höchstens 256).";
+        QTest::newRow("a line of 200,000 separators")
+            << QByteArray(";").repeated(200000) + "\n"
+            << "Die Datei %1 hat zu viele Spalten für den Import (höchstens 256).";
+    }
+    void fileOverALimit() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        Sy.PhoneType = 3;
+        const QString path = write("limit%1.csv", bytes);
+        FakeHost host;
+        frmImportPb w(host, 0, ImportDestination::PhoneBook);
+        ScriptedFileDialogs dialogs;
+        dialogs.answer({path});
+        MsgBox::Scripted boxes;
+        boxes.answer(MsgBox::Result::Ok);
+        w.mnuOpen_Sel_Click(0);
+        QCOMPARE(boxes.texts(), QStringList{message.arg(path)});
+        QCOMPARE(w.txtCsvPath->text(), QStringLiteral("Bitte Datei auswählen..."));
+        QCOMPARE(w.lvwPreview->topLevelItemCount(), 0);
+        QVERIFY(w.cmbCsvField[0]->count() <= 257);
+        // The next rebuild reads nothing and says nothing.
+        QTest::keyClick(w.lvwPreview, Qt::Key_F5);
+        QCOMPARE(boxes.texts().size(), 1);
+    }
+
+    // The folder the sync tools keep (one sub-folder per book) is read whole; one that holds
+    // no card offers the file choice instead of a failure.
+    void defaultAddressBookFolder_data() {
+        QTest::addColumn<bool>("cards");
+        QTest::newRow("sub-folders with cards, a byte-order mark and a pager") << true;
+        QTest::newRow("no card: the file choice") << false;
+    }
+    void defaultAddressBookFolder() {
+        QFETCH(bool, cards);
+        Sy.PhoneType = 8;
+        QTemporaryDir data;
+        const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+        auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", oldData); });
+        const QString contacts = data.filePath("contacts");
+        QVERIFY(QDir().mkpath(contacts + "/personal"));
+        QVERIFY(QDir().mkpath(contacts + "/work"));
+        const QByteArray a = "\xEF\xBB\xBF"
+                             "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Berg;Lena;;;\r\nTEL;TYPE=PAGER:0161 1"
+                             "\r\nTEL;TYPE=HOME:089 1\r\nEND:VCARD\r\n";
+        const QByteArray b = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Kern;Kai;;;\r\nTEL;TYPE=HOME:089 2"
+                             "\r\nTEL;TYPE=CELL:0171 2\r\nEND:VCARD\r\n";
+        ScriptedFileDialogs dialogs;
+        if (cards) {
+            QFile fa(contacts + "/personal/a.vcf");
+            QVERIFY(fa.open(QIODevice::WriteOnly) && fa.write(a) == a.size());
+            QFile fb(contacts + "/work/b.vcf");
+            QVERIFY(fb.open(QIODevice::WriteOnly) && fb.write(b) == b.size());
+        } else {
+            dialogs.answer({write("chosen.vcf", a + b)});
+        }
+        FakeHost host;
+        frmImportPb w(host, 1, ImportDestination::PhoneBook);
+        w.chkMarkExistingContacts[0]->setChecked(false);
+        w.show();
+        QTRY_COMPARE(w.lvwVCF->topLevelItemCount(), 2);
+        QCOMPARE(texts(w.lvwVCF->topLevelItem(0), 4), (QStringList{"Berg", "Lena", "0891", ""}));
+        QCOMPARE(texts(w.lvwVCF->topLevelItem(1), 4),
+                 (QStringList{"Kern", "Kai", "0892", "01712"}));
+        QCOMPARE(dialogs.calls.size(), cards ? 0 : 1);
+        if (!cards)
+            QCOMPARE(dialogs.calls.at(0).title,
+                     QStringLiteral("Korvo - Adressbuch (vCard-Datei) wählen"));
+    }
+
+    void skippedAddressBookFilesNamed() {
+        Sy.PhoneType = 8;
+        QTemporaryDir data;
+        const QString contacts = data.filePath("book");
+        QVERIFY(QDir().mkpath(contacts));
+        QVERIFY(QFile::link("/dev/zero", contacts + "/zero.vcf"));
+        const QString good = contacts + "/good.vcf";
+        QFile f(good);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("BEGIN:VCARD\r\nN:Berg;Lena;;;\r\nTEL:089 1\r\nEND:VCARD\r\n");
+        f.close();
+        WriteIniStr("frmImportPb", "AddressBookPath", contacts);
+        const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+        auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", oldData); });
+        MsgBox::Scripted boxes;
+        boxes.answer(MsgBox::Result::Ok);
+        FakeHost host;
+        frmImportPb w(host, 1, ImportDestination::PhoneBook);
+        w.chkMarkExistingContacts[0]->setChecked(false);
+        w.show();
+        QTRY_COMPARE(w.lvwVCF->topLevelItemCount(), 1);
+        QCOMPARE(boxes.texts(),
+                 QStringList{"Diese Dateien des Adressbuchs wurden nicht gelesen (keine normale "
+                             "Datei, nicht lesbar oder größer als 256 MB):\r\n" +
+                             contacts + "/zero.vcf"});
+    }
+
     void vcfUpload() {
         Sy.PhoneType = 8;
         const QString path =

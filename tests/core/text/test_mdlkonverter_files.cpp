@@ -7,6 +7,7 @@
 
 #include "filedialogs.h"
 #include "fixtures/filesizelimit.h"
+#include "fixtures/hostilefiles.h"
 #include "launcher.h"
 #include "msgbox.h"
 #include "processrunner.h"
@@ -109,6 +110,29 @@ private slots:
         QCOMPARE(cp1252::fromUnicode(text), allBytes());
         QCOMPARE(ReadFileToString(path(QStringLiteral("missing"))), QString());
         QCOMPARE(ReadFileToString(m_dir.path()), QString());
+    }
+
+    // Template and separator readers return from every hostile file; only regular files
+    // within the cap are read.
+    void hostileFiles_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("read");
+        for (const QString& kind : HostileFiles::Kinds())
+            QTest::newRow(qPrintable(kind))
+                << kind
+                << !(kind.startsWith("fifo") || kind.startsWith("link") ||
+                     kind.startsWith("200 MB"));
+    }
+    void hostileFiles() {
+        QFETCH(QString, kind);
+        QFETCH(bool, read);
+        const QString file =
+            HostileFiles::Make(m_dir.path(), kind, QString::fromLatin1(kind.toUtf8().toHex()));
+        QVERIFY(!file.isEmpty());
+        QCOMPARE(!ReadFileToString(file).isEmpty(), read);
+        bool quoted = false;
+        QCOMPARE(DetectCsvSeparator(file, quoted).isEmpty(),
+                 kind.startsWith("fifo") || kind.startsWith("link"));
     }
 
     void failedWriteKeepsTheOldFile() {
