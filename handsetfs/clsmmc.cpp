@@ -943,7 +943,7 @@ void clsMmc::ErrMsg(int16_t intReCode) {
         QStringLiteral("Beim Zugriff auf das Telefon ist folgender Fehler aufgetaucht:");
     // After a loss the code says nothing more than the loss itself.
     const std::optional<QString> text = FailureText(
-        PortLost() ? head : head + QStringLiteral("\r\n\r\n") + GetFriedlyErrMsg(intReCode));
+        PortLost() ? head : head + QStringLiteral("\r\n\r\n") + GetFriedlyErrMsg(intReCode), true);
     if (!text)
         return;
     WaitScope w(this);

@@ -101,7 +101,7 @@ QString ImportAdapter::vcfUsedText() const {
 
 bool ImportAdapter::writeVcfRecords(const QList<VcfRecord>& records, QWidget* window,
                                     QProgressBar* prg, QLabel* sta) {
-    LinkOperation op;
+    LinkOperation op(LinkOperation::OwnMessage);
     if (!m_pb.Mmc || !op.ok())
         return false;
     WindowVcfProgress progress(window, prg, sta);

@@ -104,6 +104,7 @@ bool endedByLoss() {
 
 int g_operationDepth = 0;
 bool g_failureTold = false;
+bool g_ownMessage = false;
 
 bool reopenLostPort() {
     const QString name = ComPortName(Sy.ComNo);
@@ -353,7 +354,9 @@ QString StatusText(const QString& text) {
     return PortLost() ? kConnectionLostText : text;
 }
 
-std::optional<QString> FailureText(const QString& text) {
+std::optional<QString> FailureText(const QString& text, bool step) {
+    if (step && g_ownMessage && PortLost())
+        return std::nullopt;
     const bool told = g_failureTold;
     g_failureTold = true;
     if (!PortLost())
@@ -383,12 +386,13 @@ QString PortOpenFailedText(int port, bool permission, bool busy) {
     return text;
 }
 
-LinkOperation::LinkOperation() {
+LinkOperation::LinkOperation(Telling telling) {
     if (g_operationDepth++ > 0) {
         m_ok = !PortLost();
         return;
     }
     g_failureTold = false;
+    g_ownMessage = telling == OwnMessage;
     if (PortLost())
         m_reopened = m_ok = reopenLostPort();
 }

@@ -45,10 +45,9 @@ bool PortGone();
 QString StatusText(const QString& text);
 // An operation's failure message: as it is while the port is there; after a loss the text
 // followed by the lost-connection line, or nothing when this operation already told the
-// user something.
-std::optional<QString> FailureText(const QString& text);
-// A failure message of the running operation was shown.
-void NoteFailureTold();
+// user something. A step's message (`step` true) also stays away after a loss when the
+// operation tells its own failure.
+std::optional<QString> FailureText(const QString& text, bool step = false);
 // How the waits of the link ended, for the tests and the bench.
 struct WaitEndings {
     int byLoss = 0;
@@ -63,7 +62,10 @@ QString PortOpenFailedText(int port, bool permission, bool busy);
 // after one message.
 class LinkOperation {
 public:
-    LinkOperation();
+    // OwnMessage: the operation ends with its own failure text, the steps keep quiet on a
+    // loss.
+    enum Telling { StepsTell, OwnMessage };
+    explicit LinkOperation(Telling telling = StepsTell);
     ~LinkOperation();
     LinkOperation(const LinkOperation&) = delete;
     LinkOperation& operator=(const LinkOperation&) = delete;

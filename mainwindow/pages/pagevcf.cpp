@@ -199,7 +199,7 @@ void PageVCF::vorwahlenNode() {
 }
 
 bool PageVCF::refresh() {
-    LinkOperation op;
+    LinkOperation op(LinkOperation::OwnMessage);
     if (op.ok() && hasPrefixes())
         prefixCheck(false);
     const bool ok = op.ok() && m_mmc && VcfReadAll(m_book, *m_mmc, *this);
@@ -234,9 +234,6 @@ void PageVCF::newEntry() {
         return;
     }
     takeViewState();
-    LinkOperation op;
-    if (!op.ok())
-        return;
     frmVCFneu dlg(m_book, m_mmc, window_());
     if (showEntryDialog)
         showEntryDialog(dlg);
@@ -255,9 +252,6 @@ void PageVCF::editEntry() {
         MsgBox::show(VcfNoValidLuidText(false), MsgBox::Buttons::Ok, MsgBox::Icon::Information);
         return;
     }
-    LinkOperation op;
-    if (!op.ok())
-        return;
     frmVCFneu dlg(m_book, m_mmc, window_());
     dlg.fillFromRow(key);
     if (showEntryDialog)

@@ -10,6 +10,7 @@
 #include "controls/listview.h"
 #include "filedialogs.h"
 #include "frmpb.h"
+#include "frmvcfneu.h"
 #include "link/comporttable.h"
 #include "link/ecomm.h"
 #include "link/mdlkommunikation.h"
@@ -18,13 +19,14 @@
 #include "pages/pagepbtb.h"
 #include "pages/pagevcf.h"
 #include "phonebook/changedflags.h"
-#include "phonebook/vcfwrite.h"
 #include "settings/settingsstore.h"
 
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -195,6 +197,7 @@ struct Scene {
             row.Col[0] = QStringLiteral("Vorher");
             row.Col[VcfLuid] = QStringLiteral("1");
             vcf->book().add(row);
+            vcf->book().setCounts(QStringLiteral("100"), QStringLiteral("1"));
             return list->topLevelItemCount() == 1;
         }
         LinkOperation op0;
@@ -252,15 +255,14 @@ struct Scene {
             ffs->FfsListRefresh();
     }
 
+    // A new entry through the entry dialog, saved once.
     void vcfWrite() {
-        // As the entry dialog and the import write: one operation, the book of the page.
-        LinkOperation op;
-        if (!op.ok())
-            return;
-        VcfRecord rec;
-        rec.LastName = QStringLiteral("Neu");
-        rec.HomePhone = QStringLiteral("0301234");
-        VcfWriteEntries({rec}, *vcf, vcf->book(), mmc);
+        vcf->showEntryDialog = [](frmVCFneu& d) {
+            d.txtNachName->setText(QStringLiteral("Neu"));
+            d.txtTelHandy->setText(QStringLiteral("0171"));
+            QTest::mouseClick(d.cmdSpeichern, Qt::LeftButton);
+        };
+        vcf->newEntry();
     }
 
     void upload() {
@@ -300,22 +302,6 @@ struct Scene {
     }
 };
 
-void start(frmPB& w) {
-    QSignalSpy loaded(&w, &frmPB::loadFinished);
-    w.show();
-    QVERIFY(loaded.count() == 1 || loaded.wait(20000));
-}
-
-// Clicks a node with the mouse, as a user does.
-void clickNode(frmPB& w, const QString& key) {
-    QTreeWidgetItem* node = w.Node(key);
-    QVERIFY2(node, qPrintable(key));
-    w.tvwNavi->scrollToItem(node);
-    const QRect r = w.tvwNavi->visualItemRect(node);
-    QVERIFY(r.isValid());
-    QTest::mouseClick(w.tvwNavi->viewport(), Qt::LeftButton, {}, r.center());
-}
-
 int disconnects(const MainWindowEnv& env) {
     int n = 0;
     for (const QByteArray& p : env.obex.packets())
@@ -338,6 +324,9 @@ private slots:
         QTest::addColumn<QString>("endAt"); // where the handset hangs up
         QTest::addColumn<QString>("box");   // the one message, from its start
         const QString access = QStringLiteral("Fehler beim Zugriff auf das Telefon") + kLostLine;
+        const QString vcfRead = QStringLiteral("Fehler beim Lesen des Adressbuchs.") + kLostLine;
+        const QString vcfWrite =
+            QStringLiteral("Fehler beim Schreiben des Adressbucheintrags.") + kLostLine;
         const QString obex =
             QStringLiteral("Beim Zugriff auf das Telefon ist folgender Fehler aufgetaucht:") +
             kLostLine;
@@ -355,10 +344,10 @@ private slots:
             << "AT^WSRE:5" << access;
         QTest::newRow("vCard read, gone while the book comes") << 9 << QStringList{} << "vcf"
                                                                << "vcf read"
-                                                               << "get:2" << obex;
+                                                               << "get:2" << vcfRead;
         QTest::newRow("vCard write, gone at the entry") << 9 << QStringList{} << "vcf"
                                                         << "vcf write"
-                                                        << "put:1" << obex;
+                                                        << "put:1" << vcfWrite;
         QTest::newRow("upload, gone at the first packet") << 9 << QStringList{} << "ffs"
                                                           << "upload"
                                                           << "put:1" << obex;
