@@ -1,7 +1,8 @@
 // Time from a lost port to the end of the operation that was waiting on it, against that
 // operation's time-out: an AT phone book write (15 s per entry) and an upload on the file
-// system (the client's 25 s). The simulator hangs up at a request, as a pulled cable does;
-// the loss counts from the moment the link reports it. Goal: under 1 s, whatever the time-out.
+// system (the client's 25 s). The simulator hangs up when a request arrives, as a pulled
+// cable does; the loss counts from the moment that request left. Goal: under 1 s, whatever
+// the time-out.
 
 #include "benchsim.h"
 
@@ -26,6 +27,22 @@ struct QuietReporter : PbReporter {
     void busy(bool) override {}
 };
 
+// The real port, with the time of the last write.
+class StampingPort : public eCommForwarder {
+public:
+    using eCommForwarder::eCommForwarder;
+    int32_t WriteBytes(const uint8_t* b, int32_t n) override {
+        lastWriteNs = clock.nsecsElapsed();
+        return eCommForwarder::WriteBytes(b, n);
+    }
+    void WriteString(const QString& t) override {
+        lastWriteNs = clock.nsecsElapsed();
+        eCommForwarder::WriteString(t);
+    }
+    QElapsedTimer clock;
+    qint64 lastWriteNs = -1;
+};
+
 struct Measure {
     double lossToEndMs = -1;
     double timeoutMs = 0;
@@ -33,6 +50,7 @@ struct Measure {
 };
 
 void openPort(BenchSim& sim, const QString& settings) {
+    setEComm(nullptr);
     SetPortLost(false);
     ComPortTable::enter(1, sim.path());
     if (!eComm().Open(ComPortName(1)))
@@ -41,12 +59,12 @@ void openPort(BenchSim& sim, const QString& settings) {
     InitComPort();
 }
 
-// Runs `operation` and measures from the loss report to its return.
-template <typename F> Measure measure(double timeoutSeconds, F operation) {
-    QElapsedTimer clock;
+// Runs `operation` and measures from the request the handset hung up at to its return.
+template <typename F> Measure measure(StampingPort& port, double timeoutSeconds, F operation) {
+    QElapsedTimer& clock = port.clock;
     qint64 lostAt = -1;
     const auto c = QObject::connect(&linkEvents(), &LinkEvents::connectionLost,
-                                    [&] { lostAt = clock.nsecsElapsed(); });
+                                    [&] { lostAt = port.lastWriteNs; });
     clock.start();
     operation();
     const qint64 end = clock.nsecsElapsed();
@@ -95,7 +113,10 @@ int main(int argc, char** argv) {
             rows << PhoneBookEntry{
                 QStringLiteral("N%1").arg(i), QStringLiteral("%1").arg(100 + i), {}, {}, {}, {}};
         QuietReporter reporter;
-        at = measure(15.0, [&] { WritePB_TB(rows, reporter); });
+        StampingPort port(eComm());
+        setEComm(&port);
+        at = measure(port, 15.0, [&] { WritePB_TB(rows, reporter); });
+        setEComm(nullptr);
         CloseComPort();
     }
 
@@ -116,7 +137,10 @@ int main(int argc, char** argv) {
             BenchSim::fail("cannot write " + path);
         file.write(QByteArray(60000, 'x'));
         file.close();
-        put = measure(mmc.RxTimeOut(), [&] { mmc.PutFile(path, nullptr, nullptr, nullptr); });
+        StampingPort port(eComm());
+        setEComm(&port);
+        put = measure(port, mmc.RxTimeOut(), [&] { mmc.PutFile(path, nullptr, nullptr, nullptr); });
+        setEComm(nullptr);
         CloseComPort();
     }
     SetPortLost(false);
