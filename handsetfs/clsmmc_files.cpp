@@ -6,6 +6,7 @@
 #include "atomicfile.h"
 #include "clsmmc_p.h"
 #include "filesystemtimes.h"
+#include "link/ecomm.h"
 #include "msgbox.h"
 #include "obexpacket.h"
 #include "obexrecodes.h"
@@ -46,8 +47,6 @@ bool clsMmc::Dir(QList<MmcDirEntry>& entries, QLabel* pn, QProgressBar* prg, QTr
     DebugTrace(QStringLiteral("Enter"), QStringLiteral("Function=Dir (%1)=False").arg(m_dirAct));
     entries = QList<MmcDirEntry>{MmcDirEntry{}};
     m_listing = QList<MmcDirEntry>{MmcDirEntry{}};
-    if (lvw)
-        lvw->clear();
     setPanel(pn, QStringLiteral("Verzeichnis wird ausgelesen..."));
     emit BusyOn();
     GetAnswer answer;
@@ -71,7 +70,8 @@ bool clsMmc::Dir(QList<MmcDirEntry>& entries, QLabel* pn, QProgressBar* prg, QTr
         setPanel(pn, QStringLiteral("Verzeichnis ausgelesen."));
     } else {
         setPanel(pn, QStringLiteral("Verzeichnis nicht ausgelesen."));
-        if (lvw)
+        // A lost port leaves the last listing in view; the next operation reads it again.
+        if (lvw && !PortLost())
             lvw->clear();
         ErrMsg(code);
     }
@@ -185,7 +185,7 @@ bool clsMmc::GetFile(const QString& strMmcFile, QByteArray& strFileData, QLabel*
     } else {
         strFileData.clear();
         setPanel(pn, QStringLiteral("Download %1 nicht abgeschlossen.").arg(strMmcFile));
-        if (!blnNoErrMsg || code == recode::TimeOut)
+        if (!blnNoErrMsg || code == recode::TimeOut || code == recode::LinkLost)
             ErrMsg(code);
     }
     pause(0.01);

@@ -4,6 +4,7 @@
 #include "controls/validatefocus.h"
 #include "filedialogs.h"
 #include "importcolumns.h"
+#include "link/mdlkommunikation.h"
 #include "msgbox.h"
 #include "settings/settingsstore.h"
 #include "settings/sy.h"
@@ -1203,9 +1204,10 @@ void frmImportPb::ImportVcfToHandset() {
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
     if (!ok) {
-        MsgBox::show(QStringLiteral("Es ist ein Fehler beim Importieren aufgetreten."),
-                     MsgBox::Buttons::Ok, MsgBox::Icon::Information,
-                     QStringLiteral("Korvo - Datensätze Importieren"));
+        if (const auto text =
+                FailureText(QStringLiteral("Es ist ein Fehler beim Importieren aufgetreten.")))
+            MsgBox::show(*text, MsgBox::Buttons::Ok, MsgBox::Icon::Information,
+                         QStringLiteral("Korvo - Datensätze Importieren"));
         done(QDialog::Rejected);
         return;
     }

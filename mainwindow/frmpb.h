@@ -173,6 +173,8 @@ protected:
 
 private:
     bool ffsPageInFront() const;
+    // One of the client's calls is on the stack: deleting it now would pull it from under it.
+    bool clientWaiting() const;
     friend class ImportAdapter;
     void createActions();
     void connectPages();

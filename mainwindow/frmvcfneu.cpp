@@ -3,6 +3,7 @@
 #include "controls/mdlpanelcontrol.h"
 #include "controls/uccalendar.h"
 #include "controls/ucheadline.h"
+#include "link/mdlkommunikation.h"
 #include "msgbox.h"
 #include "phonebook/vcfwrite.h"
 #include "settings/frmeinstellungen.h"
@@ -344,7 +345,9 @@ void frmVCFneu::cmdSpeichern_Click() {
             m_editKey = temp;
     }
     QStringList confirmed;
-    const bool ok = m_mmc && VcfWriteEntries({rec}, *this, m_book, *m_mmc, &confirmed);
+    // Each press is one operation: after a lost port it opens the port again.
+    LinkOperation op(LinkOperation::OwnMessage);
+    const bool ok = op.ok() && m_mmc && VcfWriteEntries({rec}, *this, m_book, *m_mmc, &confirmed);
     if (ok) {
         if (!m_editKey.isEmpty())
             m_book.remove(m_editKey);
@@ -360,9 +363,10 @@ void frmVCFneu::cmdSpeichern_Click() {
     // The handset holds the entry already: a retry replaces it instead of adding another.
     if (!confirmed.isEmpty())
         lblSpNr->setText(confirmed.last());
-    MsgBox::show(QStringLiteral("Fehler beim Schreiben des Adressbucheintrags."),
-                 MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation,
-                 QStringLiteral("Korvo - Adressbuch bearbeiten"));
+    if (const auto text =
+            FailureText(QStringLiteral("Fehler beim Schreiben des Adressbucheintrags.")))
+        MsgBox::show(*text, MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation,
+                     QStringLiteral("Korvo - Adressbuch bearbeiten"));
     m_success = false;
 }
 

@@ -2,6 +2,7 @@
 
 #include "clsmmc.h"
 #include "frmpb.h"
+#include "link/mdlkommunikation.h"
 #include "pages/pagepbne.h"
 #include "pages/pagepbtb.h"
 #include "pages/pagevcf.h"
@@ -46,7 +47,7 @@ void WindowVcfProgress::setBusy(bool busy) {
 
 void WindowVcfProgress::setStatus(const QString& text) {
     if (m_sta)
-        m_sta->setText(text);
+        m_sta->setText(StatusText(text));
 }
 
 void WindowVcfProgress::setProgress(int value, int maximum, bool visible) {
@@ -100,7 +101,8 @@ QString ImportAdapter::vcfUsedText() const {
 
 bool ImportAdapter::writeVcfRecords(const QList<VcfRecord>& records, QWidget* window,
                                     QProgressBar* prg, QLabel* sta) {
-    if (!m_pb.Mmc)
+    LinkOperation op(LinkOperation::OwnMessage);
+    if (!m_pb.Mmc || !op.ok())
         return false;
     WindowVcfProgress progress(window, prg, sta);
     return VcfWriteEntries(records, progress, m_pb.fraVCF->book(), *m_pb.Mmc);

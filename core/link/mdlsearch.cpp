@@ -100,19 +100,7 @@ QString dropControls(const QString& text) {
 }
 
 QString openFailedText(int port, bool permission, bool busy) {
-    QString text =
-        QStringLiteral("Der gewählte Anschluss (COM%1) konnte nicht geöffnet werden.").arg(port) +
-        kCrLf;
-    if (busy)
-        text += QStringLiteral("Der Anschluss wird bereits von einem anderen Programm benutzt.") +
-                kCrLf;
-    else if (permission)
-        text +=
-            QStringLiteral("Ihr Benutzerkonto darf den Anschluss nicht öffnen. Nehmen Sie es in "
-                           "die Gruppe \"dialout\" auf (sudo usermod -aG dialout $USER) und "
-                           "melden Sie sich neu an.") +
-            kCrLf;
-    return text +
+    return PortOpenFailedText(port, permission, busy) + kCrLf +
            QStringLiteral(
                "Entweder der Anschluss existiert auf Ihrem Computer nicht oder er wird "
                "bereits durch ein anderes Programm benutzt. Wenn ein anderes Programm den "

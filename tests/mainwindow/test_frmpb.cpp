@@ -64,22 +64,6 @@ public:
     void FfsListRefresh() override { calls << QStringLiteral("FfsListRefresh"); }
 };
 
-void start(frmPB& w) {
-    QSignalSpy loaded(&w, &frmPB::loadFinished);
-    w.show();
-    QVERIFY(loaded.count() == 1 || loaded.wait(20000));
-}
-
-// Clicks a node with the mouse, as a user does.
-void clickNode(frmPB& w, const QString& key) {
-    QTreeWidgetItem* node = w.Node(key);
-    QVERIFY2(node, qPrintable(key));
-    w.tvwNavi->scrollToItem(node);
-    const QRect r = w.tvwNavi->visualItemRect(node);
-    QVERIFY(r.isValid());
-    QTest::mouseClick(w.tvwNavi->viewport(), Qt::LeftButton, {}, r.center());
-}
-
 QString treeText(const QTreeWidget* tree) {
     QStringList out;
     std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* item, int depth) {
