@@ -1,5 +1,6 @@
 #include "exportjobs.h"
 
+#include "atomicfile.h"
 #include "exportcsv.h"
 #include "exporthtml.h"
 #include "launcher.h"
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -78,7 +78,7 @@ bool checkOutputPath(QString& path, const QString& emptyMessage, const QString& 
 
 // The old file is replaced only when the new one is complete, so nothing is deleted here.
 bool confirmOverwrite(const QString& path) {
-    if (!FileExists(path))
+    if (!TargetNameTaken(path))
         return true;
     return MsgBox::show(QStringLiteral("Die Datei \"") + path +
                             QStringLiteral("\" existiert bereits. Soll die Datei überschrieben "
@@ -154,25 +154,21 @@ bool Export2Csv(CsvJob& job, const ExportList& list, const ExportChoice& choice,
     const ExportSelection selection = selectWithProgress(list, choice, feedback);
     const QByteArray bytes = cp1252::fromUnicode(CsvText(selection, sep, job.replacement));
 
-    int error = 0;
-    QSaveFile file(job.path);
-    errno = 0;
+    const FileWriteResult written = WriteFileAtomic(job.path, bytes);
     // 52: the file cannot be created under its name, whether at the start or at the end.
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = 52;
-    } else {
-        errno = 0;
-        if (file.write(bytes) != bytes.size() || !file.flush())
-            error = csvErrorNumber(errno);
-        else if (!file.commit())
-            error = 52;
+    const int error = written.ok() ? 0
+                      : written.failedAt == FileWriteResult::Step::Write
+                          ? csvErrorNumber(written.error)
+                          : 52;
+    if (written.danglingLink()) {
+        warn(DanglingLinkText(job.path));
+        busy.finish(kAborted);
+        return false;
     }
     if (error) {
-        file.cancelWriting();
         DebugTrace(QStringLiteral("Warning"),
                    QStringLiteral("Export2Csv:Error %1 Source: %2 Destination: %3")
-                       .arg(error)
-                       .arg(list.name, job.path));
+                       .arg(QString::number(error), list.name, job.path));
         warn(error == 52
                  ? QStringLiteral("Die Exportdatei konnte nicht erstellt werden.") + kCrLf +
                        QStringLiteral("Bitte prüfen Sie, ob der Dateiname und der Exportpfad "
@@ -233,7 +229,7 @@ namespace {
 QString freeOfficeName(const QString& folder, const QString& listName, const QString& ext) {
     const QString base = folder + QLatin1Char('/') + listName + QLatin1Char(' ') + NowFileStamp();
     QString path = base + ext;
-    for (int n = 2; QFileInfo::exists(path); ++n)
+    for (int n = 2; TargetNameTaken(path); ++n)
         path = base + QStringLiteral(" (%1)").arg(n) + ext;
     return path;
 }

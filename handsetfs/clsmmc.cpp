@@ -31,7 +31,7 @@ namespace mmc {
 void setPanel(StatusSink* pn, const QString& text) {
     if (!pn)
         return;
-    pn->setText(text);
+    pn->setText(StatusText(text));
 }
 
 void progressStart(ProgressSink* prg, int maximum) {
@@ -116,7 +116,14 @@ private:
     clsMmc* m_m;
 };
 
-bool clsMmc::refused(const char* operation) const {
+bool clsMmc::refused(const char* operation) {
+    if (PortLost()) {
+        // The rest of an operation whose port went away; the loss is told once.
+        DebugTrace(QStringLiteral("Warning:"),
+                   QStringLiteral("%1 skipped: the port is lost").arg(QLatin1String(operation)));
+        ErrMsg(recode::LinkLost);
+        return true;
+    }
     if (m_waitDepth == 0)
         return false;
     DebugTrace(QStringLiteral("Warning:"),
@@ -127,7 +134,23 @@ bool clsMmc::refused(const char* operation) const {
 
 void clsMmc::pause(double seconds) {
     WaitScope w(this);
-    Pause(seconds);
+    if (PortLost())
+        return;
+    if (timebase::scaledMs(seconds) <= 0) {
+        Pause(seconds);
+        return;
+    }
+    timebase::EventWait wait;
+    wait.wakeOn(&linkEvents(), &LinkEvents::connectionLost);
+    wait.until([] { return PortLost(); }, timebase::Deadline(seconds));
+}
+
+void clsMmc::forgetSession() {
+    // Whatever the handset is in now, a new port starts from AT mode without a session.
+    m_isOnline = 0;
+    m_channelOpen = false;
+    m_suspect = false;
+    m_lateBytes.clear();
 }
 
 // ---- construction and properties --------------------------------------------------------
@@ -136,10 +159,16 @@ clsMmc::clsMmc(QObject* parent) : QObject(parent) {
     for (qint64& c : m_cache)
         c = 0;
     setRxTimeOut(25.0f);
+    QObject::connect(&linkEvents(), &LinkEvents::connectionLost, this, [this] { forgetSession(); });
     m_utf8Contacts = LiveUtf8Contacts;
 }
 
-clsMmc::~clsMmc() = default;
+clsMmc::~clsMmc() {
+    // Deleted from an event handled during one of its own waits, the client would run on
+    // in freed memory: the owner defers the deletion (see isWaiting()).
+    if (m_waitDepth > 0)
+        qFatal("clsMmc deleted while one of its calls waits for the handset");
+}
 
 void clsMmc::setRxTimeOut(float sngTimeout) {
     m_rxTimeOut = sngTimeout;
@@ -207,6 +236,7 @@ void waitQuietly(const std::function<bool()>& step, const QElapsedTimer& quiet, 
     const qint64 tick = std::clamp<qint64>(timebase::scaledMs(0.5), 1, 500);
     timebase::EventWait wait;
     wait.wakeOn(&eComm(), &eCommControl::readyRead);
+    wait.wakeOn(&linkEvents(), &LinkEvents::connectionLost);
     while (!step()) {
         const qint64 toLimit = limitMs - quiet.elapsed() + 1;
         const qint64 wakeMs = std::clamp<qint64>(toLimit, 1, tick);
@@ -247,6 +277,11 @@ int16_t clsMmc::RxObxFra(Frame& frame) {
             if (!sinceFirst.isValid())
                 sinceFirst.start();
         }
+        if (PortLost()) {
+            code = recode::LinkLost;
+            finished = true;
+            return true;
+        }
         frameLen = obex::FrameLength(buf);
         if (frameLen > 0 && frameLimitMs < 0)
             frameLimitMs = timeoutMs + timebase::scaledMs(frameLen / lineRate());
@@ -275,6 +310,15 @@ int16_t clsMmc::RxObxFra(Frame& frame) {
         WaitScope w(this);
         waitQuietly(step, quiet, timeoutMs);
     }
+    if (code == recode::LinkLost) {
+        ++waitEndings().byLoss;
+        DebugTrace(QStringLiteral("RxObxFra (HEX)"),
+                   QStringLiteral("Port lost: ") + traceBytes(buf));
+        forgetSession();
+        return code;
+    }
+    if (code == recode::TimeOut)
+        ++waitEndings().byDeadline;
     if (code == recode::TimeOut || code == recode::ProtocolError) {
         DebugTrace(QStringLiteral("RxObxFra (HEX)"),
                    (trickled                  ? QStringLiteral("Frame incomplete in time: ")
@@ -311,6 +355,8 @@ void clsMmc::drainLateAnswer() {
     total.start();
     const qint64 totalMs = timebase::scaledMs(m_rxTimeOut);
     const auto step = [&]() -> bool {
+        if (PortLost())
+            return true;
         if (readWaiting(buf))
             quiet.restart();
         const int len = obex::FrameLength(buf);
@@ -443,6 +489,12 @@ bool clsMmc::OpenDataChannel(StatusSink* pn, ProgressSink* prg) {
             break;
         if (answer == SwitchAnswer::Error)
             setCrashMarker(false); // it answered as an AT command: still in AT mode
+        if (PortLost()) {
+            setPanel(pn, QStringLiteral("Fehler beim Öffnen des Datenkanals."));
+            progressHide(prg);
+            ErrMsg(recode::LinkLost);
+            return false;
+        }
         MsgBox::Result r;
         {
             WaitScope w(this);
@@ -476,6 +528,12 @@ bool clsMmc::OpenDataChannel(StatusSink* pn, ProgressSink* prg) {
 
 bool clsMmc::CloseDataChannel(StatusSink* pn, ProgressSink* prg) {
     for (int attempts = 0;;) {
+        if (PortLost()) {
+            setPanel(pn, QStringLiteral("Fehler beim Schließen des Datenkanals."));
+            progressHide(prg);
+            ErrMsg(recode::LinkLost);
+            return false;
+        }
         progressStart(prg, 4);
         setPanel(pn, QStringLiteral("Datenkanal wird geschlossen..."));
         SwitchAnswer answer = SwitchAnswer::Silent;
@@ -579,7 +637,7 @@ bool clsMmc::Online(StatusSink* pn, ProgressSink* prg, int32_t intTarget) {
     if (OpenDataChannel(pn, prg)) {
         pause(0.15);
         ok = connect(pn, prg, intTarget);
-        if (!ok) {
+        if (!ok && !PortLost()) {
             // Without a session the channel has no use; leave data mode at once.
             pause(1.0);
             CloseDataChannel(nullptr, prg);
@@ -596,8 +654,8 @@ bool clsMmc::Offline(StatusSink* pn, ProgressSink* prg) {
     const bool disconnected = ObexDisconnect(pn, prg);
     pause(0.75);
     pause(0.25);
-    // A failed DISCONNECT does not keep the handset in data mode.
-    const bool closed = CloseDataChannel(pn, prg);
+    // A failed DISCONNECT does not keep the handset in data mode; a lost port has no handset.
+    const bool closed = !PortLost() && CloseDataChannel(pn, prg);
     if (disconnected || closed)
         m_isOnline = 2;
     emit BusyOff();
@@ -867,17 +925,17 @@ QString clsMmc::GetFriedlyErrMsg(int16_t intReCode) const {
 
 void clsMmc::ErrMsg(int16_t intReCode) {
     const QString hex = QString::number(static_cast<uint16_t>(intReCode), 16).toUpper();
-    if (intReCode == recode::SendFailed) {
-        // The raw send has shown its own message.
-        DebugTrace(QStringLiteral("Warning:"), QStringLiteral("ErrCode: &H") + hex);
-        return;
-    }
-    {
-        WaitScope w(this);
-        MsgBox::show(QStringLiteral(
-                         "Beim Zugriff auf das Telefon ist folgender Fehler aufgetaucht:\r\n\r\n") +
-                         GetFriedlyErrMsg(intReCode),
-                     MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation, QString::fromLatin1(kAppName));
-    }
     DebugTrace(QStringLiteral("Warning:"), QStringLiteral("ErrCode: &H") + hex);
+    if (intReCode == recode::SendFailed && !PortLost())
+        return; // the raw send has shown its own message
+    const QString head =
+        QStringLiteral("Beim Zugriff auf das Telefon ist folgender Fehler aufgetaucht:");
+    // After a loss the code says nothing more than the loss itself.
+    const std::optional<QString> text = FailureText(
+        PortLost() ? head : head + QStringLiteral("\r\n\r\n") + GetFriedlyErrMsg(intReCode), true);
+    if (!text)
+        return;
+    WaitScope w(this);
+    MsgBox::show(*text, MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation,
+                 QString::fromLatin1(kAppName));
 }

@@ -77,7 +77,8 @@ public:
     int32_t IsOnline() const;
     // Whether the port is (as far as the client knows) switched to the data channel.
     bool DataChannelOpen() const;
-    // Whether an operation is waiting for the handset (a second one would be refused).
+    // Whether an operation is waiting for the handset (a second one would be refused). Window
+    // events reach the program only then: whoever owns the client must not delete it now.
     bool isWaiting() const;
 
     // Data channel on, then CONNECT to `intTarget` (0 file system, 1 IrMC). A failed
@@ -189,7 +190,7 @@ private:
     friend class WaitScope;
 
     // True (and traced) when an operation is already waiting for the handset.
-    bool refused(const char* operation) const;
+    bool refused(const char* operation);
 
     // Raw send of one packet; a suspect session is drained first.
     bool ObxTx(const QByteArray& packet);
@@ -199,7 +200,9 @@ private:
                   qint64 maxBytes = kMaxObjectBytes);
     void drainLateAnswer();
     void abortQuietly();
+    // Ends early when the port is lost.
     void pause(double seconds);
+    void forgetSession();
 
     bool OpenDataChannel(StatusSink* pn, ProgressSink* prg);
     bool CloseDataChannel(StatusSink* pn, ProgressSink* prg);

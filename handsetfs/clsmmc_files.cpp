@@ -3,8 +3,10 @@
 
 #include "clsmmc.h"
 
+#include "atomicfile.h"
 #include "clsmmc_p.h"
 #include "filesystemtimes.h"
+#include "link/ecomm.h"
 #include "msgbox.h"
 #include "obexpacket.h"
 #include "obexrecodes.h"
@@ -15,7 +17,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <cstring>
 
 using namespace mmc;
 
@@ -141,11 +143,12 @@ bool clsMmc::GetFile(const QString& strMmcFile, QByteArray& strFileData, StatusS
         strFileData = answer.body;
         ok = true;
         if (!strFilePath2Save.isEmpty()) {
-            QSaveFile out(strFilePath2Save);
-            if (!out.open(QIODevice::WriteOnly) || out.write(answer.body) != answer.body.size() ||
-                !out.commit()) {
-                DebugTrace(QStringLiteral("Error"), QStringLiteral("GetFile: cannot write %1: %2")
-                                                        .arg(strFilePath2Save, out.errorString()));
+            const FileWriteResult written = WriteFileAtomic(strFilePath2Save, answer.body);
+            if (!written.ok()) {
+                DebugTrace(
+                    QStringLiteral("Error"),
+                    QStringLiteral("GetFile: cannot write %1: %2")
+                        .arg(strFilePath2Save, QString::fromLocal8Bit(strerror(written.error))));
                 code = recode::LocalFileError;
                 ok = false;
             } else {
@@ -174,7 +177,7 @@ bool clsMmc::GetFile(const QString& strMmcFile, QByteArray& strFileData, StatusS
     } else {
         strFileData.clear();
         setPanel(pn, QStringLiteral("Download %1 nicht abgeschlossen.").arg(strMmcFile));
-        if (!blnNoErrMsg || code == recode::TimeOut)
+        if (!blnNoErrMsg || code == recode::TimeOut || code == recode::LinkLost)
             ErrMsg(code);
     }
     pause(0.01);

@@ -4,6 +4,7 @@
 #include "filedialogs.h"
 #include "msgbox.h"
 #include "settings/frmeinstellungen.h"
+#include "text/cp1252.h"
 #include "text/mdlkonverter.h"
 
 #include <QCheckBox>
@@ -22,7 +23,6 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QSaveFile>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -255,7 +255,7 @@ void frmMmc_View::Form_Present(const QString& path, const QString& shownName, in
         txtText->setPlainText(shownName);
         QFile f(path);
         if (FileExists(path) && f.open(QIODevice::ReadOnly)) {
-            txtText->setPlainText(QString::fromLocal8Bit(f.readAll()));
+            txtText->setPlainText(cp1252::fromUtf8OrCp1252(f.readAll()));
             mnuSave->actions().at(0)->setEnabled(true);
         } else {
             mnuSave->actions().at(0)->setEnabled(false);
@@ -343,16 +343,15 @@ void frmMmc_View::cmdSave_Click() {
     SetLastInitDir(objectName(), QStringLiteral("cmdlgSave"), folder);
     if (!WriteTest(folder))
         return;
-    // Copied under a temporary name and renamed: a failed copy leaves an older file whole.
     QFile in(m_presented);
-    QSaveFile out(chosen);
-    const bool ok = in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly) &&
-                    out.write(in.readAll()) == in.size() && out.commit();
-    if (!ok) {
+    const QByteArray bytes = in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    if (!in.isOpen() || in.error() != QFileDevice::NoError) {
         MsgBox::show(QStringLiteral("Fehler beim Schreiben der Datei ") + chosen,
                      MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation, QStringLiteral("Korvo"));
         return;
     }
+    if (!WriteBytesToFile(chosen, bytes))
+        return;
     const bool popup = frmEinstellungen::isLoaded() &&
                        frmEinstellungen::instance().chkShowSuccessPopup->isChecked();
     if (popup)

@@ -225,10 +225,10 @@ void frmMmcOpenControls::ResetForUpload() {
 void frmMmcOpenControls::SetLogoSize(int32_t mode) {
     if (mode == 1 || mode == 3) {
         m_target = mode == 1 ? m_picture : m_clip;
-        Label1[2]->setText(QStringLiteral("Bilder werden grundsätzlich auf %1x%2 Pixel "
-                                          "entsprechend den Fähigkeiten des Telefons angepasst.")
-                               .arg(m_target.width())
-                               .arg(m_target.height()));
+        Label1[2]->setText(
+            QStringLiteral("Bilder werden grundsätzlich auf %1x%2 Pixel "
+                           "entsprechend den Fähigkeiten des Telefons angepasst.")
+                .arg(QString::number(m_target.width()), QString::number(m_target.height())));
     }
     m_preview = m_target;
     if (m_preview.width() > 200)

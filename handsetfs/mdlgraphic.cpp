@@ -7,8 +7,8 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QtEndian>
+#include <cstring>
 
 namespace {
 
@@ -144,11 +144,12 @@ int32_t SaveBitmapAsBmp(const QImage& image, int32_t bitsPerPixel, const QString
         }
     }
 
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.flush() ||
-        !file.commit()) {
-        MsgBox::show(QStringLiteral("Fehler!") + kCrLf + file.errorString(), MsgBox::Buttons::Ok,
-                     MsgBox::Icon::None, QStringLiteral("Korvo"));
+    const FileWriteResult written = WriteFileAtomic(fileName, out);
+    if (!written.ok()) {
+        MsgBox::show(written.danglingLink() ? DanglingLinkText(fileName)
+                                            : QStringLiteral("Fehler!") + kCrLf +
+                                                  QString::fromLocal8Bit(strerror(written.error)),
+                     MsgBox::Buttons::Ok, MsgBox::Icon::None, QStringLiteral("Korvo"));
         return 0;
     }
     return int32_t(out.size());
@@ -163,7 +164,6 @@ bool ConvertToJpg(const QString& source, const QString& destination, int16_t& qu
         quality = 100;
     if (quality < 10)
         quality = 10;
-    KillFileQuiet(destination);
     if (!FileExists(source)) {
         MsgBox::show(QStringLiteral("Die Quelldatei ") + source +
                          QStringLiteral(" existiert nicht. JPG Umwandlung nicht möglich."),
@@ -182,22 +182,21 @@ bool ConvertToJpg(const QString& source, const QString& destination, int16_t& qu
             error = reader.errorString();
             return;
         }
-        QSaveFile file(destination);
-        if (!file.open(QIODevice::WriteOnly)) {
-            error = file.errorString();
-            return;
-        }
-        QImageWriter writer(&file, "jpeg");
+        QBuffer encoded;
+        encoded.open(QIODevice::WriteOnly);
+        QImageWriter writer(&encoded, "jpeg");
         writer.setQuality(quality);
         writer.setOptimizedWrite(false);
         writer.setProgressiveScanWrite(false);
         if (!writer.write(image.convertToFormat(QImage::Format_RGB32))) {
             error = writer.errorString();
-            file.cancelWriting();
             return;
         }
-        if (!file.commit())
-            error = file.errorString();
+        const FileWriteResult written = WriteFileAtomic(destination, encoded.data());
+        if (written.danglingLink())
+            error = DanglingLinkText(destination);
+        else if (!written.ok())
+            error = QString::fromLocal8Bit(strerror(written.error));
     }();
     if (error.isEmpty())
         return true;

@@ -20,6 +20,8 @@ inline constexpr int16_t LocalFileError = -8;
 inline constexpr int16_t NameRefused = -9;
 // The raw send failed; the serial layer has already told the user.
 inline constexpr int16_t SendFailed = -11;
+// The port went away while the client waited.
+inline constexpr int16_t LinkLost = -13;
 inline constexpr int16_t NoSwitchBack = -1212;
 } // namespace recode
 

@@ -34,12 +34,9 @@ void missingHelper(const QString& what, const QString& path) {
 void traceChild(const QString& program, const ProcessResult& r) {
     DebugTrace(QStringLiteral("ConvertSoundG722"),
                QStringLiteral("%1: started=%2 timedOut=%3 crashed=%4 exit=%5 %6")
-                   .arg(program)
-                   .arg(r.started)
-                   .arg(r.timedOut)
-                   .arg(r.crashed)
-                   .arg(r.exitCode)
-                   .arg(QString::fromLocal8Bit(r.stdErr.left(300)).trimmed()));
+                   .arg(program, QString::number(r.started), QString::number(r.timedOut),
+                        QString::number(r.crashed), QString::number(r.exitCode),
+                        QString::fromLocal8Bit(r.stdErr.left(300)).trimmed()));
 }
 
 } // namespace

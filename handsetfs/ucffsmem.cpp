@@ -11,15 +11,6 @@
 #include <QProgressBar>
 #include <QStyle>
 #include <QTimer>
-#include <cmath>
-
-namespace {
-
-int64_t roundHalfEven(double v) {
-    return int64_t(std::nearbyint(v));
-}
-
-} // namespace
 
 QString FfsMemWarningText() {
     return QStringLiteral("Es sind weniger als ") + FormatSizeKB(kFfsMemReserveBytes, false) +
@@ -61,15 +52,8 @@ ucFfsMem::ucFfsMem(QWidget* parent) : QWidget(parent) {
 
 void ucFfsMem::setMeTotal(int64_t bytes) {
     m_total = bytes;
-    if (bytes >= 0 && bytes <= 10000)
-        m_divisor = 1;
-    else if (bytes > 10000 && bytes <= 100000)
-        m_divisor = 10;
-    else if (bytes > 100000 && bytes <= 1000000)
-        m_divisor = 100;
-    else
-        m_divisor = 1000;
-    const int64_t maximum = roundHalfEven(double(bytes) / double(m_divisor) + 1.0);
+    m_divisor = FfsMemDivisor(bytes);
+    const int64_t maximum = FfsMemBarMaximum(bytes);
     if (maximum >= 1 && maximum <= INT32_MAX)
         prgMe->setMaximum(int(maximum));
     redraw();
@@ -81,17 +65,16 @@ void ucFfsMem::setMeFree(int64_t bytes) {
 }
 
 void ucFfsMem::redraw() {
-    const int64_t v = roundHalfEven(double(m_free) / double(m_divisor));
-    if (v > prgMe->maximum() || v < 0)
+    const std::optional<FfsMemReading> reading = FfsMemRead(m_free, m_total);
+    if (!reading)
         return;
-    prgMe->setValue(int(v));
-    const double percent = double(prgMe->value()) / double(prgMe->maximum()) * 100.0;
-    const int64_t shown = roundHalfEven(percent);
+    prgMe->setValue(int(reading->value));
+    const int64_t shown = reading->percent;
     const QString sizes = FormatSizeKB(m_free, false) + QStringLiteral(" von ") +
                           FormatSizeKB(m_total, false) + QStringLiteral(")");
     prgMe->setFormat(shown >= 1 ? QString::number(shown) + QStringLiteral("% frei (") + sizes
                                 : QStringLiteral("kleiner 1% frei (") + sizes);
-    if (m_free < kFfsMemReserveBytes || shown < kFfsMemReservePercent) {
+    if (reading->low) {
         setBarColour(QColor(192, 0, 0));
         m_low = true;
         showPicture(QStringLiteral("warning"));

@@ -11,6 +11,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
@@ -36,6 +37,49 @@ QString speedList(const QList<int>& speeds) {
     for (int v : speeds)
         s << QString::number(v);
     return s.join(QStringLiteral(", "));
+}
+
+// "--end-at what:k": the k-th AT command beginning with `what`, or the k-th OBEX request
+// packet of an operation (connect, disconnect, put, get, setpath, abort).
+struct EndTrigger {
+    QString atPrefix;
+    int opcode = -1;
+    int count = 0;
+};
+
+bool parseEndTrigger(const QString& text, EndTrigger& t) {
+    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
+    bool ok = false;
+    t.count = colon > 0 ? text.mid(colon + 1).toInt(&ok) : 0;
+    if (!ok || t.count < 1)
+        return false;
+    const QString what = text.left(colon);
+    static const QList<QPair<QString, int>> ops = {
+        {QStringLiteral("connect"), 0x80}, {QStringLiteral("disconnect"), 0x81},
+        {QStringLiteral("put"), 0x02},     {QStringLiteral("get"), 0x03},
+        {QStringLiteral("setpath"), 0x05}, {QStringLiteral("abort"), 0x7F}};
+    for (const auto& op : ops)
+        if (op.first == what)
+            t.opcode = op.second;
+    if (t.opcode < 0 && !what.startsWith(QLatin1String("AT")))
+        return false;
+    if (t.opcode < 0)
+        t.atPrefix = what;
+    return true;
+}
+
+bool endTriggerMet(const EndTrigger& t, const SimHandset& handset, const ObexServer& obex) {
+    int seen = 0;
+    if (t.opcode >= 0) {
+        for (const QByteArray& packet : obex.packets())
+            if (!packet.isEmpty() && (quint8(packet[0]) & 0x7F) == (t.opcode & 0x7F))
+                ++seen;
+    } else {
+        for (const QString& c : handset.commands())
+            if (c.startsWith(t.atPrefix))
+                ++seen;
+    }
+    return seen >= t.count;
 }
 
 int intOption(const QCommandLineParser& p, const QString& name, int min, int max) {
@@ -151,6 +195,16 @@ int main(int argc, char** argv) {
         {QStringLiteral("dead-from"),
          QStringLiteral("Answer nothing from the k-th OBEX request packet on."),
          QStringLiteral("k")},
+        // A pulled cable.
+        {QStringLiteral("end-at"),
+         QStringLiteral("Hang up and end, unanswered, when the k-th AT command beginning so "
+                        "(e.g. AT^WSWE:11) or the k-th OBEX request packet of an operation "
+                        "(connect, disconnect, put, get, setpath, abort; e.g. put:3) arrives."),
+         QStringLiteral("what:k")},
+        {QStringLiteral("link"),
+         QStringLiteral("Also reachable as this path (a symbolic link, replaced): a restarted "
+                        "simulator is the same device to the host."),
+         QStringLiteral("path")},
     };
     p.addOptions(options);
     // The vCard phone book and the dialling prefixes.
@@ -389,6 +443,30 @@ int main(int argc, char** argv) {
     if (!pty.open(&error)) {
         std::fprintf(stderr, "handsetsim: %s\n", qPrintable(error));
         return 1;
+    }
+    EndTrigger endAt;
+    if (p.isSet(QStringLiteral("end-at")) &&
+        !parseEndTrigger(p.value(QStringLiteral("end-at")), endAt))
+        usageError(QStringLiteral("--end-at wants what:k (an AT command or an OBEX operation)"));
+    if (endAt.count > 0) {
+        QObject::connect(&pty, &SimPty::received, &app, [&] {
+            if (!endTriggerMet(endAt, handset, obex))
+                return;
+            pty.hangUp();
+            QCoreApplication::quit();
+        });
+    }
+    if (p.isSet(QStringLiteral("link"))) {
+        const QString link = QFileInfo(p.value(QStringLiteral("link"))).absoluteFilePath();
+        const QString fresh = link + QStringLiteral(".new");
+        QFile::remove(fresh);
+        if (::symlink(QFile::encodeName(pty.slavePath()).constData(),
+                      QFile::encodeName(fresh).constData()) != 0 ||
+            ::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(link).constData()) !=
+                0) {
+            std::perror("handsetsim: link");
+            return 1;
+        }
     }
     if (p.isSet(QStringLiteral("verbose"))) {
         QObject::connect(&handset, &SimHandset::transmit, &handset, [&handset] {

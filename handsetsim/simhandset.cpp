@@ -279,8 +279,7 @@ struct SimHandset::Impl {
         swallowLf = false;
         if (bytes.isEmpty())
             return;
-        const bool quietBefore = lastRxNs < 0 || clock.nsecsElapsed() - lastRxNs >=
-                                                     timebase::scaledMs(kGuardSeconds) * 1000000;
+        const bool quietBefore = guardKept();
         const bool allPlus =
             std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == '+'; });
         if (allPlus && plusRun.size() + bytes.size() <= 3 && (!plusRun.isEmpty() || quietBefore)) {
@@ -304,6 +303,11 @@ struct SimHandset::Impl {
         for (qsizetype k = 0; k < pieces.size(); ++k)
             send(pieces[k], timebase::scaledMs((delayMs + k * peer->pieceGapMs()) / 1000.0),
                  faulty && cfg.split == SimConfig::Split::SingleBytes);
+    }
+
+    bool guardKept() const {
+        return lastRxNs < 0 ||
+               clock.nsecsElapsed() - lastRxNs >= timebase::scaledMs(kGuardSeconds) * 1000000;
     }
 
     void escape() {
@@ -416,6 +420,10 @@ void SimHandset::process(const QByteArray& bytes) {
 
 bool SimHandset::idle() const {
     return d->queue.empty() && d->inQueue.empty() && !d->escapeTimer.isActive();
+}
+
+bool SimHandset::guardTimeKept() const {
+    return d->guardKept();
 }
 
 void SimHandset::setDataPeer(DataChannelPeer* peer) {

@@ -14,8 +14,8 @@
 #include <QVector>
 #include <memory>
 
-#include "simringtones.h"
 #include "simphonebook.h"
+#include "simringtones.h"
 
 // Whatever answers while the handset's data channel is switched on (the OBEX server).
 class DataChannelPeer {
@@ -126,6 +126,8 @@ public:
     void receive(const QByteArray& bytes);
     // Nothing is waiting to go out (every reply due so far has been transmitted).
     bool idle() const;
+    // The host has been silent for the escape's guard time since its last byte.
+    bool guardTimeKept() const;
     // Answers while the data channel is on (not owned; nullptr = none).
     void setDataPeer(DataChannelPeer* peer);
     bool inDataMode() const;

@@ -193,8 +193,7 @@ bool SimPhoneBook::answer(const QByteArray& line, simat::Answer& out) {
             return false;
         out = error();
         out.violation = QStringLiteral("list command \"%1\" on phone type %2")
-                            .arg(QString::fromLatin1(cmd))
-                            .arg(m_type);
+                            .arg(QString::fromLatin1(cmd), QString::number(m_type));
         return true;
     }
     seed();

@@ -46,10 +46,24 @@ SimPty::SimPty(SimHandset& handset, QObject* parent) : QObject(parent), m_handse
 }
 
 SimPty::~SimPty() {
+    hangUp();
+}
+
+void SimPty::hangUp() {
+    // Called from the read notifier's own signal: it goes once that has returned.
+    for (QSocketNotifier* n : {m_readNotifier, m_writeNotifier}) {
+        if (n) {
+            n->setEnabled(false);
+            n->deleteLater();
+        }
+    }
+    m_readNotifier = m_writeNotifier = nullptr;
+    m_pending.clear();
     if (m_slave >= 0)
         ::close(m_slave);
     if (m_master >= 0)
         ::close(m_master);
+    m_slave = m_master = -1;
 }
 
 bool SimPty::open(QString* error) {
@@ -121,11 +135,12 @@ void SimPty::updateLineSpeed() {
 
 void SimPty::onReadable() {
     char buf[4096];
-    for (;;) {
+    while (m_master >= 0) {
         const ssize_t n = ::read(m_master, buf, sizeof buf);
         if (n > 0) {
             updateLineSpeed();
             m_handset.receive(QByteArray(buf, qsizetype(n)));
+            emit received();
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -154,5 +169,6 @@ void SimPty::onWritable() {
             continue;
         break;
     }
-    m_writeNotifier->setEnabled(!m_pending.isEmpty());
+    if (m_writeNotifier)
+        m_writeNotifier->setEnabled(!m_pending.isEmpty());
 }

@@ -22,6 +22,13 @@ public:
     // Whether the line speed the host set can be read back; when it cannot, the handset
     // takes every byte as sent at the first speed it answers at.
     bool speedVisible() const { return m_speedVisible; }
+    // Closes the terminal as a pulled cable does: the host sees the line hang up, and
+    // whatever the handset still had to say is lost.
+    void hangUp();
+
+signals:
+    // Bytes from the host went to the handset (its answers are not out yet).
+    void received();
 
 private:
     void onReadable();

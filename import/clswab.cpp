@@ -1,12 +1,9 @@
 #include "clswab.h"
 
-#include "text/cp1252.h"
-
 #include <QDateTime>
 
 namespace {
 
-// Texts reach the import as the 8-bit code page the handset's names use.
 QString* textField(WabContact& c, uint32_t tag) {
     using namespace AddressBook::Tag;
     switch (tag) {
@@ -183,7 +180,7 @@ PropValue clsWab::PropValueToString(const WabContact& contact, uint32_t tag) {
         if (!lib.getString(m_handle, entry, tag, text))
             return result;
         result.kind = PropValue::Kind::Text;
-        result.text = cp1252::narrowed(TrimTrailingNulls(text));
+        result.text = TrimTrailingNulls(text);
         return result;
     }
     case AddressBook::PT_MV_STRING8: {
@@ -195,7 +192,7 @@ PropValue clsWab::PropValueToString(const WabContact& contact, uint32_t tag) {
             QString value;
             if (!lib.mvData(m_handle, entry, tag, k - 1, value))
                 return PropValue();
-            gathered += u'|' + cp1252::narrowed(TrimTrailingNulls(value));
+            gathered += u'|' + TrimTrailingNulls(value);
         }
         result.kind = PropValue::Kind::Text;
         result.text = gathered.mid(1);

@@ -5,6 +5,7 @@
 #include "controls/widgetsinks.h"
 #include "filedialogs.h"
 #include "importcolumns.h"
+#include "link/mdlkommunikation.h"
 #include "msgbox.h"
 #include "settings/settingsstore.h"
 #include "settings/sy.h"
@@ -59,9 +60,8 @@ template <typename W> W* named(W* w, const QString& name) {
 QStringList halfHours() {
     QStringList list;
     for (int m = 0; m < 24 * 60; m += 30)
-        list << QStringLiteral("%1:%2")
-                    .arg(m / 60, 2, 10, QLatin1Char('0'))
-                    .arg(m % 60, 2, 10, QLatin1Char('0'));
+        list << QString::number(m / 60).rightJustified(2, QLatin1Char('0')) + QLatin1Char(':') +
+                    QString::number(m % 60).rightJustified(2, QLatin1Char('0'));
     return list;
 }
 
@@ -921,10 +921,18 @@ void frmImportPb::RefreshPreview() {
                 m_cache.get(path, separator(), txtCsvImportUmklammernd->text(), error);
             if (table)
                 rows = RowsFromTable(*table, k, fileMapping());
+            const QString refused = ImportFile::ErrorText(error, path);
+            if (!refused.isEmpty()) {
+                // Said once: without a file the next rebuild reads nothing.
+                txtCsvPath->setText(kNoFile);
+                m_dialogFile.clear();
+                MsgBox::show(refused, MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation);
+            }
         }
     } else if (m_importType == 1) {
-        rows = k == PreviewKind::Vcf ? FillVcfListFromWab(m_contacts, wabOptions())
-                                     : FillPreviewFromWab(m_contacts, wabOptions());
+        const WabStatus status = [this](const QString& text) { setStatus(text); };
+        rows = k == PreviewKind::Vcf ? FillVcfListFromWab(m_contacts, wabOptions(), status)
+                                     : FillPreviewFromWab(m_contacts, wabOptions(), status);
     }
     ApplyRules(rows, k, ruleOptions());
     if (chkMarkExistingContacts[0]->checkState() == Qt::Checked) {
@@ -1199,9 +1207,10 @@ void frmImportPb::ImportVcfToHandset() {
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
     if (!ok) {
-        MsgBox::show(QStringLiteral("Es ist ein Fehler beim Importieren aufgetreten."),
-                     MsgBox::Buttons::Ok, MsgBox::Icon::Information,
-                     QStringLiteral("Korvo - Datensätze Importieren"));
+        if (const auto text =
+                FailureText(QStringLiteral("Es ist ein Fehler beim Importieren aufgetreten.")))
+            MsgBox::show(*text, MsgBox::Buttons::Ok, MsgBox::Icon::Information,
+                         QStringLiteral("Korvo - Datensätze Importieren"));
         done(QDialog::Rejected);
         return;
     }
@@ -1226,14 +1235,15 @@ void frmImportPb::onBytesRxed(float count) {
     const qsizetype dots = text.indexOf(QLatin1String("..."));
     if (dots >= 0)
         text = text.left(dots + 4);
-    setStatus(text + QStringLiteral("   ") + QString::number(double(count)) +
+    setStatus(text + QStringLiteral("   ") + QString::number(qint64(count)) +
               QStringLiteral(" Bytes empfangen"));
 }
 
 QString frmImportPb::addressBookPath() {
     const QString standard = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                              QStringLiteral("/contacts");
-    if (QFileInfo::exists(standard))
+    // A folder the sync tools made but filled with nothing counts as none.
+    if (AddressBook::HoldsCard(standard))
         return standard;
     const QString stored =
         ReadIniStr(kSection, QStringLiteral("AddressBookPath"), QString(), kNoValue);
@@ -1277,6 +1287,12 @@ bool frmImportPb::ReadWab() {
     });
     if (!cWab->OpenWab())
         return false;
+    if (&AddressBook::Library::instance() == &AddressBook::Vcards() &&
+        !AddressBook::Vcards().skipped().isEmpty())
+        MsgBox::show(QStringLiteral("Diese Dateien des Adressbuchs wurden nicht gelesen (keine "
+                                    "normale Datei, nicht lesbar oder größer als 256 MB):\r\n") +
+                         AddressBook::Vcards().skipped().join(QStringLiteral("\r\n")),
+                     MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation);
     int32_t count = 0;
     const bool ok = cWab->LoadContacts(count);
     cWab->CloseWap();

@@ -1,31 +1,15 @@
 #include "importfile.h"
 
+#include "regularfile.h"
 #include "text/cp1252.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
+#include <limits>
 
 namespace ImportFile {
 
 QString DecodeText(const QByteArray& bytes) {
-    static const QByteArray bom("\xEF\xBB\xBF");
-    if (bytes.startsWith(bom))
-        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
-    bool high = false;
-    for (const char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            high = true;
-            break;
-        }
-    }
-    if (high) {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString text = decoder(bytes);
-        if (!decoder.hasError())
-            return text;
-    }
-    return cp1252::toUnicode(bytes);
+    return cp1252::fromUtf8OrCp1252(bytes);
 }
 
 QStringList SplitLines(const QString& text) {
@@ -52,46 +36,73 @@ bool IsQuotedMode(const QString& enclosing) {
     return enclosing == QLatin1String("\"");
 }
 
-QList<QStringList> SplitQuotedRecords(const QString& text, QChar sep, int maxRecords) {
-    QList<QStringList> records;
+namespace {
+
+bool isBlank(QChar c) {
+    return c == u' ' || c == u'\t';
+}
+
+// Hands each record whose raw text is not empty to `take(fields, count)`: `count` fields were
+// read, the first `keep` of them are in `fields`. Stops when `take` returns false; `take`
+// may change `keep` for the records after.
+template <typename Take>
+void forEachQuotedRecord(const QString& text, QChar sep, qsizetype& keep, Take take) {
     QStringList fields;
     QString field;
+    qsizetype index = 0; // of the field being read
     bool quoted = false;
     bool content = false; // the record's raw text is not empty
-    const qsizetype n = text.size();
-    auto endRecord = [&] {
-        fields << field;
-        field.clear();
-        if (content)
-            records << fields;
-        fields.clear();
-        content = false;
-    };
     bool atFieldStart = true;
+    const qsizetype n = text.size();
+    const auto endsField = [&](qsizetype j) {
+        return j >= n || text.at(j) == sep || text.at(j) == u'\r' || text.at(j) == u'\n';
+    };
+    const auto endField = [&] {
+        if (index < keep)
+            fields << field;
+        field.clear();
+        ++index;
+    };
+    const auto endRecord = [&] {
+        endField();
+        const bool go = !content || take(fields, index);
+        fields.clear();
+        index = 0;
+        content = false;
+        return go;
+    };
+    const auto add = [&](QChar c) {
+        if (index < keep)
+            field += c;
+    };
     for (qsizetype i = 0; i < n; ++i) {
-        if (maxRecords >= 0 && records.size() >= maxRecords)
-            return records;
         const QChar c = text.at(i);
         if (quoted) {
             content = true;
             if (c != u'"') {
-                field += c;
+                add(c);
                 continue;
             }
-            const QChar next = i + 1 < n ? text.at(i + 1) : QChar();
-            if (next == u'"') {
-                field += u'"';
+            if (i + 1 < n && text.at(i + 1) == u'"') {
+                add(u'"');
                 ++i;
-            } else if (i + 1 >= n || next == sep || next == u'\r' || next == u'\n') {
+                quoted = !endsField(i + 1); // a data quote, then the closing one
+                continue;
+            }
+            qsizetype j = i + 1;
+            while (j < n && isBlank(text.at(j)))
+                ++j;
+            if (endsField(j)) {
                 quoted = false;
+                i = j - 1;
             } else {
-                // The vCard list backup writes inner quotes bare.
-                field += u'"';
+                add(u'"');
             }
             continue;
         }
         if (c == u'\r' || c == u'\n') {
-            endRecord();
+            if (!endRecord())
+                return;
             atFieldStart = true;
             if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
                 ++i;
@@ -99,8 +110,7 @@ QList<QStringList> SplitQuotedRecords(const QString& text, QChar sep, int maxRec
         }
         content = true;
         if (c == sep) {
-            fields << field;
-            field.clear();
+            endField();
             atFieldStart = true;
             continue;
         }
@@ -110,93 +120,123 @@ QList<QStringList> SplitQuotedRecords(const QString& text, QChar sep, int maxRec
             continue;
         }
         atFieldStart = false;
-        field += c;
+        add(c);
     }
-    if (content || !fields.isEmpty() || !field.isEmpty())
+    if (content)
         endRecord();
+}
+
+// Every line that is not empty, in order, until `take` returns false.
+template <typename Take> void forEachLine(const QString& text, Take take) {
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= n; ++i) {
+        if (i < n && text.at(i) != u'\r' && text.at(i) != u'\n')
+            continue;
+        if (i > start && !take(QStringView(text).mid(start, i - start)))
+            return;
+        if (i < n && text.at(i) == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
+            ++i;
+        start = i + 1;
+    }
+}
+
+} // namespace
+
+QList<QStringList> SplitQuotedRecords(const QString& text, QChar sep, int maxRecords) {
+    QList<QStringList> records;
+    qsizetype keep = std::numeric_limits<qsizetype>::max();
+    if (maxRecords == 0)
+        return records;
+    forEachQuotedRecord(text, sep, keep, [&](QStringList& fields, qsizetype) {
+        records << std::move(fields);
+        return maxRecords < 0 || records.size() < maxRecords;
+    });
     return records;
 }
 
 namespace {
 
-Table tableOf(const QList<QStringList>& records, int columns) {
-    Table table;
-    table.columns = columns;
-    table.rows.reserve(records.size());
-    for (const QStringList& record : records) {
-        QStringList row = record.mid(0, columns);
-        while (row.size() < columns)
-            row << QString();
-        table.rows << row;
+ReadError readFile(const QString& path, QByteArray& bytes) {
+    switch (RegularFile::Read(path, kMaxFileBytes, bytes)) {
+    case RegularFile::Result::Ok:
+        return ReadError::None;
+    case RegularFile::Result::Missing:
+        return ReadError::Missing;
+    case RegularFile::Result::NotRegular:
+        return ReadError::NotRegular;
+    case RegularFile::Result::TooLarge:
+        return ReadError::TooLarge;
+    case RegularFile::Result::Unreadable:
+        break;
     }
-    return table;
-}
-
-bool readFile(const QString& path, QByteArray& bytes, ReadError& error) {
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists()) {
-        error = ReadError::Missing;
-        return false;
-    }
-    if (!info.isFile()) {
-        error = ReadError::NotRegular;
-        return false;
-    }
-    if (info.size() > kMaxFileBytes) {
-        error = ReadError::TooLarge;
-        return false;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = ReadError::Unreadable;
-        return false;
-    }
-    bytes = file.read(kMaxFileBytes + 1);
-    if (file.error() != QFileDevice::NoError || bytes.size() > kMaxFileBytes) {
-        error = bytes.size() > kMaxFileBytes ? ReadError::TooLarge : ReadError::Unreadable;
-        return false;
-    }
-    error = ReadError::None;
-    return true;
+    return ReadError::Unreadable;
 }
 
 } // namespace
 
-Table ParseText(const QString& text, QChar sep, const QString& enclosing) {
-    if (IsQuotedMode(enclosing)) {
-        const QList<QStringList> records = SplitQuotedRecords(text, sep);
-        return tableOf(records, records.isEmpty() ? 0 : int(records.first().size()));
-    }
-    QStringList lines = SplitLines(text);
-    lines.removeAll(QString());
-    if (lines.isEmpty())
-        return {};
-    const int columns = int(lines.first().split(sep).size());
-    const QString delimiter = enclosing + sep + enclosing;
-    QList<QStringList> records;
-    records.reserve(lines.size());
-    for (const QString& line : lines) {
-        QStringList cells = line.split(delimiter);
-        if (!enclosing.isEmpty()) {
-            for (QString& cell : cells)
-                cell.remove(enclosing);
+ReadError ParseTable(const QString& text, QChar sep, const QString& enclosing, Table& table) {
+    table = Table();
+    ReadError error = ReadError::None;
+    // The first row sets the column count; later rows keep no more cells than that.
+    const auto accept = [&](qsizetype count) {
+        if (table.rows.size() >= kMaxRows) {
+            error = ReadError::TooManyRows;
+            return false;
         }
-        records << cells;
+        if (table.rows.isEmpty()) {
+            if (count > kMaxColumns) {
+                error = ReadError::TooManyColumns;
+                return false;
+            }
+            table.columns = int(count);
+        }
+        return true;
+    };
+    if (IsQuotedMode(enclosing)) {
+        qsizetype keep = kMaxColumns + 1;
+        forEachQuotedRecord(text, sep, keep, [&](QStringList& fields, qsizetype count) {
+            if (!accept(count))
+                return false;
+            keep = table.columns;
+            table.rows << std::move(fields);
+            return true;
+        });
+    } else {
+        const QString delimiter = enclosing + sep + enclosing;
+        forEachLine(text, [&](QStringView line) {
+            if (!accept(line.count(sep) + 1))
+                return false;
+            QStringList cells;
+            for (const QStringView cell : line.tokenize(delimiter)) {
+                if (cells.size() >= table.columns)
+                    break;
+                cells << cell.toString();
+                if (!enclosing.isEmpty())
+                    cells.last().remove(enclosing);
+            }
+            table.rows << std::move(cells);
+            return true;
+        });
     }
-    return tableOf(records, columns);
+    if (error != ReadError::None)
+        table = Table();
+    return error;
+}
+
+Table ParseText(const QString& text, QChar sep, const QString& enclosing) {
+    Table table;
+    ParseTable(text, sep, enclosing, table);
+    return table;
 }
 
 ReadError ReadTable(const QString& path, QChar sep, const QString& enclosing, Table& table) {
     table = Table();
     QByteArray bytes;
-    ReadError error = ReadError::None;
-    if (!readFile(path, bytes, error))
+    const ReadError error = readFile(path, bytes);
+    if (error != ReadError::None)
         return error;
-    Table parsed = ParseText(DecodeText(bytes), sep, enclosing);
-    if (parsed.rows.size() > kMaxRows)
-        return ReadError::TooManyRows;
-    table = std::move(parsed);
-    return ReadError::None;
+    return ParseTable(DecodeText(bytes), sep, enclosing, table);
 }
 
 QString ErrorText(ReadError error, const QString& path) {
@@ -209,8 +249,10 @@ QString ErrorText(ReadError error, const QString& path) {
             .arg(path);
     case ReadError::TooManyRows:
         return QStringLiteral("Die Datei %1 hat zu viele Zeilen für den Import (höchstens %2).")
-            .arg(path)
-            .arg(kMaxRows);
+            .arg(path, QString::number(kMaxRows));
+    case ReadError::TooManyColumns:
+        return QStringLiteral("Die Datei %1 hat zu viele Spalten für den Import (höchstens %2).")
+            .arg(path, QString::number(kMaxColumns));
     case ReadError::Unreadable:
         return QStringLiteral("Die Datei %1 konnte nicht gelesen werden.").arg(path);
     case ReadError::None:
@@ -224,7 +266,8 @@ QStringList HeaderColumns(const QString& path, QChar sep, const QString& enclosi
                           const QString& fixedNames, bool& firstLineEmpty, ReadError& error) {
     firstLineEmpty = false;
     QByteArray bytes;
-    if (!readFile(path, bytes, error)) {
+    error = readFile(path, bytes);
+    if (error != ReadError::None) {
         // A file that cannot be read counts as one with an empty first line.
         firstLineEmpty = error == ReadError::Unreadable;
         if (firstLineEmpty)
@@ -242,14 +285,29 @@ QStringList HeaderColumns(const QString& path, QChar sep, const QString& enclosi
         return {};
     QString line = fixedNames.isEmpty() ? firstLine : fixedNames;
     if (IsQuotedMode(enclosing)) {
-        const QList<QStringList> records =
-            SplitQuotedRecords(fixedNames.isEmpty() ? text : fixedNames, sep, 1);
-        if (line.isEmpty() || records.isEmpty() || records.first().size() < 2)
+        QStringList names;
+        qsizetype count = 0;
+        qsizetype keep = kMaxColumns + 1;
+        forEachQuotedRecord(fixedNames.isEmpty() ? text : fixedNames, sep, keep,
+                            [&](QStringList& fields, qsizetype fieldCount) {
+                                names = std::move(fields);
+                                count = fieldCount;
+                                return false;
+                            });
+        if (count > kMaxColumns) {
+            error = ReadError::TooManyColumns;
             return {};
-        return records.first();
+        }
+        if (line.isEmpty() || names.size() < 2)
+            return {};
+        return names;
     }
     for (const QChar c : enclosing)
         line.remove(c);
+    if (line.count(sep) + 1 > kMaxColumns) {
+        error = ReadError::TooManyColumns;
+        return {};
+    }
     if (!line.contains(sep))
         return {};
     return line.split(sep);

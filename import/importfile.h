@@ -6,6 +6,11 @@
 // With the enclosing text exactly one double quote, records split the CSV way (quotes around
 // a field, doubled quotes inside, separators and line breaks inside quotes); any other
 // enclosing text cuts lines at text + separator + text and removes the text from the cells.
+//
+// Inside a quoted field a quote pair right before the separator or the line end is a data
+// quote and the closing one, a quote followed only by blanks up to there closes the field
+// (the blanks go), and any other lone quote is a character: the vCard list backup writes
+// inner quotes bare.
 
 #include <QDateTime>
 #include <QList>
@@ -18,12 +23,21 @@ namespace ImportFile {
 // Files beyond these are refused with a message of our own.
 inline constexpr qint64 kMaxFileBytes = 16LL * 1024 * 1024;
 inline constexpr int kMaxRows = 32767;
+inline constexpr int kMaxColumns = 256;
 
-enum class ReadError { None, Missing, NotRegular, TooLarge, TooManyRows, Unreadable };
+enum class ReadError {
+    None,
+    Missing,
+    NotRegular,
+    TooLarge,
+    TooManyRows,
+    TooManyColumns,
+    Unreadable
+};
 
 struct Table {
-    QList<QStringList> rows; // every row has exactly `columns` cells
-    int columns = 0;
+    QList<QStringList> rows; // at most `columns` cells each; a short line stays short
+    int columns = 0;         // the first line's
 };
 
 // A UTF-8 byte-order mark, or valid UTF-8 with a byte >= 0x80, is UTF-8; else Windows-1252.
@@ -33,6 +47,8 @@ QStringList SplitLines(const QString& text);
 // The CSV way: every record with the raw-text-was-empty records dropped.
 QList<QStringList> SplitQuotedRecords(const QString& text, QChar sep, int maxRecords = -1);
 bool IsQuotedMode(const QString& enclosing);
+// Stops at the first row beyond kMaxRows or a first line beyond kMaxColumns.
+ReadError ParseTable(const QString& text, QChar sep, const QString& enclosing, Table& table);
 Table ParseText(const QString& text, QChar sep, const QString& enclosing);
 
 // Reads and parses a file; `table` is empty unless the result is None.

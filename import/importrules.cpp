@@ -406,8 +406,7 @@ VcfUploadPlan PrepareVcfUpload(QList<PreviewRow>& rows, int freeSlots) {
         MsgBox::show(QStringLiteral("Sie haben %1 Einträge in der Vorschauliste zum Import "
                                     "ausgewählt.\r\nIm Telefon sind jedoch nur noch %2 "
                                     "Speicherplätze frei.")
-                         .arg(checked)
-                         .arg(freeSlots),
+                         .arg(QString::number(checked), QString::number(freeSlots)),
                      Buttons::Ok, Icon::Information);
         return plan;
     }

@@ -22,6 +22,11 @@ int partValue(const QString& text, int from, int length) {
     return ok ? v : 0;
 }
 
+void reportBuilding(const WabStatus& status) {
+    if (status)
+        status(QStringLiteral("Einträge werden erzeugt..."));
+}
+
 } // namespace
 
 QString GetWabFieldByTag(const WabContact& c, uint32_t tag) {
@@ -61,7 +66,9 @@ QString BuildNameFromWab(const WabContact& contact, const WabNameRule& rule) {
            FilterNameText(f2).left(countOf(rule.count2, 1)) + rule.end;
 }
 
-QList<PreviewRow> FillPreviewFromWab(const QList<WabContact>& contacts, const WabOptions& options) {
+QList<PreviewRow> FillPreviewFromWab(const QList<WabContact>& contacts, const WabOptions& options,
+                                     const WabStatus& status) {
+    reportBuilding(status);
     QList<PreviewRow> rows;
     for (const WabContact& c : contacts) {
         const QString numbers[5] = {c.HomePhone, c.MobilePhone, c.HomeFax, c.BusinessPhone,
@@ -86,7 +93,9 @@ QList<PreviewRow> FillPreviewFromWab(const QList<WabContact>& contacts, const Wa
     return rows;
 }
 
-QList<PreviewRow> FillVcfListFromWab(const QList<WabContact>& contacts, const WabOptions& options) {
+QList<PreviewRow> FillVcfListFromWab(const QList<WabContact>& contacts, const WabOptions& options,
+                                     const WabStatus& status) {
+    reportBuilding(status);
     QList<PreviewRow> rows;
     rows.reserve(contacts.size());
     for (const WabContact& c : contacts) {

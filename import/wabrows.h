@@ -7,6 +7,7 @@
 #include "importrules.h"
 
 #include <array>
+#include <functional>
 
 struct WabNameRule {
     bool process = true;
@@ -36,5 +37,9 @@ inline constexpr uint32_t kNoField = 0xFFFFFFFFu;
 // (0x3003001E) address.
 QString GetWabFieldByTag(const WabContact& contact, uint32_t tag);
 QString BuildNameFromWab(const WabContact& contact, const WabNameRule& rule);
-QList<PreviewRow> FillPreviewFromWab(const QList<WabContact>& contacts, const WabOptions& options);
-QList<PreviewRow> FillVcfListFromWab(const QList<WabContact>& contacts, const WabOptions& options);
+// Both builders report "Einträge werden erzeugt..." to `status` before the first row.
+using WabStatus = std::function<void(const QString&)>;
+QList<PreviewRow> FillPreviewFromWab(const QList<WabContact>& contacts, const WabOptions& options,
+                                     const WabStatus& status = {});
+QList<PreviewRow> FillVcfListFromWab(const QList<WabContact>& contacts, const WabOptions& options,
+                                     const WabStatus& status = {});

@@ -400,7 +400,7 @@ void frmPB::unload() {
     frmPB* form = g_instance;
     if (!form)
         return;
-    if (!form->isEnabled()) {
+    if (!form->isEnabled() || form->clientWaiting()) {
         // An operation is running: the close waits for it.
         form->m_closeMode = 1;
         form->m_closeRetry->start();
@@ -609,7 +609,7 @@ void frmPB::showReminder(bool shown) {
 
 void frmPB::closeFfsSession() {
     if (Mmc && (Mmc->IsOnline() == 1 || Mmc->DataChannelOpen())) {
-        FormBusyGuard busy(this);
+        PageFFS::BusyHold hold(*fraFFS);
         if (Mmc->Offline(staSink(), prgSink()))
             fraFFScloseReminder->hide();
     } else {
@@ -717,12 +717,11 @@ void frmPB::tvwNavi_NodeClick(QTreeWidgetItem* node) {
     } else if (key == QLatin1String("FFS")) {
         bringToFront(fraFFS);
         lngCurrentPage = PageFileSystem;
-        bool online = false;
-        {
-            FormBusyGuard busy(this);
-            online = Mmc && Mmc->Online(staSink(), prgSink(), 0);
-        }
-        if (online) {
+        // Disabled from the data channel's switch to the listing, whatever the client's
+        // busy events in between say.
+        LinkOperation op;
+        PageFFS::BusyHold hold(*fraFFS);
+        if (op.ok() && Mmc && Mmc->Online(staSink(), prgSink(), 0)) {
             showHintFrame(fraFFScloseReminder);
             fraHinweisTelNichtInMenu->hide();
             FFSMemAct();
@@ -974,6 +973,10 @@ void frmPB::FfsListRefresh() {
 
 // The client's busy events belong to the file-system page; the phone-book operations and
 // the import hold the window disabled themselves for their whole run.
+bool frmPB::clientWaiting() const {
+    return Mmc && Mmc->isWaiting();
+}
+
 bool frmPB::ffsPageInFront() const {
     return stkPages->currentWidget() == fraFFS;
 }
@@ -1012,7 +1015,7 @@ bool frmPB::Form_QueryUnload(int unloadMode) {
     if (blnTBChanged && !ask(kTBChanges))
         return true;
     if (Mmc && (Mmc->IsOnline() == 1 || Mmc->DataChannelOpen())) {
-        FormBusyGuard busy(this);
+        PageFFS::BusyHold hold(*fraFFS);
         if (Mmc->Offline(staSink(), prgSink())) {
             fraFFScloseReminder->hide();
             showHintFrame(fraHinweisTelNichtInMenu);
@@ -1044,7 +1047,7 @@ void frmPB::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    if (!isEnabled()) {
+    if (!isEnabled() || clientWaiting()) {
         // An operation is running: the close waits for it to end.
         event->ignore();
         m_closeMode = 0;

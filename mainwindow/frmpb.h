@@ -185,6 +185,8 @@ private:
     bool listEverRead(::ImportMenu list) const override;
     bool readListForImport(::ImportMenu list) override;
     void startImportTimer() override;
+    // One of the client's calls is on the stack: deleting it now would pull it from under it.
+    bool clientWaiting() const;
     void createActions();
     void connectPages();
     void createImportMenus();

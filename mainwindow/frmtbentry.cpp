@@ -184,9 +184,8 @@ void frmTBentry::Form_Load() {
         cmbVipSnd->setCurrentIndex(0);
     }
     for (int m = 0; m < 48; ++m)
-        cmbTime->addItem(QStringLiteral("%1:%2")
-                             .arg(m / 2, 2, 10, QLatin1Char('0'))
-                             .arg(m % 2 ? QStringLiteral("30") : QStringLiteral("00")));
+        cmbTime->addItem(QString::number(m / 2).rightJustified(2, QLatin1Char('0')) +
+                         (m % 2 ? QStringLiteral(":30") : QStringLiteral(":00")));
     cmbTime->setCurrentIndex(0);
     cmbAlarm->setCurrentIndex(0);
     calDate->Today();

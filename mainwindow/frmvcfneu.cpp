@@ -3,6 +3,7 @@
 #include "controls/mdlpanelcontrol.h"
 #include "controls/uccalendar.h"
 #include "controls/ucheadline.h"
+#include "link/mdlkommunikation.h"
 #include "msgbox.h"
 #include "phonebook/vcfwrite.h"
 #include "settings/frmeinstellungen.h"
@@ -93,9 +94,9 @@ frmVCFneu::frmVCFneu(VcfBook& book, clsMmc* mmc, QWidget* parent)
     cmbGebuTime->setEditable(true);
     for (int h = 0; h < 24; ++h)
         for (int m : {0, 30})
-            cmbGebuTime->addItem(QStringLiteral("%1:%2")
-                                     .arg(h, 2, 10, QLatin1Char('0'))
-                                     .arg(m, 2, 10, QLatin1Char('0')));
+            cmbGebuTime->addItem(QString::number(h).rightJustified(2, QLatin1Char('0')) +
+                                 QLatin1Char(':') +
+                                 QString::number(m).rightJustified(2, QLatin1Char('0')));
     cmbGebuTime->setCurrentIndex(-1);
     cmbGebuTime->installEventFilter(this);
     if (cmbGebuTime->lineEdit())
@@ -344,7 +345,9 @@ void frmVCFneu::cmdSpeichern_Click() {
             m_editKey = temp;
     }
     QStringList confirmed;
-    const bool ok = m_mmc && VcfWriteEntries({rec}, *this, m_book, *m_mmc, &confirmed);
+    // Each press is one operation: after a lost port it opens the port again.
+    LinkOperation op(LinkOperation::OwnMessage);
+    const bool ok = op.ok() && m_mmc && VcfWriteEntries({rec}, *this, m_book, *m_mmc, &confirmed);
     if (ok) {
         if (!m_editKey.isEmpty())
             m_book.remove(m_editKey);
@@ -360,9 +363,10 @@ void frmVCFneu::cmdSpeichern_Click() {
     // The handset holds the entry already: a retry replaces it instead of adding another.
     if (!confirmed.isEmpty())
         lblSpNr->setText(confirmed.last());
-    MsgBox::show(QStringLiteral("Fehler beim Schreiben des Adressbucheintrags."),
-                 MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation,
-                 QStringLiteral("Korvo - Adressbuch bearbeiten"));
+    if (const auto text =
+            FailureText(QStringLiteral("Fehler beim Schreiben des Adressbucheintrags.")))
+        MsgBox::show(*text, MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation,
+                     QStringLiteral("Korvo - Adressbuch bearbeiten"));
     m_success = false;
 }
 

@@ -1,6 +1,7 @@
 #include "importadapter.h"
 
 #include "clsmmc.h"
+#include "link/mdlkommunikation.h"
 #include "pages/pagepbne.h"
 #include "pages/pagepbtb.h"
 #include "pages/pagevcf.h"
@@ -29,7 +30,7 @@ QList<QStringList> columnTexts(const QTreeWidget* list) {
 
 void SinkVcfProgress::setStatus(const QString& text) {
     if (m_sta)
-        m_sta->setText(text);
+        m_sta->setText(StatusText(text));
 }
 
 void SinkVcfProgress::setProgress(int value, int maximum, bool visible) {
@@ -83,8 +84,9 @@ QString ImportAdapter::vcfUsedText() const {
 
 bool ImportAdapter::writeVcfRecords(const QList<VcfRecord>& records, StatusSink* sta,
                                     ProgressSink* prg) {
+    LinkOperation op(LinkOperation::OwnMessage);
     clsMmc* mmc = m_owner.importClient();
-    if (!mmc)
+    if (!mmc || !op.ok())
         return false;
     SinkVcfProgress progress(sta, prg);
     return VcfWriteEntries(records, progress, m_vcf.book(), *mmc);

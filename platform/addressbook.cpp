@@ -1,22 +1,31 @@
 #include "addressbook.h"
 
+#include "regularfile.h"
+
 #include <QDate>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <algorithm>
+#include <optional>
 
 namespace AddressBook {
 
 namespace {
 
-constexpr qint64 kMaxFileBytes = 16LL * 1024 * 1024;
+// A logical line beyond this is dropped (no field needs more); whole files up to
+// kMaxVcardFileBytes are read line by line.
+constexpr qsizetype kMaxLineBytes = 1 << 20;
+constexpr qint64 kChunkBytes = 1 << 16;
 
 struct Line {
     QString name;      // upper case, group dropped
     QStringList types; // lower case
     QString encoding;  // upper case
     QString charset;
+    QString omitYear; // Apple's mark of a birthday without a year
     QByteArray rawValue;
 };
 
@@ -87,41 +96,8 @@ QString decodeText(const QByteArray& bytes, const QString& charset) {
     const QString text = utf8(bytes);
     if (!utf8.hasError())
         return text;
-    return QString::fromLatin1(bytes);
-}
-
-// Unfolded logical lines; quoted-printable soft breaks joined.
-QList<QByteArray> logicalLines(const QByteArray& bytes) {
-    QList<QByteArray> physical;
-    QByteArray current;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const char c = bytes.at(i);
-        if (c == '\r' || c == '\n') {
-            physical << current;
-            current.clear();
-            if (c == '\r' && i + 1 < bytes.size() && bytes.at(i + 1) == '\n')
-                ++i;
-            continue;
-        }
-        current += c;
-    }
-    if (!current.isEmpty())
-        physical << current;
-    QList<QByteArray> lines;
-    for (const QByteArray& p : physical) {
-        if (!lines.isEmpty() && (p.startsWith(' ') || p.startsWith('\t'))) {
-            lines.last() += p.mid(1);
-            continue;
-        }
-        if (!lines.isEmpty() && lines.last().endsWith('=') &&
-            lines.last().toUpper().contains("QUOTED-PRINTABLE")) {
-            lines.last().chop(1);
-            lines.last() += p;
-            continue;
-        }
-        lines << p;
-    }
-    return lines;
+    QStringDecoder ansi("windows-1252");
+    return ansi.isValid() ? ansi(bytes) : QString::fromLatin1(bytes);
 }
 
 bool parseLine(const QByteArray& raw, Line& line) {
@@ -148,6 +124,8 @@ bool parseLine(const QByteArray& raw, Line& line) {
             line.encoding = value.toUpper();
         } else if (key == QLatin1String("CHARSET")) {
             line.charset = value;
+        } else if (key == QLatin1String("X-APPLE-OMIT-YEAR")) {
+            line.omitYear = value;
         }
         if (eq < 0 && value.compare(QLatin1String("QUOTED-PRINTABLE"), Qt::CaseInsensitive) == 0)
             line.encoding = QStringLiteral("QUOTED-PRINTABLE");
@@ -166,10 +144,12 @@ QString cut(const QString& text) {
     return text.left(kMaxText);
 }
 
-bool birthdayOf(QString text, uint64_t& fileTime) {
+bool birthdayOf(QString text, const QString& omitYear, uint64_t& fileTime) {
     text = text.trimmed();
     if (text.startsWith(QLatin1String("--")))
         return false; // no year
+    if (!omitYear.isEmpty() && text.startsWith(omitYear))
+        return false;
     const QString digits = text.left(10).remove(u'-');
     if (digits.size() < 8)
         return false;
@@ -218,6 +198,9 @@ Entry cardToEntry(const QList<Line>& lines) {
             if (number.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
                 number = number.mid(4);
             const bool work = types.contains(QLatin1String("work"));
+            QStringList kinds = types;
+            kinds.removeAll(QLatin1String("voice"));
+            kinds.removeAll(QLatin1String("pref"));
             uint32_t tag;
             if (types.contains(QLatin1String("fax")))
                 tag = work ? Tag::BusinessFax : Tag::HomeFax;
@@ -225,14 +208,16 @@ Entry cardToEntry(const QList<Line>& lines) {
                 tag = Tag::MobilePhone;
             else if (work)
                 tag = Tag::BusinessPhone;
-            else
+            else if (kinds.isEmpty() || types.contains(QLatin1String("home")))
                 tag = Tag::HomePhone; // typed HOME, or untyped while the home number is free
+            else
+                continue; // a pager, a car phone...: nowhere to go
             add(tag, number);
         } else if (line.name == QLatin1String("EMAIL")) {
             emails << cut(unescape(value).trimmed());
         } else if (line.name == QLatin1String("BDAY")) {
             uint64_t ft = 0;
-            if (!set.contains(Tag::Birthday) && birthdayOf(value, ft)) {
+            if (!set.contains(Tag::Birthday) && birthdayOf(value, line.omitYear, ft)) {
                 set << Tag::Birthday;
                 Property p;
                 p.tag = Tag::Birthday;
@@ -268,6 +253,146 @@ Entry cardToEntry(const QList<Line>& lines) {
     return entry;
 }
 
+// Cards from bytes handed in pieces: byte-order marks, unfolding, quoted-printable soft
+// breaks; the values of pictures, sounds and keys are dropped as they come.
+class CardReader {
+public:
+    explicit CardReader(QList<Entry>& entries) : m_entries(entries) {}
+
+    void feed(QByteArray bytes) {
+        if (m_first) {
+            m_first = false;
+            if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+                m_utf16.emplace(bytes.startsWith("\xFF") ? QStringDecoder::Utf16LE
+                                                         : QStringDecoder::Utf16BE);
+                bytes.remove(0, 2);
+            } else if (bytes.startsWith("\xEF\xBB\xBF")) {
+                bytes.remove(0, 3);
+            }
+        }
+        if (m_utf16)
+            bytes = QString((*m_utf16)(bytes)).toUtf8();
+        const char* d = bytes.constData();
+        const qsizetype n = bytes.size();
+        qsizetype i = 0;
+        if (m_afterCr && n > 0 && d[0] == '\n')
+            i = 1; // the LF of a CR LF cut between two pieces
+        m_afterCr = false;
+        qsizetype start = i;
+        for (; i < n; ++i) {
+            const char c = d[i];
+            if (c != '\r' && c != '\n')
+                continue;
+            keep(d + start, i - start);
+            physical();
+            if (c == '\r') {
+                if (i + 1 < n && d[i + 1] == '\n')
+                    ++i;
+                else if (i + 1 == n)
+                    m_afterCr = true;
+            }
+            start = i + 1;
+        }
+        keep(d + start, n - start);
+    }
+
+    // The end of the bytes: a last card without its end is kept.
+    void finish() {
+        if (!m_physical.isEmpty())
+            physical();
+        flush();
+        if (m_inCard)
+            take();
+    }
+
+    bool full() const { return m_entries.size() >= kMaxEntries; }
+
+private:
+    // Part of a physical line; beyond the cap only enough to know it is too long.
+    void keep(const char* data, qsizetype size) {
+        const qsizetype room = kMaxLineBytes + 1 - m_physical.size();
+        if (room > 0)
+            m_physical.append(data, std::min(size, room));
+    }
+
+    static bool dropped(const QByteArray& line) {
+        qsizetype end = 0;
+        while (end < line.size() && line.at(end) != ':' && line.at(end) != ';')
+            ++end;
+        QByteArray name = line.left(end).trimmed().toUpper();
+        name = name.mid(name.lastIndexOf('.') + 1);
+        return name == "PHOTO" || name == "SOUND" || name == "KEY";
+    }
+
+    void physical() {
+        QByteArray p = std::move(m_physical);
+        m_physical.clear();
+        if (m_havePending && (p.startsWith(' ') || p.startsWith('\t'))) {
+            if (!m_skipping)
+                m_pending.append(p.constData() + 1, p.size() - 1);
+        } else if (m_havePending && !m_skipping && m_pending.endsWith('=') &&
+                   m_pending.left(m_pending.indexOf(':')).toUpper().contains("QUOTED-PRINTABLE")) {
+            m_pending.chop(1);
+            m_pending += p;
+        } else {
+            flush();
+            m_havePending = true;
+            m_skipping = dropped(p);
+            if (!m_skipping)
+                m_pending = std::move(p);
+        }
+        if (m_pending.size() > kMaxLineBytes) {
+            m_skipping = true;
+            m_pending.clear();
+        }
+    }
+
+    void flush() {
+        if (m_havePending && !m_skipping)
+            logical(m_pending);
+        m_pending.clear();
+        m_havePending = false;
+        m_skipping = false;
+    }
+
+    void logical(const QByteArray& raw) {
+        Line line;
+        if (!parseLine(raw, line))
+            return;
+        const QString value = QString::fromLatin1(line.rawValue).trimmed().toUpper();
+        if (line.name == QLatin1String("BEGIN") && value == QLatin1String("VCARD")) {
+            m_inCard = true;
+            m_card.clear();
+            return;
+        }
+        if (line.name == QLatin1String("END") && value == QLatin1String("VCARD")) {
+            if (m_inCard)
+                take();
+            return;
+        }
+        if (m_inCard)
+            m_card << line;
+    }
+
+    void take() {
+        if (!full())
+            m_entries << cardToEntry(m_card);
+        m_card.clear();
+        m_inCard = false;
+    }
+
+    QList<Entry>& m_entries;
+    bool m_first = true;
+    std::optional<QStringDecoder> m_utf16;
+    bool m_afterCr = false;
+    QByteArray m_physical;
+    QByteArray m_pending;
+    bool m_havePending = false;
+    bool m_skipping = false; // the pending line's value is not kept
+    QList<Line> m_card;
+    bool m_inCard = false;
+};
+
 } // namespace
 
 uint64_t FileTimeOfDate(int year, int month, int day) {
@@ -278,27 +403,9 @@ uint64_t FileTimeOfDate(int year, int month, int day) {
 
 QList<Entry> ParseVcards(const QByteArray& bytes) {
     QList<Entry> entries;
-    QList<Line> card;
-    bool inCard = false;
-    for (const QByteArray& raw : logicalLines(bytes)) {
-        Line line;
-        if (!parseLine(raw, line))
-            continue;
-        const QString value = QString::fromLatin1(line.rawValue).trimmed().toUpper();
-        if (line.name == QLatin1String("BEGIN") && value == QLatin1String("VCARD")) {
-            inCard = true;
-            card.clear();
-            continue;
-        }
-        if (line.name == QLatin1String("END") && value == QLatin1String("VCARD")) {
-            if (inCard && entries.size() < kMaxEntries)
-                entries << cardToEntry(card);
-            inCard = false;
-            continue;
-        }
-        if (inCard)
-            card << line;
-    }
+    CardReader reader(entries);
+    reader.feed(bytes);
+    reader.finish();
     return entries;
 }
 
@@ -386,33 +493,78 @@ bool MemoryLibrary::sysTime(int32_t, int32_t entry, uint32_t tag, uint64_t& file
 
 // ---- VcardLibrary -----------------------------------------------------------------------
 
+namespace {
+
+// Reads one file into `reader`; false when it is not a readable regular file within the cap.
+template <typename Stop> bool readVcardFile(const QString& path, CardReader& reader, Stop stop) {
+    QFile file;
+    if (RegularFile::Open(path, kMaxVcardFileBytes, file) != RegularFile::Result::Ok)
+        return false;
+    qint64 total = 0;
+    while (!stop()) {
+        const QByteArray chunk = file.read(kChunkBytes);
+        if (chunk.isEmpty())
+            break;
+        total += chunk.size();
+        if (total > kMaxVcardFileBytes)
+            return false; // it grew since it was opened
+        reader.feed(chunk);
+    }
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    reader.finish();
+    return true;
+}
+
+} // namespace
+
+QStringList VcardFiles(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isDir())
+        return info.exists() ? QStringList{path} : QStringList{};
+    QStringList files;
+    // Links to folders are not followed: a link back up would never end.
+    QDirIterator it(path, {QStringLiteral("*.vcf")}, QDir::Files | QDir::System | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+bool HoldsCard(const QString& path) {
+    for (const QString& file : VcardFiles(path)) {
+        QList<Entry> found;
+        CardReader reader(found);
+        readVcardFile(file, reader, [&] { return !found.isEmpty(); });
+        if (!found.isEmpty())
+            return true;
+    }
+    return false;
+}
+
 bool VcardLibrary::load() {
     entries.clear();
-    const QFileInfo info(m_path);
-    if (m_path.isEmpty() || !info.exists())
+    m_skipped.clear();
+    if (m_path.isEmpty() || !QFileInfo::exists(m_path))
         return false;
-    QStringList files;
-    if (info.isDir()) {
-        const QDir dir(m_path);
-        for (const QString& name : dir.entryList({QStringLiteral("*.vcf"), QStringLiteral("*.VCF")},
-                                                 QDir::Files, QDir::Name))
-            files << dir.filePath(name);
-    } else if (info.isFile()) {
-        files << m_path;
-    } else {
-        return false;
-    }
+    const QStringList files = VcardFiles(m_path);
     for (const QString& path : files) {
-        QFile file(path);
-        if (QFileInfo(path).size() > kMaxFileBytes || !file.open(QIODevice::ReadOnly))
+        QList<Entry> read;
+        CardReader reader(read);
+        if (!readVcardFile(path, reader,
+                           [&] { return entries.size() + read.size() >= kMaxEntries; })) {
+            m_skipped << path;
             continue;
-        entries << ParseVcards(file.readAll());
+        }
+        entries << read;
         if (entries.size() >= kMaxEntries) {
             entries.resize(kMaxEntries);
             break;
         }
     }
-    return true;
+    // One file named by the user that cannot be read is a failure, not an empty book.
+    return !(files.size() == 1 && m_skipped.size() == 1 && files.first() == m_path);
 }
 
 namespace {

@@ -18,6 +18,7 @@ inline constexpr uint32_t PT_SYSTIME = 0x0040;
 inline constexpr uint32_t PT_MV_STRING8 = 0x101E;
 inline constexpr int kMaxText = 499;
 inline constexpr int kMaxEntries = 32767;
+inline constexpr qint64 kMaxVcardFileBytes = 256LL * 1024 * 1024;
 
 // MAPI tags the vCard reader produces.
 namespace Tag {
@@ -57,8 +58,15 @@ struct Property {
 };
 using Entry = QList<Property>;
 
-// The contacts of vCard text (2.1 with QUOTED-PRINTABLE and CHARSET, 3.0, 4.0).
+// The contacts of vCard text (2.1 with QUOTED-PRINTABLE and CHARSET, 3.0, 4.0; UTF-8 or
+// UTF-16 with a byte-order mark; values without CHARSET as UTF-8 when valid, else
+// Windows-1252).
 QList<Entry> ParseVcards(const QByteArray& bytes);
+// The .vcf files of a folder and its sub-folders (links to folders not followed), sorted by
+// path; a path that is not a folder stands for itself.
+QStringList VcardFiles(const QString& path);
+// Whether any of those files holds a card.
+bool HoldsCard(const QString& path);
 // 00:00 UTC of a date as a FILETIME.
 uint64_t FileTimeOfDate(int year, int month, int day);
 
@@ -117,17 +125,20 @@ private:
     int32_t m_filled = 0;
 };
 
-// The vCard files: a folder of .vcf files (sorted by name) or one .vcf file.
+// The vCard files: a folder (see VcardFiles) or one .vcf file.
 class VcardLibrary : public MemoryLibrary {
 public:
     void setPath(const QString& path) { m_path = path; }
     QString path() const { return m_path; }
+    // The files the last open could not read (not regular, over the cap, unreadable).
+    QStringList skipped() const { return m_skipped; }
 
 protected:
     bool load() override;
 
 private:
     QString m_path;
+    QStringList m_skipped;
 };
 
 // The real library (its path is set by the import before it opens the book).

@@ -1,8 +1,10 @@
 #include "office.h"
 
+#include "atomicfile.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QTemporaryDir>
 
 #include <xlsxwriter.h>
 #include <zip.h>
@@ -20,22 +22,25 @@ constexpr int kMargin = 1134;
 constexpr int kTextWidth = kPageWidth - 2 * kMargin;
 constexpr int kTextFormatColumns = 26; // A:Z
 
-// An empty file with a fresh name beside `path`, for the library to write over.
-QString reserveTemporary(const QString& path) {
-    QTemporaryFile tmp(path + QStringLiteral(".XXXXXX"));
-    tmp.setAutoRemove(false);
-    if (!tmp.open())
-        return QString();
-    return tmp.fileName();
-}
+// The libraries write a file of their own; they write it in a private folder, and the
+// finished bytes reach the target through the one file writer, so an export is whole or
+// not there, and its mode follows the umask as the other exports do.
+struct Scratch {
+    QTemporaryDir dir;
+    QString file() const { return dir.filePath(QStringLiteral("export")); }
+};
 
-// QFile::rename never replaces an existing file.
-int publish(const QString& temporary, const QString& path) {
-    if (QFileInfo::exists(path) || !QFile::rename(temporary, path)) {
-        QFile::remove(temporary);
+// Never over an existing file (a link that points nowhere counts as one).
+int publish(const Scratch& scratch, const QString& path) {
+    if (TargetNameTaken(path))
         return kErrFileAccess;
-    }
-    return 0;
+    QFile built(scratch.file());
+    if (!built.open(QIODevice::ReadOnly))
+        return kErrFileAccess;
+    const QByteArray bytes = built.readAll();
+    if (built.error() != QFileDevice::NoError)
+        return kErrFileAccess;
+    return WriteFileAtomic(path, bytes).ok() ? 0 : kErrFileAccess;
 }
 
 QByteArray xmlEscaped(const QString& text) {
@@ -116,16 +121,14 @@ const char* const kPackageRels =
 } // namespace
 
 int WriteSpreadsheet(const QString& path, const QList<QStringList>& rows, bool fitColumns) {
-    const QString temporary = reserveTemporary(path);
-    if (temporary.isEmpty())
+    const Scratch scratch;
+    if (!scratch.dir.isValid())
         return kErrFileAccess;
-    const QByteArray nativeName = QFile::encodeName(temporary);
+    const QByteArray nativeName = QFile::encodeName(scratch.file());
     lxw_workbook_options options{};
     lxw_workbook* book = workbook_new_opt(nativeName.constData(), &options);
-    if (!book) {
-        QFile::remove(temporary);
+    if (!book)
         return LXW_ERROR_MEMORY_MALLOC_FAILED;
-    }
     lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
     lxw_format* text = workbook_add_format(book);
     format_set_num_format(text, "@");
@@ -159,11 +162,9 @@ int WriteSpreadsheet(const QString& path, const QList<QStringList>& rows, bool f
     const lxw_error closed = workbook_close(book);
     if (error == LXW_NO_ERROR)
         error = closed;
-    if (error != LXW_NO_ERROR) {
-        QFile::remove(temporary);
+    if (error != LXW_NO_ERROR)
         return static_cast<int>(error);
-    }
-    return publish(temporary, path);
+    return publish(scratch, path);
 }
 
 QByteArray DocumentXml(const QList<QStringList>& rows, int columns, bool fitColumns) {
@@ -207,15 +208,14 @@ QByteArray DocumentXml(const QList<QStringList>& rows, int columns, bool fitColu
 
 int WriteDocument(const QString& path, const QList<QStringList>& rows, int columns,
                   bool fitColumns) {
-    const QString temporary = reserveTemporary(path);
-    if (temporary.isEmpty())
+    const Scratch scratch;
+    if (!scratch.dir.isValid())
         return kErrFileAccess;
     int error = 0;
-    zip_t* zip = zip_open(QFile::encodeName(temporary).constData(), ZIP_TRUNCATE, &error);
-    if (!zip) {
-        QFile::remove(temporary);
+    zip_t* zip =
+        zip_open(QFile::encodeName(scratch.file()).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!zip)
         return error;
-    }
     error = addEntry(zip, "[Content_Types].xml", kContentTypes);
     if (!error)
         error = addEntry(zip, "_rels/.rels", kPackageRels);
@@ -223,16 +223,14 @@ int WriteDocument(const QString& path, const QList<QStringList>& rows, int colum
         error = addEntry(zip, "word/document.xml", DocumentXml(rows, columns, fitColumns));
     if (error) {
         zip_discard(zip);
-        QFile::remove(temporary);
         return error;
     }
     if (zip_close(zip) != 0) {
         error = zip_error_code_zip(zip_get_error(zip));
         zip_discard(zip);
-        QFile::remove(temporary);
         return error ? error : kErrFileAccess;
     }
-    return publish(temporary, path);
+    return publish(scratch, path);
 }
 
 } // namespace Office

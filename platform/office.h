@@ -1,7 +1,7 @@
 #pragma once
 // New spreadsheet (.xlsx) and word-processor (.docx) files holding one table of texts, in
-// place of driving the office programs. A file is written completely under a temporary
-// name in the target folder and then given its name, never over an existing file.
+// place of driving the office programs. A file reaches its name whole through the one file
+// writer (atomicfile.h), never over an existing file.
 
 #include <QList>
 #include <QString>

@@ -1,5 +1,7 @@
 #include "soundplayer.h"
 
+#include "regularfile.h"
+
 #include <QAudioDevice>
 #include <QAudioOutput>
 #include <QCoreApplication>
@@ -14,6 +16,7 @@
 #include <QtEndian>
 #include <cstring>
 #include <fluidsynth.h>
+#include <limits>
 
 namespace soundplayer_detail {
 
@@ -102,13 +105,13 @@ bool fail(QString* reason, const QString& text) {
 namespace soundplayer_detail {
 
 bool renderMidiToWav(const QString& midiPath, const QString& wavPath, QString* reason) {
-    QFile in(midiPath);
-    if (!in.open(QIODevice::ReadOnly))
+    QByteArray midi;
+    const RegularFile::Result read = RegularFile::Read(midiPath, kMaxMidiFileBytes, midi);
+    if (read == RegularFile::Result::TooLarge)
+        return fail(reason, QStringLiteral("Die Datei %1 ist zu groß.").arg(midiPath));
+    if (read != RegularFile::Result::Ok)
         return fail(reason,
                     QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(midiPath));
-    if (in.size() > kMaxMidiFileBytes)
-        return fail(reason, QStringLiteral("Die Datei %1 ist zu groß.").arg(midiPath));
-    const QByteArray midi = in.readAll();
     if (!midi.startsWith("MThd"))
         return fail(reason, QStringLiteral("Die Datei %1 ist keine MIDI-Datei.").arg(midiPath));
     const QString font = soundFontPath();
@@ -201,8 +204,8 @@ Kind kindOf(const QFileInfo& fi) {
 }
 
 bool looksLikeWav(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (RegularFile::Open(path, std::numeric_limits<qint64>::max(), f) != RegularFile::Result::Ok)
         return false;
     const QByteArray head = f.read(12);
     return head.size() == 12 && head.startsWith("RIFF") && head.mid(8, 4) == "WAVE";

@@ -1,7 +1,9 @@
 // Preview rebuilds of the import window on a large file against a straightforward reference
 // of the same rules (re-read, nested comparison upper-casing each pair, one insertion per
 // row), measured in the same run. Prints times and ratios; exits 1 when the results differ.
+// Then the peak memory of reading and showing a file at the size cap, against its size.
 
+#include "bench.h"
 #include "filedialogs.h"
 #include "fixtures/importhost.h"
 #include "frmimportpb.h"
@@ -19,8 +21,8 @@
 
 namespace {
 
-constexpr int kRows = 30000;
-constexpr int kExisting = 500;
+const int kRows = bench::size(30000, 600);
+const int kExisting = bench::size(500, 10);
 
 QByteArray generate(bool vcf, ListsOnlyImportHost& host) {
     QByteArray out = vcf ? "\"Nachname\",\"Vorname\",\"Telefon\",\"Tel. (Mobil)\",\"Tel. (Büro)\","
@@ -90,6 +92,73 @@ bool sameMarks(const QList<PreviewRow>& a, const QList<PreviewRow>& b) {
     return true;
 }
 
+// A memory figure of the process in KiB: "VmHWM" the peak since the last reset, "VmRSS" now.
+long statusKiB(const QByteArray& key) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key + ':'))
+            return line.mid(key.size() + 1).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// Starts a new peak at the present size (Linux: clear_refs 5).
+void resetPeak() {
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+// A file just under the size cap and within the row limit: 7 quoted fields, about 500 bytes
+// a row.
+QByteArray largestFile() {
+    QByteArray out = "\"Nachname\",\"Vorname\",\"Telefon\",\"Tel. (Mobil)\",\"Tel. (Büro)\","
+                     "\"Email\",\"Jahrestag\"\r\n";
+    const QByteArray filler(420, 'x');
+    for (int i = 0; out.size() + 520 < ImportFile::kMaxFileBytes && i < ImportFile::kMaxRows - 1;
+         ++i) {
+        const QByteArray n = QByteArray::number(i);
+        out += "\"Nachname" + n + "\",\"Vorname\",\"+4989" + n + "\",\"0171" + n + "\",\"\",\"" +
+               filler + "@example.org\",\"17.05.1970 08:30\"\r\n";
+    }
+    return out;
+}
+
+// Peak memory of reading the largest file, and of showing it in the window, against its size.
+void reportPeakMemory(const QString& path) {
+    const QByteArray bytes = largestFile();
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    f.close();
+    const double size = bytes.size() / 1024.0;
+    resetPeak();
+    long base = statusKiB("VmRSS");
+    {
+        ImportFile::Table table;
+        ImportFile::ReadTable(path, u',', QStringLiteral("\""), table);
+        std::printf("largest file: %.1f MiB, %d rows\n", size / 1024, int(table.rows.size()));
+    }
+    const long read = statusKiB("VmHWM") - base;
+    std::printf("  reading:          peak %7.1f MiB above the start, %4.1fx the file\n",
+                read / 1024.0, read / size);
+    Sy.PhoneType = 8;
+    ListsOnlyImportHost host;
+    resetPeak();
+    base = statusKiB("VmRSS");
+    {
+        frmImportPb window(host, 0, ImportDestination::PhoneBook);
+        ScriptedFileDialogs dialogs;
+        dialogs.answer({path});
+        window.mnuOpen_Sel_Click(0);
+    }
+    const long shown = statusKiB("VmHWM") - base;
+    std::printf("  import window:    peak %7.1f MiB above the start, %4.1fx the file\n",
+                shown / 1024.0, shown / size);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -152,5 +221,6 @@ int main(int argc, char** argv) {
         std::printf("  colours and marks equal to the reference: %s\n", equal ? "yes" : "NO");
     }
     std::printf("slowest rebuild %.1f ms (goal: under 1000 ms)\n", worst);
+    reportPeakMemory(dir.filePath("largest.csv"));
     return allEqual && worst < 1000 ? 0 : 1;
 }

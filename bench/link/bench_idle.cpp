@@ -1,6 +1,7 @@
 // CPU time Korvo spends while it waits 5 s for the reply of a handset that stays silent,
 // as a share of one core over the same wall time. Goal: under 2 %.
 
+#include "bench.h"
 #include "benchsim.h"
 
 #include "link/comporttable.h"
@@ -12,15 +13,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <sys/resource.h>
-
-namespace {
-double cpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -41,14 +33,14 @@ int main(int argc, char** argv) {
 
     const QString command = QStringLiteral("AT+CGMM\r");
     QElapsedTimer wall;
-    const double cpuBefore = cpuSeconds();
+    const double cpuBefore = bench::cpuSeconds();
     wall.start();
     Tx(command);
     QString reply;
     // Not repeated: one 5 s wait and the recovery after it.
-    const bool ok = Rx(reply, command, 5.0, false, false);
+    const bool ok = Rx(reply, command, bench::size(5.0, 0.5), false, false);
     const double seconds = wall.nsecsElapsed() / 1e9;
-    const double cpu = cpuSeconds() - cpuBefore;
+    const double cpu = bench::cpuSeconds() - cpuBefore;
     CloseComPort();
     if (ok)
         BenchSim::fail("the silent handset answered");

@@ -16,7 +16,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -52,6 +55,13 @@ int main(int argc, char** argv) {
     TimedPort port(eComm());
     setEComm(&port);
 
+    // The start window's controls, which the search updates on its way.
+    QProgressBar bar;
+    QLabel status;
+    QTimer timer;
+    bool cancelled = false;
+    searchHooks().screen = [&] { return SearchScreen{&bar, &status, &timer, &cancelled}; };
+    searchHooks().closeScreen = [] {};
     double searchSeconds = -1;
     searchHooks().showMainWindow = [&] { searchSeconds = port.sinceOpen.nsecsElapsed() / 1e9; };
     searchHooks().showSettingsDialog = [] { BenchSim::fail("the search asked for the settings"); };

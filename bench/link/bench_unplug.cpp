@@ -2,6 +2,7 @@
 // as a pulled cable does), as a share of one core, next to the share of an idle event loop
 // over the same time in the same run. Goal: under 2 %.
 
+#include "bench.h"
 #include "benchsim.h"
 
 #include "link/comporttable.h"
@@ -14,23 +15,17 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <sys/resource.h>
 
 namespace {
-double cpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 // Runs the event loop for `ms` and returns the CPU share of one core, in percent.
 double loopShare(int ms) {
     QElapsedTimer wall;
-    const double before = cpuSeconds();
+    const double before = bench::cpuSeconds();
     wall.start();
     QTimer::singleShot(ms, qApp, &QCoreApplication::quit);
     QCoreApplication::exec();
-    return (cpuSeconds() - before) / (wall.nsecsElapsed() / 1e9) * 100.0;
+    return (bench::cpuSeconds() - before) / (wall.nsecsElapsed() / 1e9) * 100.0;
 }
 } // namespace
 
@@ -42,7 +37,8 @@ int main(int argc, char** argv) {
     RegistryStore::setFileForTests(dir.filePath(QStringLiteral("registry.ini")));
     Sy.Paths.Storage = dir.path();
 
-    const double idle = loopShare(5000);
+    const int ms = bench::size(5000, 500);
+    const double idle = loopShare(ms);
 
     BenchSim sim(QString::fromLocal8Bit(argv[1]),
                  {QStringLiteral("--phone-type"), QStringLiteral("3")});
@@ -55,7 +51,7 @@ int main(int argc, char** argv) {
     QObject::connect(&linkEvents(), &LinkEvents::connectionLost, [&] { told = true; });
 
     sim.end();
-    const double gone = loopShare(5000);
+    const double gone = loopShare(ms);
     const bool closed = !eComm().IsOpen();
     CloseComPort();
 

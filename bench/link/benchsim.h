@@ -4,12 +4,16 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/prctl.h>
 
 class BenchSim {
 public:
     BenchSim(const QString& program, const QStringList& args) {
+        // The simulator ends with the bench, however the bench ends.
+        m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_process.start(program, QStringList{QStringLiteral("--pty")} + args);
         if (!m_process.waitForStarted(10000))
             fail("cannot start " + program);

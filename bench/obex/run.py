@@ -16,7 +16,7 @@ import tempfile
 BAUD = 115200
 TURNAROUND_MS = 20
 MAX_PACKET = 1024
-SIZE = 300 * 1000
+SIZE = (10 if os.environ.get("KORVO_BENCH_SMOKE") else 300) * 1000  # smoke run: smallest
 BITS_PER_BYTE = 10  # 8N1
 
 

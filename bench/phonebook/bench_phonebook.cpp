@@ -5,6 +5,7 @@
 // one core.
 
 #include "../link/benchsim.h"
+#include "bench.h"
 
 #include "link/comporttable.h"
 #include "link/ecomm.h"
@@ -18,19 +19,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <sys/resource.h>
 
 namespace {
 
-constexpr int kEntries = 250;
+const int kEntries = bench::size(250, 5);
 constexpr int kBaud = 19200;
 constexpr int kDelayMs = 20;
-
-double cpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 // The real port, counting commands and the bytes that came back (echo and replies).
 class CountingPort : public eCommForwarder {
@@ -104,12 +98,12 @@ int main(int argc, char** argv) {
     Quiet quiet;
     QVector<PhoneBookEntry> rows;
     QElapsedTimer wall;
-    const double cpuBefore = cpuSeconds();
+    const double cpuBefore = bench::cpuSeconds();
     wall.start();
     const bool read = ReadPB_TB(rows, quiet);
     const bool written = read && rows.size() == kEntries && WritePB_TB(rows, quiet);
     const double seconds = wall.nsecsElapsed() / 1e9;
-    const double cpu = cpuSeconds() - cpuBefore;
+    const double cpu = bench::cpuSeconds() - cpuBefore;
     CloseComPort();
     setEComm(nullptr);
     if (!written)

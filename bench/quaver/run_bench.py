@@ -24,6 +24,10 @@ import gen_corpus  # noqa: E402
 
 GNU_TIME = "/usr/bin/time"
 
+# A smoke run (KORVO_BENCH_SMOKE set, as `make test` does it) only shows that the bench still
+# runs: the two smallest files, and no verdict on the goals.
+SMOKE = bool(os.environ.get("KORVO_BENCH_SMOKE"))
+
 MIDO_JOB = """
 import sys, time, mido
 start = time.perf_counter()
@@ -80,7 +84,7 @@ def main():
         print(f"{'file':<13}{'bytes':>9}{'tracks':>7}{'quaver ms':>11}{'mido ms':>10}"
               f"{'time x':>8}{'quaver kB':>11}{'mido kB':>9}{'mem x':>7}{'quaver us/kB':>14}")
         rows = []
-        for name, _, tracks in gen_corpus.CORPUS:
+        for name, _, tracks in gen_corpus.CORPUS[:2] if SMOKE else gen_corpus.CORPUS:
             path = os.path.join(corpus, name + ".mid")
             size = os.path.getsize(path)
             q_time = min(quaver_time(quaver, path, work) for _ in range(7))
@@ -95,6 +99,9 @@ def main():
                   f"{ratio:>8.0f}{fmt(q_peak, 'd'):>11}{fmt(m_peak, 'd'):>9}"
                   f"{fmt(mem, '.0f'):>7}{per_kb:>14.2f}")
 
+        if SMOKE:
+            print(f"\nsmallest time ratio: {min(r[1] for r in rows):.0f} (smoke run, no goal)")
+            return
         slowest = min(r[1] for r in rows if r[0] >= 100_000)
         peaks = [r[2] for r in rows if r[2]]
         print()

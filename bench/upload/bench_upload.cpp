@@ -7,6 +7,7 @@
 //
 // usage: bench_upload <handsetsim program>
 
+#include "bench.h"
 #include "benchsim.h"
 
 #include "clsmmc.h"
@@ -30,19 +31,12 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <cmath>
-#include <sys/resource.h>
 
 namespace {
 
 constexpr int kBaud = 115200;
 constexpr int kTurnaroundMs = 20;
 constexpr int kMaxPacket = 1024;
-
-double cpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 // Counts what crosses the line: requests written, bytes each way.
 class CountingPort : public eCommForwarder {
@@ -93,7 +87,7 @@ QByteArray midiFile() {
 
 // Three seconds of a chord, 22050 Hz 16-bit mono.
 QByteArray wavFile() {
-    const int rate = 22050, n = rate * 3;
+    const int rate = 22050, n = bench::size(rate * 3, rate / 4);
     QByteArray pcm(2 * n, '\0');
     for (int i = 0; i < n; ++i) {
         const double t = double(i) / rate;
@@ -136,9 +130,10 @@ int main(int argc, char** argv) {
 
     const QString pc = dir.filePath(QStringLiteral("pc"));
     QDir().mkpath(pc);
-    QImage image(640, 480, QImage::Format_RGB32);
-    for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x)
+    const int width = bench::size(640, 64), height = bench::size(480, 48);
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
             image.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
     image.save(pc + QStringLiteral("/BenchFoto.bmp"));
     image.save(pc + QStringLiteral("/BenchBild.jpg"), "JPG", 90);
@@ -158,7 +153,7 @@ int main(int argc, char** argv) {
         // The conversion alone.
         QTemporaryDir alone(dir.filePath(QStringLiteral("alone-XXXXXX")));
         QElapsedTimer convTimer;
-        const double convCpuBefore = cpuSeconds();
+        const double convCpuBefore = bench::cpuSeconds();
         convTimer.start();
         if (k.phoneType == 6) {
             ProcessRunner::instance().run(
@@ -176,7 +171,7 @@ int main(int argc, char** argv) {
             panel.GetSelFiles(pc + QLatin1Char('/'), {QString::fromLatin1(k.file)}, alone.path());
         }
         const double convMs = convTimer.nsecsElapsed() / 1e6;
-        const double convCpu = cpuSeconds() - convCpuBefore;
+        const double convCpu = bench::cpuSeconds() - convCpuBefore;
 
         BenchSim sim(QString::fromLocal8Bit(argv[1]),
                      {QStringLiteral("--phone-type"), QString::number(k.phoneType),
@@ -213,11 +208,11 @@ int main(int argc, char** argv) {
         dialogs.answerPanel(s);
         counting.writes = counting.tx = counting.rx = 0;
         QElapsedTimer wall;
-        const double cpuBefore = cpuSeconds();
+        const double cpuBefore = bench::cpuSeconds();
         wall.start();
         page.FfsUpload(false);
         const double wallMs = wall.nsecsElapsed() / 1e6;
-        const double cpu = cpuSeconds() - cpuBefore;
+        const double cpu = bench::cpuSeconds() - cpuBefore;
         if (!boxes.shown().empty())
             BenchSim::fail("a message box: " + boxes.texts().join(QLatin1Char('|')));
 

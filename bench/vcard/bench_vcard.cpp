@@ -7,6 +7,8 @@
 //
 // usage: bench_vcard <handsetsim>        (bench/vcard/run.sh builds and runs it)
 
+#include "bench.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -32,8 +34,8 @@ namespace {
 
 constexpr int kBaud = 115200;
 constexpr int kTurnaroundMs = 20;
-constexpr int kCards = 500;
-constexpr int kWrites = 100;
+const int kCards = bench::size(500, 10);
+const int kWrites = bench::size(100, 5);
 
 class Counting : public eCommForwarder {
 public:
@@ -205,10 +207,10 @@ int main(int argc, char** argv) {
         const double expected = line.model() + pauses;
         const double ratio = line.ms / expected;
         worst = qMax(worst, ratio);
-        std::printf("%s: %lld requests, %lld bytes out, %lld in; %.0f ms measured, %.0f ms line "
-                    "model + %.0f ms pauses = %.0f ms; ratio %.3f\n",
-                    read ? "read 500 cards" : "write 100 entries", line.writes, line.tx, line.rx,
-                    line.ms, line.model(), pauses, expected, ratio);
+        std::printf("%s %d %s: %lld requests, %lld bytes out, %lld in; %.0f ms measured, %.0f ms "
+                    "line model + %.0f ms pauses = %.0f ms; ratio %.3f\n",
+                    read ? "read" : "write", read ? kCards : kWrites, read ? "cards" : "entries",
+                    line.writes, line.tx, line.rx, line.ms, line.model(), pauses, expected, ratio);
     }
     std::printf("goal: ratio <= 1.05 -> %s\n", worst <= 1.05 ? "met" : "missed");
     RegistryStore::setFileForTests(QString());

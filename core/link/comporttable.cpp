@@ -25,9 +25,11 @@ int numberOfValueName(const QString& name) {
 QString hardwareIdOf(const QSerialPortInfo& info) {
     if (!info.hasVendorIdentifier() || !info.hasProductIdentifier())
         return QString();
+    const auto hex4 = [](quint16 id) {
+        return QString::number(id, 16).rightJustified(4, QLatin1Char('0'));
+    };
     return QStringLiteral("USB\\VID_%1&PID_%2")
-        .arg(info.vendorIdentifier(), 4, 16, QLatin1Char('0'))
-        .arg(info.productIdentifier(), 4, 16, QLatin1Char('0'))
+        .arg(hex4(info.vendorIdentifier()), hex4(info.productIdentifier()))
         .toUpper();
 }
 

@@ -53,6 +53,7 @@ public:
             return false;
         }
         applyFraming();
+        SetPortLost(false);
         // A pseudo-terminal has no modem lines; that is no reason to give up the port.
         m_port.setDataTerminalReady(true);
         m_port.setRequestToSend(true);
@@ -142,6 +143,7 @@ private:
         if (error != QSerialPort::ResourceError && !(error == QSerialPort::ReadError && hungUp()))
             return;
         m_lost = true;
+        SetPortLost(true);
         DebugTrace(QStringLiteral("eComm"),
                    QStringLiteral("Connection lost: ") + m_port.errorString());
         // Not closed here: the port's own notifier is what called us.
@@ -215,12 +217,21 @@ SerialPortControl* realControl() {
 }
 
 eCommControl* g_installed = nullptr;
+bool g_portLost = false;
 
 } // namespace
 
 LinkEvents& linkEvents() {
     static LinkEvents* events = new LinkEvents;
     return *events;
+}
+
+bool PortLost() {
+    return g_portLost;
+}
+
+void SetPortLost(bool lost) {
+    g_portLost = lost;
 }
 
 OpenRefusal ClassifyOpenRefusal(const QString& path) {

@@ -83,6 +83,11 @@ signals:
 LinkEvents& linkEvents();
 inline const QString kConnectionLostText = QStringLiteral("Verbindung zum Telefon unterbrochen.");
 
+// Whether the port went away (set the moment the control notices, before connectionLost
+// arrives) and no operation has opened it again since.
+bool PortLost();
+void SetPortLost(bool lost);
+
 // Why opening `path` was refused after the port said "permission": another program holds
 // the device (busy), or this user may not open it.
 enum class OpenRefusal { Permission, Busy };

@@ -77,14 +77,57 @@ QByteArray readWaiting(eCommControl& port) {
     return ByteArrayToString(*buffer);
 }
 
-// Sleeps until input arrives or the deadline passes; no CPU meanwhile.
+// Sleeps until input arrives, the port is lost or the deadline passes; no CPU meanwhile.
 void waitForInput(const timebase::Deadline& deadline, int pollMs = 250) {
     timebase::EventWait wait;
     wait.wakeOn(&eComm(), &eCommControl::readyRead);
-    wait.until([] { return eComm().InCount() > 0; }, deadline, pollMs);
+    wait.wakeOn(&linkEvents(), &LinkEvents::connectionLost);
+    wait.until([] { return eComm().InCount() > 0 || PortLost(); }, deadline, pollMs);
+}
+
+// A write on a port that is gone fails at once; the operation tells the user.
+bool refuseGone(const char* what) {
+    if (!PortGone())
+        return false;
+    DebugTrace(QStringLiteral("Warning:"),
+               QStringLiteral("%1 dropped: the port is gone").arg(QLatin1String(what)));
+    return true;
+}
+
+// A wait ends at once on a lost port.
+bool endedByLoss() {
+    if (!PortLost())
+        return false;
+    ++waitEndings().byLoss;
+    return true;
+}
+
+int g_operationDepth = 0;
+bool g_failureTold = false;
+bool g_ownMessage = false;
+
+bool reopenLostPort() {
+    const QString name = ComPortName(Sy.ComNo);
+    eComm().Close();
+    if (eComm().Open(name)) {
+        SetPortLost(false);
+        eComm().Configure(Sy.ComSettings);
+        InitComPort();
+        DebugTrace(QStringLiteral("eComm"), QStringLiteral("Opened again after a loss: ") + name);
+        return true;
+    }
+    DebugTrace(QStringLiteral("eComm"),
+               QStringLiteral("Open after a loss failed: ") + eComm().lastError());
+    g_failureTold = true;
+    MsgBox::show(
+        PortOpenFailedText(Sy.ComNo, eComm().lastErrorWasPermission(), eComm().lastErrorWasBusy()),
+        MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation, QString::fromLatin1(kAppName));
+    return false;
 }
 
 void txImpl(const QString& command) {
+    if (refuseGone("Tx"))
+        return;
     QString text = command;
     if (Sy.blnTxLfTermina && !text.endsWith(QLatin1Char('\n')))
         text += QLatin1Char('\n');
@@ -94,8 +137,7 @@ void txImpl(const QString& command) {
     if (outSize < text.size())
         DebugTrace(QStringLiteral("Warning:"),
                    QStringLiteral("OutBufferOverflow Senden=%1 eComm.OutBufferSize=%2")
-                       .arg(text.size())
-                       .arg(outSize));
+                       .arg(QString::number(text.size()), QString::number(outSize)));
     eComm().WriteString(text);
 }
 
@@ -124,6 +166,10 @@ bool Rx(QString& reply, const QString& command, double timeoutSeconds, bool shor
     const int commandLength = static_cast<int>(static_cast<int16_t>(command.size()));
     int attempts = 0;
     for (;;) {
+        if (endedByLoss() || PortGone()) {
+            reply.clear();
+            return false;
+        }
         const timebase::Deadline deadline(timeoutSeconds);
         QString input;
         for (;;) {
@@ -142,8 +188,17 @@ bool Rx(QString& reply, const QString& command, double timeoutSeconds, bool shor
                 DebugTrace(QStringLiteral("Rx"), input);
                 return false;
             }
-            if (state == AtReply::State::Failed || deadline.expired())
+            if (endedByLoss()) {
+                DebugTrace(QStringLiteral("Rx"), QStringLiteral("Port lost: ") + input);
+                reply.clear();
+                return false;
+            }
+            if (state == AtReply::State::Failed)
                 break;
+            if (deadline.expired()) {
+                ++waitEndings().byDeadline;
+                break;
+            }
             if (eComm().InCount() <= 0)
                 waitForInput(deadline);
         }
@@ -163,6 +218,8 @@ bool Rx(QString& reply, const QString& command, double timeoutSeconds, bool shor
 }
 
 void RxError() {
+    if (PortGone())
+        return;
     DebugTrace(QStringLiteral("RxError"), QStringLiteral("Proc ENTER"));
     Pause(0.2);
     for (int i = 0; i < 2; ++i) {
@@ -195,7 +252,7 @@ void SPortPurgeQueue(eCommControl& port) {
 }
 
 bool TxDir(const QByteArray& data) {
-    if (refuseNested("TxDir"))
+    if (refuseNested("TxDir") || refuseGone("TxDir"))
         return false;
     PurgeComInput();
     if (DebugMode) {
@@ -217,22 +274,23 @@ bool TxDir(const QByteArray& data) {
     if (outSize < buffer->Length)
         DebugTrace(QStringLiteral("Warning:"),
                    QStringLiteral("OutBufferOverflow TxDirectLen=%1 eComm.OutBufferSize=%2")
-                       .arg(buffer->Length)
-                       .arg(outSize));
+                       .arg(QString::number(buffer->Length), QString::number(outSize)));
     const int32_t written = eComm().WriteBytes(buffer->Bytes, buffer->Length);
     if (written == buffer->Length)
         return true;
+    if (refuseGone("TxDir"))
+        return false;
     // The data channel may still be on: the crash marker stays until it is really closed.
     MsgBox::show(QStringLiteral("Obex Sendefehler (%1<>%2) Bitte starten Sie Ihr Telefon und ")
-                         .arg(buffer->Length)
-                         .arg(written) +
+                         .arg(QString::number(buffer->Length), QString::number(written)) +
                      app +
                      QStringLiteral(" neu und stellen Sie sicher, daß der richtige COM Port "
                                     "gewählt ist.\r\nTaucht das Problem wieder auf, wenden Sie "
                                     "sich bitte an den Programmautor."),
                  MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation, app);
     DebugTrace(QStringLiteral("TxDir"),
-               QStringLiteral("eComm TxLen: %1 Done:%2").arg(buffer->Length).arg(written));
+               QStringLiteral("eComm TxLen: %1 Done:%2")
+                   .arg(QString::number(buffer->Length), QString::number(written)));
     return false;
 }
 
@@ -267,8 +325,15 @@ int16_t RxDir(QByteArray& data, double timeoutSeconds, QLabel* panel) {
             DebugTrace(QStringLiteral("RxDir (HEX)"), QStringLiteral("OK: ") + traceHex(data));
             return 32;
         }
-        if (deadline.expired())
+        if (endedByLoss()) {
+            data.clear();
+            DebugTrace(QStringLiteral("RxDir (ASC)"), QStringLiteral("Port lost"));
+            return -1;
+        }
+        if (deadline.expired()) {
+            ++waitEndings().byDeadline;
             break;
+        }
         if (eComm().InCount() <= 0)
             waitForInput(deadline, panel ? 250 : 1000);
     }
@@ -277,6 +342,61 @@ int16_t RxDir(QByteArray& data, double timeoutSeconds, QLabel* panel) {
     DebugTrace(QStringLiteral("RxDir (ASC)"), prefix + traceText(input));
     DebugTrace(QStringLiteral("RxDir (HEX)"), prefix + traceHex(input));
     return -1;
+}
+
+bool PortGone() {
+    return PortLost() || !eComm().IsOpen();
+}
+
+QString StatusText(const QString& text) {
+    return PortLost() ? kConnectionLostText : text;
+}
+
+std::optional<QString> FailureText(const QString& text, bool step) {
+    if (step && g_ownMessage && PortLost())
+        return std::nullopt;
+    const bool told = g_failureTold;
+    g_failureTold = true;
+    if (!PortLost())
+        return text;
+    if (told)
+        return std::nullopt;
+    return text + QLatin1Char('\n') + kConnectionLostText;
+}
+
+WaitEndings& waitEndings() {
+    static WaitEndings endings;
+    return endings;
+}
+
+QString PortOpenFailedText(int port, bool permission, bool busy) {
+    const QString crLf = QStringLiteral("\r\n");
+    QString text =
+        QStringLiteral("Der gewählte Anschluss (COM%1) konnte nicht geöffnet werden.").arg(port);
+    if (busy)
+        text +=
+            crLf + QStringLiteral("Der Anschluss wird bereits von einem anderen Programm benutzt.");
+    else if (permission)
+        text += crLf + QStringLiteral(
+                           "Ihr Benutzerkonto darf den Anschluss nicht öffnen. Nehmen Sie es in "
+                           "die Gruppe \"dialout\" auf (sudo usermod -aG dialout $USER) und "
+                           "melden Sie sich neu an.");
+    return text;
+}
+
+LinkOperation::LinkOperation(Telling telling) {
+    if (g_operationDepth++ > 0) {
+        m_ok = !PortLost();
+        return;
+    }
+    g_failureTold = false;
+    g_ownMessage = telling == OwnMessage;
+    if (PortLost())
+        m_reopened = m_ok = reopenLostPort();
+}
+
+LinkOperation::~LinkOperation() {
+    --g_operationDepth;
 }
 
 void CloseComPort() {

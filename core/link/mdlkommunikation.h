@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 class QLabel;
 class eCommControl;
@@ -32,5 +33,50 @@ void CloseComPort();
 // The device path of "COM n" through the port table.
 QString ComPortName(int n);
 void InitComPort();
+// ---- a lost port ---------------------------------------------------------------------------
+// The port control reports a loss (PortLost, linkEvents().connectionLost); every wait on the
+// port then ends at once as failed and every write fails without a message of its own. The
+// operation that was running takes its failure path and tells the user once; the next
+// operation opens the port again.
+
+// Lost, or closed: nothing can be sent.
+bool PortGone();
+// What a status panel shows: the lost-connection text while the port is lost.
+QString StatusText(const QString& text);
+// An operation's failure message: as it is while the port is there; after a loss the text
+// followed by the lost-connection line, or nothing when this operation already told the
+// user something. A step's message (`step` true) also stays away after a loss when the
+// operation tells its own failure.
+std::optional<QString> FailureText(const QString& text, bool step = false);
+// How the waits of the link ended, for the tests and the bench.
+struct WaitEndings {
+    int byLoss = 0;
+    int byDeadline = 0;
+};
+WaitEndings& waitEndings();
+// The first line of the port-open refusal, with its reason (no question after it).
+QString PortOpenFailedText(int port, bool permission, bool busy);
+
+// One operation the user started on the handset; scopes nest, the outermost counts. It
+// opens a lost port again on the same device and settings; when that fails, ok() is false
+// after one message.
+class LinkOperation {
+public:
+    // OwnMessage: the operation ends with its own failure text, the steps keep quiet on a
+    // loss.
+    enum Telling { StepsTell, OwnMessage };
+    explicit LinkOperation(Telling telling = StepsTell);
+    ~LinkOperation();
+    LinkOperation(const LinkOperation&) = delete;
+    LinkOperation& operator=(const LinkOperation&) = delete;
+    bool ok() const { return m_ok; }
+    // The port was opened again: a session of the old port is gone.
+    bool reopened() const { return m_reopened; }
+
+private:
+    bool m_ok = true;
+    bool m_reopened = false;
+};
+
 bool StringToByteArray(const QByteArray& text, ComBuffer& buffer);
 QByteArray ByteArrayToString(const ComBuffer& buffer);

@@ -57,6 +57,40 @@ void endProgram() {
         searchHooks().endProgram();
 }
 
+// The start window's controls as the search uses them; without a start window (no hook, or
+// a control left out) every call does nothing and nobody cancels.
+class Screen {
+public:
+    Screen() {
+        if (searchHooks().screen)
+            m_s = searchHooks().screen();
+    }
+    void setBar(int value) const {
+        if (m_s.progbarStart)
+            m_s.progbarStart->setValue(value);
+    }
+    void setBarMaximum(int value) const {
+        if (m_s.progbarStart)
+            m_s.progbarStart->setMaximum(value);
+    }
+    void setStatus(const QString& text) const {
+        if (m_s.lblStatus)
+            m_s.lblStatus->setText(text);
+    }
+    void stopTimer() const {
+        if (m_s.tmrStart)
+            m_s.tmrStart->stop();
+    }
+    bool cancelled() const { return m_s.blnEsc && *m_s.blnEsc; }
+    void clearCancel() const {
+        if (m_s.blnEsc)
+            *m_s.blnEsc = false;
+    }
+
+private:
+    SearchScreen m_s;
+};
+
 QString dropControls(const QString& text) {
     QString out;
     for (QChar c : text)
@@ -66,19 +100,7 @@ QString dropControls(const QString& text) {
 }
 
 QString openFailedText(int port, bool permission, bool busy) {
-    QString text =
-        QStringLiteral("Der gewählte Anschluss (COM%1) konnte nicht geöffnet werden.").arg(port) +
-        kCrLf;
-    if (busy)
-        text += QStringLiteral("Der Anschluss wird bereits von einem anderen Programm benutzt.") +
-                kCrLf;
-    else if (permission)
-        text +=
-            QStringLiteral("Ihr Benutzerkonto darf den Anschluss nicht öffnen. Nehmen Sie es in "
-                           "die Gruppe \"dialout\" auf (sudo usermod -aG dialout $USER) und "
-                           "melden Sie sich neu an.") +
-            kCrLf;
-    return text +
+    return PortOpenFailedText(port, permission, busy) + kCrLf +
            QStringLiteral(
                "Entweder der Anschluss existiert auf Ihrem Computer nicht oder er wird "
                "bereits durch ein anderes Programm benutzt. Wenn ein anderes Programm den "
@@ -156,14 +178,14 @@ QUrl ModelInfoUrl(const QString& productName, const QString& reply) {
 }
 
 bool ProbeATZ() {
-    const SearchScreen start = searchHooks().screen();
+    const Screen start;
     int bar = 0;
     auto setBar = [&](int value) {
         bar = value;
-        start.progbarStart->setValue(value);
+        start.setBar(value);
     };
     setBar(0);
-    start.progbarStart->setMaximum(12);
+    start.setBarMaximum(12);
 
     const QString atz = QStringLiteral("ATZ\r");
     PurgeComInput();
@@ -177,7 +199,7 @@ bool ProbeATZ() {
         setBar(bar + 1);
     };
     for (;;) {
-        if (*start.blnEsc)
+        if (start.cancelled())
             return false;
         eComm().InputText();
         step();
@@ -204,11 +226,11 @@ void SearchPhone() {
     Step step = Step::Next;
 
     for (;;) {
-        const SearchScreen start = searchHooks().screen();
+        const Screen start;
         switch (step) {
         case Step::Next: {
-            start.progbarStart->setValue(0);
-            *start.blnEsc = false;
+            start.setBar(0);
+            start.clearCancel();
             Sy.ComNo = static_cast<int16_t>(ReadIniInt(kSection, QStringLiteral("ComPortNew"), 1,
                                                        std::numeric_limits<int16_t>::min(),
                                                        std::numeric_limits<int16_t>::max()));
@@ -221,10 +243,11 @@ void SearchPhone() {
             const bool lf = candidate == -115200;
             Sy.blnTxLfTermina = lf;
             QString status = GetResString(1036) +
-                             QStringLiteral(" COM %1 mit %2 Baud").arg(Sy.ComNo).arg(candidate);
+                             QStringLiteral(" COM %1 mit %2 Baud")
+                                 .arg(QString::number(Sy.ComNo), QString::number(candidate));
             if (lf)
                 status += kCrLf + QStringLiteral("Modelle M3, S820 und neuer");
-            start.lblStatus->setText(status);
+            start.setStatus(status);
             AppendStartLog(QStringLiteral("COM:%1\tSettings: ").arg(Sy.ComNo) + Sy.ComSettings +
                            (lf ? QStringLiteral(" use LF Terminator") : QString()));
 
@@ -260,7 +283,7 @@ void SearchPhone() {
 
             if (ProbeATZ())
                 step = Step::Identify;
-            else if (cursor >= candidates.size() || *start.blnEsc)
+            else if (cursor >= candidates.size() || start.cancelled())
                 step = Step::NoHandset;
             else
                 CloseComPort();
@@ -332,8 +355,8 @@ void SearchPhone() {
             }
             break;
         case Step::SettingsQuestion: {
-            *start.blnEsc = false;
-            start.tmrStart->stop();
+            start.clearCancel();
+            start.stopTimer();
             Pause(0.3);
             const MsgBox::Result answer = ask(GetResString(2010), app());
             CloseComPort();

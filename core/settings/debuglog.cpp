@@ -1,5 +1,6 @@
 #include "debuglog.h"
 
+#include "atomicfile.h"
 #include "paths.h"
 #include "settings/sy.h"
 #include "text/cp1252.h"
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 #include <QTime>
 
 QString DebugLogFile;
@@ -116,10 +116,9 @@ QString headerBlock() {
 // "@0034567,89" with the user's decimal separator.
 QString timeOfDay() {
     const int centis = QTime::currentTime().msecsSinceStartOfDay() / 10;
-    return QStringLiteral("@%1%2%3")
-        .arg(centis / 100, 7, 10, QLatin1Char('0'))
-        .arg(QLocale().decimalPoint())
-        .arg(centis % 100, 2, 10, QLatin1Char('0'));
+    return QLatin1Char('@') + QString::number(centis / 100).rightJustified(7, QLatin1Char('0')) +
+           QLocale().decimalPoint() +
+           QString::number(centis % 100).rightJustified(2, QLatin1Char('0'));
 }
 
 } // namespace
@@ -140,17 +139,7 @@ void WriteDebugHeader() {
     }
     const QByteArray header =
         cp1252::fromUnicode(markControls(headerBlock(), QStringLiteral("\t\r\n")));
-    QSaveFile f(DebugLogFile);
-    // A desktop where only the log itself may be written still gets its header.
-    f.setDirectWriteFallback(true);
-    if (!f.open(QIODevice::WriteOnly))
-        return;
-    f.setPermissions(kOwnerOnly);
-    if (f.write(header) != header.size() || f.write(trace) != trace.size()) {
-        f.cancelWriting();
-        return;
-    }
-    if (!f.commit())
+    if (!WriteFileAtomic(DebugLogFile, header + trace, FileAccess::OwnerOnly).ok())
         return;
     g_headerFile = DebugLogFile;
     g_headerBytes = header.size();

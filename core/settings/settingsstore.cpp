@@ -1,10 +1,10 @@
 #include "settingsstore.h"
 
+#include "atomicfile.h"
 #include "settings/sy.h"
 
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <cmath>
@@ -182,15 +182,7 @@ bool store(const QString& section, const QString& key, const QString& value,
     if (doc.Save(out) < 0)
         return false;
 
-    QSaveFile target(file);
-    if (!target.open(QIODevice::WriteOnly))
-        return false;
-    if (target.write(out.data(), static_cast<qint64>(out.size())) !=
-        static_cast<qint64>(out.size())) {
-        target.cancelWriting();
-        return false;
-    }
-    return target.commit();
+    return WriteFileAtomic(file, QByteArray(out.data(), static_cast<qsizetype>(out.size()))).ok();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "cp1252.h"
 
+#include <QStringDecoder>
 #include <array>
 
 namespace cp1252 {
@@ -38,6 +39,26 @@ int byteOf(QChar c) {
 
 QString narrowed(const QString& text) {
     return toUnicode(fromUnicode(text));
+}
+
+QString fromUtf8OrCp1252(const QByteArray& bytes) {
+    static const QByteArray bom("\xEF\xBB\xBF");
+    if (bytes.startsWith(bom))
+        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    bool high = false;
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            high = true;
+            break;
+        }
+    }
+    if (high) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = decoder(bytes);
+        if (!decoder.hasError())
+            return text;
+    }
+    return toUnicode(bytes);
 }
 
 bool fits(const QString& text) {

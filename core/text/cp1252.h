@@ -20,5 +20,8 @@ int byteOf(QChar c);
 QString narrowed(const QString& text);
 // Whether every character of the text has its byte.
 bool fits(const QString& text);
+// Text of unknown 8-bit origin: UTF-8 after a byte-order mark or when the bytes are valid
+// UTF-8 with a byte >= 0x80; else this code page.
+QString fromUtf8OrCp1252(const QByteArray& bytes);
 
 } // namespace cp1252

@@ -12,7 +12,8 @@
 #include <QStringList>
 #include <cstdint>
 
-#include "timebase.h" // Pause
+#include "atomicfile.h" // FileAccess
+#include "timebase.h"   // Pause
 
 class QDateTime;
 class QLineEdit;
@@ -34,11 +35,16 @@ bool DirExists(const QString& path);
 // Size of the file of that exact name; 0 when there is none.
 int64_t FileSizeByFind(const QString& path);
 int64_t SizeFromHiLo(int32_t high, int32_t low);
-// The whole file, one character per byte; "" on any error.
+// The whole file, one character per byte; "" on any error, for anything but a regular file
+// and beyond kMaxReadFileBytes.
+inline constexpr qint64 kMaxReadFileBytes = 16LL * 1024 * 1024;
 QString ReadFileToString(const QString& path);
 // Replaces the file atomically (a failed write leaves the old one whole); warns and
 // returns false on failure.
-bool WriteStringToFile(const QString& path, const QString& text);
+bool WriteStringToFile(const QString& path, const QString& text,
+                       FileAccess access = FileAccess::Default);
+bool WriteBytesToFile(const QString& path, const QByteArray& bytes,
+                      FileAccess access = FileAccess::Default);
 void KillFileQuiet(const QString& path);
 // Deletes a file, asking to retry while that fails; ok is false when the user gave up.
 void KillEx(const QString& path, bool& ok);
@@ -174,7 +180,8 @@ int32_t CollectionAddSorted(QList<int16_t>& list, int16_t value);
 
 bool IsPositiveInteger(const QString& text);
 bool IsNonNegativeInteger(const QString& text);
-// By the default locale; on failure `date` is left as it was.
+// By the default locale's forms, then d.M.yyyy, d.M.yy, d.M (this year) and yyyy-M-d with an
+// optional H:mm[:ss]; two-digit years are 1930-2029. On failure `date` is left as it was.
 bool TryParseDate(const QString& text, QDateTime& date);
 QString FormatSizeKB(int64_t bytes, bool exact);
 QString NowFileStamp();

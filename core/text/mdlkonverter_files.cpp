@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QWidget>
 #include <cerrno>
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include "launcher.h"
 #include "msgbox.h"
 #include "processrunner.h"
+#include "regularfile.h"
 #include "settings/debuglog.h"
 #include "settings/sy.h"
 #include "soundplayer.h"
@@ -40,22 +40,23 @@ bool isFileOrDir(const QString& path) {
 }
 
 struct EnsureOutcome {
-    enum Kind { TooShort, Exists, Missing, Failed } kind = Missing;
+    enum Kind { Refused, Exists, Missing, Failed } kind = Missing;
     QString path; // without its final "/"
     int error = 0;
 };
 
 // Creates every missing level of `path`. A level that exists already (hidden or not, or as
-// a file) is left alone: creating it again can only fail.
+// a file) is left alone: creating it again can only fail. An empty text and the root are
+// no folder to write into.
 EnsureOutcome ensureLevels(const QString& path) {
     EnsureOutcome out;
-    if (path.size() < 4) {
-        out.kind = EnsureOutcome::TooShort;
+    out.path = path;
+    while (out.path.endsWith(QLatin1Char('/')))
+        out.path.chop(1);
+    if (out.path.isEmpty()) {
+        out.kind = EnsureOutcome::Refused;
         return out;
     }
-    out.path = path;
-    if (out.path.endsWith(QLatin1Char('/')))
-        out.path.chop(1);
     const QStringList elements = out.path.split(QLatin1Char('/'));
     QString built;
     for (qsizetype i = 0; i < elements.size(); ++i) {
@@ -135,24 +136,23 @@ int64_t FileSizeByFind(const QString& path) {
 }
 
 QString ReadFileToString(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    QByteArray bytes;
+    if (RegularFile::Read(path, kMaxReadFileBytes, bytes) != RegularFile::Result::Ok)
         return QString();
     return cp1252::toUnicode(bytes);
 }
 
-bool WriteStringToFile(const QString& path, const QString& text) {
-    const QByteArray bytes = cp1252::fromUnicode(text);
-    QSaveFile file(path);
-    // flush() first: commit() overlooks a failure while flushing its buffer.
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush() &&
-        file.commit())
+bool WriteStringToFile(const QString& path, const QString& text, FileAccess access) {
+    return WriteBytesToFile(path, cp1252::fromUnicode(text), access);
+}
+
+bool WriteBytesToFile(const QString& path, const QByteArray& bytes, FileAccess access) {
+    const FileWriteResult written = WriteFileAtomic(path, bytes, access);
+    if (written.ok())
         return true;
-    MsgBox::show(QStringLiteral("Fehler beim Schreiben der Datei ") + path, MsgBox::Buttons::Ok,
-                 MsgBox::Icon::Exclamation, QStringLiteral("Korvo"));
+    MsgBox::show(written.danglingLink() ? DanglingLinkText(path)
+                                        : QStringLiteral("Fehler beim Schreiben der Datei ") + path,
+                 MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation, QStringLiteral("Korvo"));
     return false;
 }
 
@@ -207,7 +207,7 @@ void EnsureDirExists(const QString& path) {
                      MsgBox::Buttons::Ok, MsgBox::Icon::Critical, QStringLiteral("Korvo"));
     };
     switch (out.kind) {
-    case EnsureOutcome::TooShort:
+    case EnsureOutcome::Refused:
     case EnsureOutcome::Exists:
         return;
     case EnsureOutcome::Missing:
@@ -226,7 +226,7 @@ void EnsureDirExists(const QString& path) {
 bool EnsureDirExistsNoMsgBox(const QString& path) {
     const EnsureOutcome out = ensureLevels(path);
     switch (out.kind) {
-    case EnsureOutcome::TooShort:
+    case EnsureOutcome::Refused:
         return false;
     case EnsureOutcome::Exists:
         return true;
@@ -249,16 +249,7 @@ bool WriteTest(const QString& folder) {
     const QByteArray line = cp1252::fromUnicode(
         QStringLiteral("LocalTime: ") +
         QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat) + kCrLf);
-    QFile file(path);
-    bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    if (written) {
-        written = file.write(line) == line.size() && file.flush();
-        file.close();
-        written = written && file.error() == QFileDevice::NoError;
-    }
-    if (!written) {
-        if (file.exists())
-            KillFileQuiet(path);
+    if (!WriteFileAtomic(path, line).ok()) {
         MsgBox::show(QStringLiteral("In den Pfad ") + folder +
                          QStringLiteral(" konnte nicht geschrieben werden."),
                      MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation, QStringLiteral("Korvo"));

@@ -1,6 +1,8 @@
 // Text, number and time helpers. Qt Core only: the fuzz build links nothing else.
 #include "text/mdlkonverter.h"
 
+#include "regularfile.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QLocale>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <stdexcept>
 
 #include "text/cp1252.h"
@@ -231,6 +234,51 @@ bool IsNonNegativeInteger(const QString& text) {
     return isWholeNumberIn(text, 0, 2147483647.0);
 }
 
+namespace {
+
+// Two-digit years as the system conversion reads them.
+int fullYear(int twoDigits) {
+    return twoDigits < 30 ? 2000 + twoDigits : 1900 + twoDigits;
+}
+
+// The forms every desktop reads: d.M.yyyy, d.M.yy, d.M (this year) and yyyy-M-d, each with an
+// optional H:mm[:ss] after blanks or "T". `input` is simplified already.
+bool parseNumericDate(const QString& input, QDateTime& date) {
+    static const QRegularExpression dotted(
+        QStringLiteral("^([0-9]{1,2})\\.([0-9]{1,2})(?:\\.([0-9]{4}|[0-9]{2}))?"
+                       "(?:(?: |T)([0-9]{1,2}):([0-9]{2})(?::([0-9]{2}))?)?$"));
+    static const QRegularExpression iso(
+        QStringLiteral("^([0-9]{4})-([0-9]{1,2})-([0-9]{1,2})"
+                       "(?:(?: |T)([0-9]{1,2}):([0-9]{2})(?::([0-9]{2}))?)?$"));
+    int year = 0, month = 0, day = 0;
+    QRegularExpressionMatch m = dotted.match(input);
+    if (m.hasMatch()) {
+        day = m.captured(1).toInt();
+        month = m.captured(2).toInt();
+        const QString y = m.captured(3);
+        year = y.isEmpty() ? timebase::now().date().year()
+                           : (y.size() == 2 ? fullYear(y.toInt()) : y.toInt());
+    } else {
+        m = iso.match(input);
+        if (!m.hasMatch())
+            return false;
+        year = m.captured(1).toInt();
+        month = m.captured(2).toInt();
+        day = m.captured(3).toInt();
+    }
+    const QDate d(year, month, day);
+    const QTime t = m.captured(4).isEmpty()
+                        ? QTime(0, 0)
+                        : QTime(m.captured(4).toInt(), m.captured(5).toInt(),
+                                m.captured(6).isEmpty() ? 0 : m.captured(6).toInt());
+    if (!d.isValid() || !t.isValid())
+        return false;
+    date = QDateTime(d, t);
+    return true;
+}
+
+} // namespace
+
 bool TryParseDate(const QString& text, QDateTime& date) {
     const QLocale locale;
     const QString input = text.simplified();
@@ -251,8 +299,7 @@ bool TryParseDate(const QString& text, QDateTime& date) {
     else
         shortFormat.replace(QLatin1String("yy"), QLatin1String("yyyy"));
     const QString longFormat = locale.dateFormat(QLocale::LongFormat);
-    const QString dateFormats[] = {shortFormat, shortTwoDigitYear, longFormat,
-                                   QStringLiteral("yyyy-M-d")};
+    const QString dateFormats[] = {shortFormat, shortTwoDigitYear, longFormat};
     const QString timeSuffixes[] = {QString(), QStringLiteral(" H:mm"), QStringLiteral(" H:mm:ss")};
 
     for (const QString& dateFormat : dateFormats) {
@@ -261,12 +308,12 @@ bool TryParseDate(const QString& text, QDateTime& date) {
             if (!parsed.isValid())
                 continue;
             if (&dateFormat == &dateFormats[1] && parsed.date().year() < 1930)
-                parsed = parsed.addYears(100); // two-digit years 00-29 are 2000-2029
+                parsed = parsed.addYears(100); // Qt reads two digits as 1900-1999
             date = parsed;
             return true;
         }
     }
-    return false;
+    return parseNumericDate(input, date);
 }
 
 QString FormatSizeKB(int64_t bytes, bool exact) {
@@ -297,8 +344,9 @@ QString SplitNowParts(QString& year, QString& month, QString& day, QString& hour
 
 QString DetectCsvSeparator(const QString& path, bool& quoted) {
     quoted = false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (RegularFile::Open(path, std::numeric_limits<qint64>::max(), file) !=
+        RegularFile::Result::Ok)
         return QString();
 
     // Up to four lines, joined. A line ends at CR, CR LF or LF (files written on Linux).

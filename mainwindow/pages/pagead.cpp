@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QUrl>
+#include <cstdint>
 
 namespace {
 
@@ -93,13 +94,14 @@ void PageAd::ChooseBanner(const QString& nodeKey) {
 
 void PageAd::ShowNextSponsor() {
     const int highest = static_cast<int>(imgAd.size()) - 1;
-    float stored = ReadIniNum(QStringLiteral("Sponsor"), QStringLiteral("LastShown"), 0);
-    int value = static_cast<int>(stored) + 1;
+    const int64_t stored =
+        ReadIniInt(QStringLiteral("Sponsor"), QStringLiteral("LastShown"), 0, INT32_MIN, INT32_MAX);
+    int64_t value = stored + 1;
     if (value > highest)
         value = 0;
     else if (value < 0)
         value = highest;
-    WriteIniNum(QStringLiteral("Sponsor"), QStringLiteral("LastShown"), value);
+    WriteIniNum(QStringLiteral("Sponsor"), QStringLiteral("LastShown"), static_cast<float>(value));
     hideAll();
     imgAd[value]->show();
 }

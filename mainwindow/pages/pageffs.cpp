@@ -1,5 +1,6 @@
 #include "pageffs.h"
 
+#include "atomicfile.h"
 #include "clsmmc.h"
 #include "controls/listview.h"
 #include "folderlistingview.h"
@@ -7,6 +8,8 @@
 #include "frmmmc_view.h"
 #include "frmmmcopencontrols.h"
 #include "launcher.h"
+#include "link/ecomm.h"
+#include "link/mdlkommunikation.h"
 #include "msgbox.h"
 #include "paths.h"
 #include "phonebook/ffsupload.h"
@@ -85,6 +88,15 @@ public:
 private:
     PageFFS& m_page;
 };
+
+PageFFS::BusyHold::BusyHold(PageFFS& page)
+    : m_page(page), m_guard(std::make_unique<FormBusyGuard>(page.m_busyWindow)) {
+    ++m_page.m_holdBusy;
+}
+
+PageFFS::BusyHold::~BusyHold() {
+    --m_page.m_holdBusy;
+}
 
 PageFFS::PageFFS(clsMmc* mmc, QWidget* parent) : QWidget(parent), m_mmc(mmc) {
     setObjectName(QStringLiteral("fraFFS"));
@@ -166,6 +178,7 @@ PageFFS::PageFFS(clsMmc* mmc, QWidget* parent) : QWidget(parent), m_mmc(mmc) {
     m_prg->setObjectName(QStringLiteral("prg"));
     m_prg->hide();
     m_busyWindow = this;
+    connect(&linkEvents(), &LinkEvents::connectionLost, this, &PageFFS::setStatus);
 }
 
 PageFFS::~PageFFS() {
@@ -208,17 +221,27 @@ QAction* PageFFS::button(const QString& key) const {
 }
 
 void PageFFS::setStatus(const QString& text) {
+    const QString shown = StatusText(text);
     m_sta->setTextFormat(Qt::PlainText);
-    m_sta->setText(text);
-    emit statusChanged(text);
+    m_sta->setText(shown);
+    emit statusChanged(shown);
+}
+
+bool PageFFS::begin(const LinkOperation& op) {
+    if (!op.ok())
+        return false;
+    // A port opened again after a loss has a handset in AT mode: the page's session first.
+    return !op.reopened() || m_mmc->Online(staSink(), prgSink(), 0);
 }
 
 void PageFFS::FfsListRefresh() {
     QList<MmcDirEntry> entries;
     QString raw;
-    lvwFFs->clear();
+    // A lost port leaves the last listing in view; the next operation reads it again.
     if (m_mmc->Dir(entries, staSink(), prgSink(), nullptr, raw))
         DirInLvw(entries, lvwFFs);
+    else if (!PortLost() && !m_mmc->isWaiting())
+        lvwFFs->clear();
 }
 
 void PageFFS::FFSMemAct() {
@@ -238,11 +261,15 @@ void PageFFS::lvwFFs_DblClick() {
         row = selected.isEmpty() ? nullptr : selected.first();
     if (!row)
         return;
+    LinkOperation op;
+    if (!begin(op))
+        return;
     const QString key = keyOf(row);
     const QString kind = key.left(4);
     const QString name = key.mid(4);
     if (kind == QLatin1String("CDU_") || kind == QLatin1String("ROT_") ||
         kind == QLatin1String("FOL_")) {
+        BusyHold hold(*this);
         const bool ok = kind == QLatin1String("CDU_")   ? m_mmc->CdUp()
                         : kind == QLatin1String("ROT_") ? m_mmc->CdRoot()
                                                         : m_mmc->CdFolder(name);
@@ -276,7 +303,12 @@ void PageFFS::lvwFFs_DblClick() {
     QByteArray data;
     int16_t code = 0;
     // Saved atomically: the older copy stays until the new one is whole.
-    if (!m_mmc->GetFile(name, data, staSink(), prgSink(), local, &code, false, nullptr, false))
+    bool got = false;
+    {
+        BusyHold hold(*this);
+        got = m_mmc->GetFile(name, data, staSink(), prgSink(), local, &code, false, nullptr, false);
+    }
+    if (!got)
         return;
     if (previewable) {
         frmMmc_View::instance().Form_Present(local, handsetPath, 0);
@@ -290,14 +322,21 @@ void PageFFS::lvwFFs_DblClick() {
 void PageFFS::tlbFFS_ButtonClick(const QString& key) {
     if (key == QLatin1String("open")) {
         FfsUpload(false);
-    } else if (key == QLatin1String("save")) {
+        return;
+    }
+    if (key == QLatin1String("save")) {
         const QString folder = ReadIniStr(kIniSection, kIniKey, QString(), Sy.Paths.DefUserExpRoot);
         mnuFFSsave_Sel[0]->setData(folder);
         mnuFFSsave_Sel[0]->setText(QStringLiteral("Speichern in ") + folder);
         QWidget* w = tlbFFS->widgetForAction(button(QStringLiteral("save")));
         const QPoint at = w ? w->mapToGlobal(QPoint(0, w->height())) : mapToGlobal(QPoint());
         mnuFFSsave->popup(at);
-    } else if (key == QLatin1String("del")) {
+        return;
+    }
+    LinkOperation op;
+    if (!begin(op))
+        return;
+    if (key == QLatin1String("del")) {
         int n = 0;
         for (int i = 0; i < lvwFFs->topLevelItemCount(); ++i) {
             QTreeWidgetItem* r = lvwFFs->topLevelItem(i);
@@ -309,6 +348,7 @@ void PageFFS::tlbFFS_ButtonClick(const QString& key) {
             MsgBox::Buttons::YesNo, MsgBox::Icon::Question, kTitle, 2);
         if (answer != MsgBox::Result::Yes)
             return;
+        BusyHold hold(*this);
         for (int i = lvwFFs->topLevelItemCount() - 1; i >= 0; --i) {
             QTreeWidgetItem* r = lvwFFs->topLevelItem(i);
             const QString rowKey = keyOf(r);
@@ -325,6 +365,7 @@ void PageFFS::tlbFFS_ButtonClick(const QString& key) {
     } else if (key == QLatin1String("show")) {
         lvwFFs_DblClick();
     } else if (key == QLatin1String("refresh")) {
+        BusyHold hold(*this);
         FFSMemAct();
         FfsListRefresh();
     }
@@ -345,6 +386,9 @@ void PageFFS::mnuFFSsave_Sel_Click(int index) {
 }
 
 void PageFFS::downloadSelected(const QString& folder) {
+    LinkOperation op;
+    if (!begin(op))
+        return;
     for (int i = 0; i < lvwFFs->topLevelItemCount(); ++i) {
         QTreeWidgetItem* r = lvwFFs->topLevelItem(i);
         const QString key = keyOf(r);
@@ -356,7 +400,7 @@ void PageFFS::downloadSelected(const QString& folder) {
             MsgBox::show(error, MsgBox::Buttons::Ok, MsgBox::Icon::Information, kTitle);
             continue;
         }
-        if (QFileInfo::exists(local)) {
+        if (TargetNameTaken(local)) {
             const auto answer = MsgBox::show(
                 QStringLiteral("Die Datei \"") + name +
                     QStringLiteral("\" ist im Zielordner bereits vorhanden.\r\nDatei ersetzen?"),
@@ -368,6 +412,7 @@ void PageFFS::downloadSelected(const QString& folder) {
         }
         QByteArray data;
         int16_t code = 0;
+        BusyHold hold(*this);
         if (!m_mmc->GetFile(name, data, staSink(), prgSink(), local, &code, false, nullptr, false))
             return;
     }
@@ -379,6 +424,9 @@ void PageFFS::FfsUpload(bool multiple) {
         MsgBox::show(NoUploadFolderText(), MsgBox::Buttons::Ok, MsgBox::Icon::Information, kTitle);
         return;
     }
+    LinkOperation op;
+    if (!begin(op))
+        return;
     if (!m_panel)
         m_panel = new frmMmcOpenControls;
     m_panel->ResetForUpload();
@@ -403,8 +451,7 @@ void PageFFS::FfsUpload(bool multiple) {
     SetLastInitDir(QStringLiteral("frmPB"), QStringLiteral("dsCmDlg"), answer.folder);
 
     // Window and list stay disabled from here to the end, conversions included.
-    FormBusyGuard busy(m_busyWindow);
-    ++m_holdBusy;
+    BusyHold hold(*this);
     EnsureDirExistsNoMsgBox(tempFolder());
     QTemporaryDir work(tempFolder() + QStringLiteral("/upload-XXXXXX"));
     if (!work.isValid()) {
@@ -412,7 +459,6 @@ void PageFFS::FfsUpload(bool multiple) {
                          QStringLiteral(" konnte nicht erstellt werden. Bitte wenden Sie sich an "
                                         "den Programmautor."),
                      MsgBox::Buttons::Ok, MsgBox::Icon::Critical, kTitle);
-        --m_holdBusy;
         return;
     }
     const QStringList files = m_panel->GetSelFiles(answer.folder, answer.names, work.path());
@@ -424,15 +470,19 @@ void PageFFS::FfsUpload(bool multiple) {
         UploadHost host(*this);
         FfsUploadFiles(files, host, options);
     }
-    --m_holdBusy;
 }
 
+// The client's calls nest (Online inside it connects, an upload reads the gauge): only the
+// outermost busy-off, outside an upload's hold, gives the window back.
 void PageFFS::Mmc_BusyOn() {
+    ++m_busyDepth;
     SetFormBusy(m_busyWindow, 0);
 }
 
 void PageFFS::Mmc_BusyOff() {
-    if (m_holdBusy > 0)
+    if (m_busyDepth > 0)
+        --m_busyDepth;
+    if (m_busyDepth > 0 || m_holdBusy > 0)
         return;
     SetFormBusy(m_busyWindow, 1);
 }

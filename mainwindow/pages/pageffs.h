@@ -9,7 +9,10 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <memory>
 
+class FormBusyGuard;
+class LinkOperation;
 class clsMmc;
 class frmMmcOpenControls;
 class QAction;
@@ -51,6 +54,20 @@ public:
     void Mmc_DirChange(const QString& strNewDir);
     void Mmc_LongTimeOutMsg(const QString& strMsg);
 
+    // Keeps the busy window disabled for a whole operation of the page, whatever the client's
+    // busy events in between say.
+    class BusyHold {
+    public:
+        explicit BusyHold(PageFFS& page);
+        ~BusyHold();
+        BusyHold(const BusyHold&) = delete;
+        BusyHold& operator=(const BusyHold&) = delete;
+
+    private:
+        PageFFS& m_page;
+        std::unique_ptr<FormBusyGuard> m_guard;
+    };
+
     QLabel* staPanel() const { return m_sta; }
     QProgressBar* progressBar() const { return m_prg; }
     frmMmcOpenControls* uploadPanel() const { return m_panel; }
@@ -75,6 +92,8 @@ private:
     QAction* button(const QString& key) const;
     void setStatus(const QString& text);
     void downloadSelected(const QString& folder);
+    // The start of a handset operation of the page; false when it cannot go on.
+    bool begin(const LinkOperation& op);
 
     clsMmc* m_mmc;
     QPointer<QWidget> m_busyWindow;
@@ -93,4 +112,5 @@ private:
     BarGauge m_prgSink;
     frmMmcOpenControls* m_panel = nullptr;
     int m_holdBusy = 0;
+    int m_busyDepth = 0;
 };

@@ -1,6 +1,8 @@
 #include "pagelist.h"
 
 #include "filedialogs.h"
+#include "link/ecomm.h"
+#include "link/mdlkommunikation.h"
 #include "link/mdlphone.h"
 #include "msgbox.h"
 #include "settings/settingsstore.h"
@@ -24,7 +26,7 @@ const QString kTitle = QStringLiteral("Korvo");
 class PageList::Reporter : public PbReporter {
 public:
     explicit Reporter(PageList& page) : m_page(page) {}
-    void status(const QString& text) override { emit m_page.statusText(text); }
+    void status(const QString& text) override { emit m_page.statusText(StatusText(text)); }
     void busy(bool on) override {
         if (on && m_depth++ == 0)
             m_guard.emplace(m_page.m_busyWindow ? m_page.m_busyWindow : m_page.window());
@@ -56,6 +58,7 @@ PageList::PageList(const QString& frameName, const QString& listName, const QStr
                    const Texts& texts, QWidget* parent)
     : QWidget(parent), mnuOpen(new QMenu(this)), m_texts(texts),
       m_frame(new QGroupBox(texts.frameCaption)), m_list(new QTreeWidget) {
+    connect(&linkEvents(), &LinkEvents::connectionLost, this, &PageList::statusText);
     setObjectName(frameName);
     m_list->setObjectName(listName);
     mnuOpen->setObjectName(QStringLiteral("mnuOpen"));
@@ -168,10 +171,20 @@ void PageList::info(const QString& text) {
     MsgBox::show(text, MsgBox::Buttons::Ok, MsgBox::Icon::Information, kTitle);
 }
 
+void PageList::accessFailed() {
+    if (const auto text = FailureText(QStringLiteral("Fehler beim Zugriff auf das Telefon")))
+        info(*text);
+    if (PortLost())
+        emit statusText(kConnectionLostText);
+}
+
 void PageList::Read() {
     if (changedFlag() &&
         !askYesNo(m_texts.readQuestion + kCrLf + kCrLf + QStringLiteral("Trotzdem fortfahren?"),
                   true))
+        return;
+    LinkOperation op;
+    if (!op.ok())
         return;
     Reporter reporter(*this);
     const bool ok = readList(reporter);
@@ -184,7 +197,7 @@ void PageList::Read() {
         if (m_texts.hidesReminder)
             emit reminderRequested(false);
     } else {
-        info(QStringLiteral("Fehler beim Zugriff auf das Telefon"));
+        accessFailed();
     }
 }
 
@@ -225,9 +238,13 @@ void PageList::Write() {
     }
     if (!writeAutoBackup())
         return;
+    LinkOperation op;
+    if (!op.ok())
+        return;
     QString model;
     if (!GetPhoneModelText(model)) {
-        info(QStringLiteral("Das Telefon antwortet nicht."));
+        if (const auto text = FailureText(QStringLiteral("Das Telefon antwortet nicht.")))
+            info(*text);
         return;
     }
     Reporter reporter(*this);
@@ -236,7 +253,7 @@ void PageList::Write() {
         if (m_texts.hidesReminder)
             emit reminderRequested(false);
     } else {
-        info(QStringLiteral("Fehler beim Zugriff auf das Telefon"));
+        accessFailed();
     }
 }
 

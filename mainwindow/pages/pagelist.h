@@ -92,6 +92,8 @@ private:
     bool keyReleased(int key);
     bool askYesNo(const QString& text, bool noDefault);
     void info(const QString& text);
+    // The one message of a failed transfer.
+    void accessFailed();
     bool writeAutoBackup();
 
     Texts m_texts;

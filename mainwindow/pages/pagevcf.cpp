@@ -4,6 +4,8 @@
 #include "filedialogs.h"
 #include "frmvcfneu.h"
 #include "frmvorwahl.h"
+#include "link/ecomm.h"
+#include "link/mdlkommunikation.h"
 #include "msgbox.h"
 #include "phonebook/vcfcsv.h"
 #include "phonebook/vcfread.h"
@@ -32,6 +34,7 @@ bool hasPrefixes() {
 
 PageVCF::PageVCF(QWidget* parent) : QGroupBox(QStringLiteral("Telefonbuch"), parent) {
     setObjectName(QStringLiteral("fraVCF"));
+    connect(&linkEvents(), &LinkEvents::connectionLost, this, &PageVCF::setStatus);
     lvwVCF = new QTreeWidget(this);
     lvwVCF->setObjectName(QStringLiteral("lvwVCF"));
     lvwVCF->setColumnCount(VcfColumnCount);
@@ -151,9 +154,10 @@ void PageVCF::setBusy(bool busy) {
 }
 
 void PageVCF::setStatus(const QString& text) {
+    const QString shown = StatusText(text);
     if (m_sta)
-        m_sta->setText(text);
-    emit statusText(text);
+        m_sta->setText(shown);
+    emit statusText(shown);
 }
 
 void PageVCF::setProgress(int value, int maximum, bool visible) {
@@ -195,12 +199,14 @@ void PageVCF::vorwahlenNode() {
 }
 
 bool PageVCF::refresh() {
-    if (hasPrefixes())
+    LinkOperation op(LinkOperation::OwnMessage);
+    if (op.ok() && hasPrefixes())
         prefixCheck(false);
-    const bool ok = m_mmc && VcfReadAll(m_book, *m_mmc, *this);
+    const bool ok = op.ok() && m_mmc && VcfReadAll(m_book, *m_mmc, *this);
     if (!ok) {
-        MsgBox::show(QStringLiteral("Fehler beim Lesen des Adressbuchs."), MsgBox::Buttons::Ok,
-                     MsgBox::Icon::Information, QStringLiteral("Korvo - Fehler"));
+        if (const auto text = FailureText(QStringLiteral("Fehler beim Lesen des Adressbuchs.")))
+            MsgBox::show(*text, MsgBox::Buttons::Ok, MsgBox::Icon::Information,
+                         QStringLiteral("Korvo - Fehler"));
     } else if (hasPrefixes() && HasInvalidNumbers(m_book.rows())) {
         if (MsgBox::show(QStringLiteral("Mindestens ein Eintrag im Telefonbuch scheint vom "
                                         "Telefon mit einer fehlerhaften (Vorwahl-)Nummer "
@@ -257,7 +263,8 @@ void PageVCF::editEntry() {
 
 void PageVCF::deleteEntries() {
     takeViewState();
-    if (m_mmc)
+    LinkOperation op;
+    if (m_mmc && op.ok())
         VcfDelSelected(m_book, *this, *m_mmc);
 }
 
@@ -270,6 +277,11 @@ void PageVCF::openBackup() {
 }
 
 void PageVCF::saveBackup() {
+    if (m_book.rows().isEmpty()) {
+        MsgBox::show(QStringLiteral("Die Liste ist leer, es wurde keine Datei gespeichert."),
+                     MsgBox::Buttons::Ok, MsgBox::Icon::Information);
+        return;
+    }
     const QString file = FileDialogs::instance().saveFile(
         window_(), QStringLiteral("Korvo - Telefonbuch Backup erstellen"),
         GetLastInitDir(QStringLiteral("frmPB"), QStringLiteral("cmdlg")),

@@ -132,9 +132,8 @@ FfsUploadEnd FfsUploadFiles(const QStringList& files, FfsUploadHost& host,
                 quaver, {in, QStringLiteral("t"), out}, options.workDir, kQuaverTimeLimit);
             DebugTrace(QStringLiteral("FfsUpload"),
                        QStringLiteral("quaver started=%1 timedOut=%2 exit=%3")
-                           .arg(run.started)
-                           .arg(run.timedOut)
-                           .arg(run.exitCode));
+                           .arg(QString::number(run.started), QString::number(run.timedOut),
+                                QString::number(run.exitCode)));
             if (!QuaverSucceeded(run, out)) {
                 quaverFailed(path);
                 continue;

@@ -46,6 +46,9 @@ bool OpenPB(int list, PbReporter& reporter) {
 }
 
 bool ClosePB(PbReporter& reporter) {
+    // Nothing to close on a port that went away.
+    if (PortGone())
+        return false;
     QString command;
     if (Sy.PhoneType == 1 || Sy.PhoneType == 2)
         command = QStringLiteral("AT\r");
@@ -133,11 +136,12 @@ bool writeEntries(const QVector<Row>& rows, PbReporter& reporter, const QString&
     reporter.progressShow(int(rows.size()));
     for (int i = 0; i < rows.size(); ++i) {
         reporter.progressValue(i + 1);
-        reporter.status(statusText.arg(i + 1).arg(rows.size()));
+        reporter.status(statusText.arg(QString::number(i + 1), QString::number(rows.size())));
         reporter.rowSelected(i);
         QString reply;
         if (!exchangeOnce(command(rows[i]), 15.0, reply)) {
-            Pause(pauseBeforeClose);
+            if (!PortGone())
+                Pause(pauseBeforeClose);
             ClosePB(reporter);
             reporter.status(kFertig);
             reporter.progressHide();
@@ -173,7 +177,7 @@ bool WritePB_TB(const QVector<PhoneBookEntry>& rows, PbReporter& reporter) {
     if (!DeletePB(PbListTB, reporter) || !OpenPB(PbListTB, reporter))
         return false;
     Pause(1.0);
-    if (Sy.PhoneType == 3 && rows.size() > 2) {
+    if (Sy.PhoneType == 3 && rows.size() > 2 && !PortGone()) {
         // This handset needs an entry in the list before a longer list goes in: store a
         // throw-away one and erase the list again.
         const QString dummy = QStringLiteral("AT^WSWE=1,A,1,1,0,\r");

@@ -1,6 +1,7 @@
 #include "pbbackup.h"
 
 #include "msgbox.h"
+#include "regularfile.h"
 #include "settings/sy.h"
 #include "text/cp1252.h"
 #include "text/mdlkonverter.h"
@@ -10,23 +11,31 @@
 namespace {
 
 bool save(const QString& text, const QString& path, bool ownerOnly) {
-    if (!WriteStringToFile(path, text))
-        return false;
-    if (ownerOnly)
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    return true;
+    return WriteStringToFile(path, text, ownerOnly ? FileAccess::OwnerOnly : FileAccess::Default);
 }
 
 // The file as one character per byte; false when it cannot be read.
 bool readText(const QString& path, QString& text) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        MsgBox::show(QStringLiteral("Fehler beim Lesen der Datei ") + path, MsgBox::Buttons::Ok,
-                     MsgBox::Icon::Information, QStringLiteral("Korvo"));
-        return false;
+    QByteArray bytes;
+    QString refused;
+    switch (RegularFile::Read(path, kMaxBackupBytes, bytes)) {
+    case RegularFile::Result::Ok:
+        text = cp1252::toUnicode(bytes);
+        return true;
+    case RegularFile::Result::NotRegular:
+        refused = path + QStringLiteral(" ist keine normale Datei und kann nicht gelesen werden.");
+        break;
+    case RegularFile::Result::TooLarge:
+        refused = QStringLiteral("Die Datei ") + path +
+                  QStringLiteral(" ist zu groß für eine Sicherung (höchstens 16 MB).");
+        break;
+    case RegularFile::Result::Missing:
+    case RegularFile::Result::Unreadable:
+        refused = QStringLiteral("Fehler beim Lesen der Datei ") + path;
+        break;
     }
-    text = cp1252::toUnicode(file.readAll());
-    return true;
+    MsgBox::show(refused, MsgBox::Buttons::Ok, MsgBox::Icon::Information, QStringLiteral("Korvo"));
+    return false;
 }
 
 } // namespace

@@ -20,7 +20,10 @@ QVector<ProviderEntry> ParsePrvText(const QString& text);
 bool SavePB_TB(const QVector<PhoneBookEntry>& rows, const QString& path, bool ownerOnly = false);
 bool SavePB_NE(const QVector<ProviderEntry>& rows, const QString& path, bool ownerOnly = false);
 
+inline constexpr qint64 kMaxBackupBytes = 16LL * 1024 * 1024;
+
 // Read the whole file into `rows`; an unreadable file shows "Fehler beim Lesen der Datei
-// <path>" and leaves `rows` as they were.
+// <path>", one that is not a regular file or is over kMaxBackupBytes a message of its own,
+// and `rows` stay as they were.
 bool LoadPB_TB(const QString& path, QVector<PhoneBookEntry>& rows);
 bool LoadPB_NE(const QString& path, QVector<ProviderEntry>& rows);

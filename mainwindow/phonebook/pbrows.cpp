@@ -142,17 +142,15 @@ bool ParseWsreNE(const QString& reply, ProviderEntry& row) {
 
 QString WsweCommandTB(const PhoneBookEntry& row, int phoneType) {
     QString c = QStringLiteral("AT^WSWE=%1,%2,%3,%4")
-                    .arg(row.name.size())
-                    .arg(row.name)
-                    .arg(row.number.size())
-                    .arg(row.number);
+                    .arg(QString::number(row.name.size()), row.name,
+                         QString::number(row.number.size()), row.number);
     if (row.anniversary.isEmpty()) {
         c += QStringLiteral(",0,");
     } else {
         const QString& a = row.anniversary;
         const QString x = (phoneType >= 2 ? QStringLiteral("00") : QString()) + a.mid(3, 2) +
                           a.mid(0, 2) + a.mid(7, 2) + a.mid(10, 2) + GetSoundCode(row.alarm);
-        c += QStringLiteral(",%1,%2").arg(x.size()).arg(x);
+        c += QStringLiteral(",%1,%2").arg(QString::number(x.size()), x);
     }
     if (phoneType >= 2 && row.vip == QLatin1String("Ja"))
         c += QStringLiteral(",1,") + GetSoundCode(row.vipSound);
@@ -161,23 +159,24 @@ QString WsweCommandTB(const PhoneBookEntry& row, int phoneType) {
 
 QString WsweCommandNE(const ProviderEntry& row) {
     return QStringLiteral("AT^WSWE=%1,%2,%3,%4\r")
-        .arg(row.name.size())
-        .arg(row.name)
-        .arg(row.number.size())
-        .arg(row.number);
+        .arg(QString::number(row.name.size()), row.name, QString::number(row.number.size()),
+             row.number);
 }
 
 bool IsValidAnniversaryText(const QString& text) {
     if (text.isEmpty())
         return true;
+    // The command sends the characters as they stand, so every digit position holds a digit.
     if (text.size() != 12 || text[2] != QLatin1Char('.') || text.mid(5, 2) != QLatin1String("  "))
         return false;
-    bool okDay = false, okMonth = false;
-    const int day = text.mid(0, 2).toInt(&okDay);
-    const int month = text.mid(3, 2).toInt(&okMonth);
+    for (const int i : {0, 1, 3, 4}) {
+        if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9'))
+            return false;
+    }
+    const int day = text.mid(0, 2).toInt();
+    const int month = text.mid(3, 2).toInt();
     // A leap year, so that 29.02 counts: the handset keeps no year.
-    return okDay && okMonth && text[0].isDigit() && text[3].isDigit() &&
-           QDate(2000, month, day).isValid() && IsValidTimeText(text.mid(7, 5));
+    return QDate(2000, month, day).isValid() && IsValidTimeText(text.mid(7, 5));
 }
 
 int FirstUnwritableRow(const QVector<PhoneBookEntry>& rows) {

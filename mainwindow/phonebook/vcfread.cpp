@@ -1,14 +1,18 @@
 #include "vcfread.h"
 
 #include "clsmmc.h"
+#include "link/mdlkommunikation.h"
 #include "msgbox.h"
 #include "timebase.h"
 #include "vcfcoders.h"
+#include "vcfwrite.h"
 
 bool VcfReadAll(VcfBook& book, clsMmc& Mmc, VcfProgress& ui) {
     ui.setBusy(true);
+    const VcfBook before = book;
     book.clear();
     if (!Mmc.Online(ui.panel(), ui.bar(), 0)) {
+        VcfKeepAfterLoss(book, before);
         ui.setBusy(false);
         return false;
     }
@@ -35,8 +39,7 @@ bool VcfReadAll(VcfBook& book, clsMmc& Mmc, VcfProgress& ui) {
                                "übermittelt. Es wird empfohlen, den Einlesevorgang zu "
                                "wiederholen.\r\n\r\nSollen die eingelesenen Einträge trotzdem "
                                "angezeigt werden?")
-                    .arg(info.intBelegt)
-                    .arg(k - 1),
+                    .arg(QString::number(info.intBelegt), QString::number(k - 1)),
                 MsgBox::Buttons::YesNo, MsgBox::Icon::Question,
                 QStringLiteral("Korvo - Lesefehler"), 2);
             if (answer != MsgBox::Result::Yes) {
@@ -50,7 +53,10 @@ bool VcfReadAll(VcfBook& book, clsMmc& Mmc, VcfProgress& ui) {
         }
         result = true;
     }();
-    Pause(1.0);
+    if (!result)
+        VcfKeepAfterLoss(book, before);
+    if (!PortGone())
+        Pause(1.0);
     Mmc.Offline(ui.panel(), ui.bar());
     ui.setBusy(false);
     return result;

@@ -61,6 +61,18 @@ void VcfBook::clear() {
     rowsChanged();
 }
 
+void VcfBook::restore(const VcfBook& earlier) {
+    m_rows = earlier.m_rows;
+    rowsChanged();
+    const bool changed = earlier.m_kap != m_kap || earlier.m_belegt != m_belegt ||
+                         earlier.m_countsSet != m_countsSet;
+    m_kap = earlier.m_kap;
+    m_belegt = earlier.m_belegt;
+    m_countsSet = earlier.m_countsSet;
+    if (changed && onCountsChanged)
+        onCountsChanged();
+}
+
 void VcfBook::setRows(const QList<VcfListRow>& rows) {
     m_rows = rows;
     rowsChanged();

@@ -47,6 +47,8 @@ public:
     bool rekey(const QString& oldKey, const QString& newKey);
     void replace(int index, const VcfListRow& row);
     void clear();
+    // Rows and counts as `earlier` had them (the callbacks stay).
+    void restore(const VcfBook& earlier);
     // The rows in a new order or selection (the view's sorting and selecting); same keys.
     void setRows(const QList<VcfListRow>& rows);
     int selectedCount() const;

@@ -1,6 +1,8 @@
 #include "vcfwrite.h"
 
 #include "clsmmc.h"
+#include "link/ecomm.h"
+#include "link/mdlkommunikation.h"
 #include "msgbox.h"
 #include "settings/debuglog.h"
 #include "settings/settingsstore.h"
@@ -11,7 +13,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -63,18 +64,12 @@ bool VCF2BackupFile(const QList<VcfListRow>& rows, const QString& strFile, VcfPr
         line(QStringList(std::begin(r.Col), std::end(r.Col)));
     const QByteArray bytes =
         cp1252::fits(text) ? cp1252::fromUnicode(text) : QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-    QSaveFile f(strFile);
-    bool ok = f.open(QIODevice::WriteOnly) &&
-              f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-              f.write(bytes) == bytes.size() && f.commit();
-    if (!ok) {
+    const FileWriteResult written = WriteFileAtomic(strFile, bytes, FileAccess::OwnerOnly);
+    if (!written.ok())
         DebugTrace(QStringLiteral("Warning"),
                    QStringLiteral("VCF2BackupFile:Error %1 Source: lvwVCF Destination: %2")
-                       .arg(int(f.error()))
-                       .arg(strFile));
-        f.cancelWriting();
-    }
-    return ok;
+                       .arg(QString::number(written.error), strFile));
+    return written.ok();
 }
 
 QString VcfAutoBackupPath() {
@@ -89,12 +84,18 @@ bool VcfAutoBackup(const VcfBook& book, VcfProgress* ui) {
     return VCF2BackupFile(book.rows(), VcfAutoBackupPath(), ui);
 }
 
+void VcfKeepAfterLoss(VcfBook& book, const VcfBook& before) {
+    if (PortLost())
+        book.restore(before);
+}
+
 bool VcfWriteEntries(const QList<VcfRecord>& records, VcfProgress& caller, VcfBook& book,
                      clsMmc& Mmc, QStringList* confirmed) {
     if (records.isEmpty())
         return false;
     VcfAutoBackup(book, &caller);
     BusyScope busy(&caller);
+    const VcfBook before = book;
     if (!Mmc.Online(caller.panel(), caller.bar(), 0)) {
         caller.setProgress(0, 0, false);
         return false;
@@ -139,7 +140,10 @@ bool VcfWriteEntries(const QList<VcfRecord>& records, VcfProgress& caller, VcfBo
         }
         result = true;
     }();
-    Pause(1.0);
+    if (!result)
+        VcfKeepAfterLoss(book, before);
+    if (!PortGone())
+        Pause(1.0);
     Mmc.Offline(caller.panel(), caller.bar());
     caller.setProgress(0, n, false);
     return result;
@@ -159,6 +163,7 @@ bool VcfDeleteEntries(VcfBook& book, VcfProgress& ui, clsMmc& Mmc, bool* decline
         }
     }
     BusyScope busy(&ui);
+    const VcfBook before = book;
     if (!Mmc.Online(ui.panel(), ui.bar(), 0))
         return false;
     bool result = false;
@@ -191,7 +196,10 @@ bool VcfDeleteEntries(VcfBook& book, VcfProgress& ui, clsMmc& Mmc, bool* decline
             result = true;
         }
     }();
-    Pause(1.0);
+    if (!result)
+        VcfKeepAfterLoss(book, before);
+    if (!PortGone())
+        Pause(1.0);
     Mmc.Offline(ui.panel(), ui.bar());
     ui.setProgress(0, 0, false);
     return result;
@@ -214,6 +222,8 @@ void VcfDelSelected(VcfBook& book, VcfProgress& ui, clsMmc& Mmc) {
     bool declined = false;
     if (VcfDeleteEntries(book, ui, Mmc, &declined) || declined)
         return;
+    if (PortLost())
+        return; // told once, the list as it was
     MsgBox::show(QStringLiteral("Beim Löschen ist ein Fehler aufgetreten. Bitte lesen Sie das "
                                 "Telefonbuch erneut ein, um Inkonsistenzen zu vermeiden."),
                  MsgBox::Buttons::Ok, MsgBox::Icon::Information);

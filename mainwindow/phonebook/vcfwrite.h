@@ -22,6 +22,10 @@ QString VcfAutoBackupPath();
 // The backup unless the setting "AutoBackup" is "0". False when it was due and failed.
 bool VcfAutoBackup(const VcfBook& book, VcfProgress* ui);
 
+// A vCard operation whose port went away leaves the window's book as it was before: the
+// next read shows what reached the handset. Nothing happens while the port is there.
+void VcfKeepAfterLoss(VcfBook& book, const VcfBook& before);
+
 // Writes the records (all new, or one that replaces records[0].Luid) and adds a row for
 // each entry the handset confirmed. `caller` is the window that started the write.
 // `confirmed` receives the LUIDs the handset returned, in record order.

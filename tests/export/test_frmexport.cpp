@@ -7,6 +7,7 @@
 #include "controls/ucheadline.h"
 #include "exportfixture.h"
 #include "exportsettings.h"
+#include "fixtures/queued.h"
 #include "frmexport.h"
 #include "settings/settingsstore.h"
 #include "text/mdlkonverter.h"
@@ -21,6 +22,7 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <functional>
 
 namespace {
 
@@ -64,6 +66,37 @@ QString statusText(const frmExport& w) {
     return qobject_cast<QLabel*>(StatusPanel(w.sta, QStringLiteral("status")))->text();
 }
 
+// The list a WindowFixture presents: by default the provider list with one row.
+struct Listing {
+    QString name = QStringLiteral("lvwNE");
+    QStringList headers = kNeHeaders;
+    QList<QStringList> rows = {{QStringLiteral("a")}};
+    QString display = QStringLiteral("Providerliste");
+    QList<int> ignore = {};
+    QList<int> grey = {};
+};
+
+// The window presented on a list as the main window keeps it, in the fixture's private
+// folders with its scripted boxes, dialogs and launcher. `before` runs ahead of
+// formPresent: stored settings, a sort of the list.
+struct WindowFixture : ExportFixture {
+    std::unique_ptr<QTreeWidget> lvw;
+    frmExport w;
+
+    explicit WindowFixture(const Listing& list = {},
+                           const std::function<void(QTreeWidget&)>& before = {})
+        : lvw(makeListView(list.name, list.headers, list.rows)) {
+        if (before)
+            before(*lvw);
+        w.formPresent(lvw.get(), list.display, list.ignore, list.grey);
+    }
+    // Shown and active, as the user meets it.
+    [[nodiscard]] bool showActive() {
+        w.show();
+        return QTest::qWaitForWindowActive(&w);
+    }
+};
+
 } // namespace
 
 class TestFrmExport : public QObject {
@@ -103,13 +136,18 @@ private slots:
         QFETCH(QString, display);
         QFETCH(QStringList, headers);
         QFETCH(QList<int>, ignore);
-        ExportFixture f;
         // Stored settings cannot bring an ignored column back.
-        WriteIniStr(kExportSection, name + QStringLiteral("_lvwCols_Col_8"), QStringLiteral("-1"));
-        auto lvw = makeListView(
-            name, headers, {{QStringLiteral("*a")}, {QStringLiteral("b")}, {QStringLiteral("*c")}});
-        frmExport w;
-        w.formPresent(lvw.get(), display, ignore, {}, 0);
+        WindowFixture f(
+            {.name = name,
+             .headers = headers,
+             .rows = {{QStringLiteral("*a")}, {QStringLiteral("b")}, {QStringLiteral("*c")}},
+             .display = display,
+             .ignore = ignore},
+            [&](QTreeWidget&) {
+                WriteIniStr(kExportSection, name + QStringLiteral("_lvwCols_Col_8"),
+                            QStringLiteral("-1"));
+            });
+        frmExport& w = f.w;
         QCOMPARE(w.windowTitle(), QStringLiteral("Korvo - Export"));
         QCOMPARE(w.ucHeadline1->Caption(), QStringLiteral("Export: ") + display);
         QTEST(entries(w.lvwCols), "offered");
@@ -130,10 +168,12 @@ private slots:
     }
 
     void greyColumns() {
-        ExportFixture f;
-        auto lvw = makeListView(QStringLiteral("lvwTB"), kTbHeaders, {{QStringLiteral("a")}});
-        frmExport w;
-        w.formPresent(lvw.get(), QStringLiteral("Telefonbuch"), {3}, {3, 5});
+        WindowFixture f({.name = QStringLiteral("lvwTB"),
+                         .headers = kTbHeaders,
+                         .display = QStringLiteral("Telefonbuch"),
+                         .ignore = {3},
+                         .grey = {3, 5}});
+        frmExport& w = f.w;
         QCOMPARE(entries(w.lvwCols),
                  (QStringList{QStringLiteral("Col_1=Name [x]"), QStringLiteral("Col_2=Nummer [x]"),
                               QStringLiteral("Col_4=Erinnerung [x]"), QStringLiteral("Col_5=VIP"),
@@ -162,10 +202,8 @@ private slots:
         QFETCH(bool, html);
         QFETCH(bool, csvEnabled);
         QFETCH(bool, fitEnabled);
-        ExportFixture f;
-        auto lvw = makeListView(QStringLiteral("lvwNE"), kNeHeaders, {{QStringLiteral("a")}});
-        frmExport w;
-        w.formPresent(lvw.get(), QStringLiteral("Providerliste"));
+        WindowFixture f;
+        frmExport& w = f.w;
         w.show();
         // HTML comes after a spreadsheet, so "unchanged" means disabled there.
         if (dest == 3)
@@ -186,11 +224,10 @@ private slots:
     }
 
     void headerSwitchesEmptyLine() {
-        ExportFixture f;
-        WriteIniNum(kExportSection, QStringLiteral("lvwNE_chkUseHeader"), 0);
-        auto lvw = makeListView(QStringLiteral("lvwNE"), kNeHeaders, {{QStringLiteral("a")}});
-        frmExport w;
-        w.formPresent(lvw.get(), QStringLiteral("Providerliste"));
+        WindowFixture f({}, [](QTreeWidget&) {
+            WriteIniNum(kExportSection, QStringLiteral("lvwNE_chkUseHeader"), 0);
+        });
+        frmExport& w = f.w;
         QVERIFY(!w.chkAddEmptyCol->isEnabled());
         w.chkUseHeader->click();
         QVERIFY(w.chkAddEmptyCol->isEnabled());
@@ -226,13 +263,11 @@ private slots:
         QFETCH(bool, marked);
         QFETCH(QList<int>, ignore);
         QFETCH(bool, uncheckAll);
-        ExportFixture f;
         QList<QStringList> cells;
         for (int i = 0; i < rows; ++i)
             cells << QStringList{QStringLiteral("n%1").arg(i)};
-        auto lvw = makeListView(QStringLiteral("lvwNE"), kNeHeaders, cells);
-        frmExport w;
-        w.formPresent(lvw.get(), QStringLiteral("Providerliste"), ignore);
+        WindowFixture f({.rows = cells, .ignore = ignore});
+        frmExport& w = f.w;
         w.optRows[marked ? 1 : 0]->setChecked(true);
         w.chkCloseAfterExport->setChecked(true);
         if (uncheckAll)
@@ -262,12 +297,9 @@ private slots:
     void pathCheckKeepsTheFocus() {
         QFETCH(QString, text);
         QFETCH(bool, refused);
-        ExportFixture f;
-        auto lvw = makeListView(QStringLiteral("lvwNE"), kNeHeaders, {{QStringLiteral("a")}});
-        frmExport w;
-        w.formPresent(lvw.get(), QStringLiteral("Providerliste"));
-        w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        WindowFixture f;
+        frmExport& w = f.w;
+        QVERIFY(f.showActive());
         w.txtCsvPath->setFocus();
         w.txtCsvPath->setText(text);
         if (refused) {
@@ -279,23 +311,20 @@ private slots:
             QCOMPARE(w.txtCsvPath->selectedText(), text);
         } else {
             QTest::keyClick(w.txtCsvPath, Qt::Key_Tab);
-            QTest::qWait(1);
+            QVERIFY(queuedWorkDone());
             QVERIFY(f.boxes.texts().isEmpty());
             QVERIFY(QApplication::focusWidget() != w.txtCsvPath);
         }
     }
 
     void replacementCheckKeepsTheFocus() {
-        ExportFixture f;
-        auto lvw = makeListView(QStringLiteral("lvwNE"), kNeHeaders, {{QStringLiteral("a")}});
-        frmExport w;
-        w.formPresent(lvw.get(), QStringLiteral("Providerliste"));
-        w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        WindowFixture f;
+        frmExport& w = f.w;
+        QVERIFY(f.showActive());
         w.txtCsvReplace->setFocus();
         w.txtCsvReplace->setText(QStringLiteral(";"));
         QTest::keyClick(w.txtCsvReplace, Qt::Key_Tab); // accepted with "Komma"
-        QTest::qWait(1);
+        QVERIFY(queuedWorkDone());
         QVERIFY(f.boxes.texts().isEmpty());
         w.txtCsvReplace->setFocus();
         w.txtCsvReplace->setText(QStringLiteral(","));
@@ -308,45 +337,36 @@ private slots:
     }
 
     void cancelWithAnInvalidPathCloses() {
-        ExportFixture f;
-        auto lvw = makeListView(QStringLiteral("lvwNE"), kNeHeaders, {{QStringLiteral("a")}});
-        frmExport w;
-        w.formPresent(lvw.get(), QStringLiteral("Providerliste"));
-        w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        WindowFixture f;
+        frmExport& w = f.w;
+        QVERIFY(f.showActive());
         w.txtHtmlDestPath->setText(QStringLiteral("x"));
         w.optDest[3]->setChecked(true);
         w.txtHtmlDestPath->setFocus();
         QTest::mouseClick(w.cmdAbbruch, Qt::LeftButton);
-        QTest::qWait(1);
-        QVERIFY(!w.isVisible());
+        QTRY_VERIFY(!w.isVisible());
+        QVERIFY(queuedWorkDone());
         QCOMPARE(w.result(), int(QDialog::Rejected));
         QVERIFY(f.boxes.texts().isEmpty());
         QCOMPARE(ReadIniStr(kExportSection, QStringLiteral("lvwNE_optDest3")), kNoValue);
     }
 
     void escapeCloses() {
-        ExportFixture f;
-        auto lvw = makeListView(QStringLiteral("lvwNE"), kNeHeaders, {{QStringLiteral("a")}});
-        frmExport w;
-        w.formPresent(lvw.get(), QStringLiteral("Providerliste"));
-        w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        WindowFixture f;
+        frmExport& w = f.w;
+        QVERIFY(f.showActive());
         w.txtCsvPath->setText(QStringLiteral("kaputt"));
         w.txtCsvPath->setFocus();
         QTest::keyClick(w.txtCsvPath, Qt::Key_Escape);
-        QTest::qWait(1);
-        QVERIFY(!w.isVisible());
+        QTRY_VERIFY(!w.isVisible());
+        QVERIFY(queuedWorkDone());
         QVERIFY(f.boxes.texts().isEmpty());
     }
 
     void enterRunsTheExport() {
-        ExportFixture f;
-        auto lvw = makeListView(QStringLiteral("lvwNE"), kNeHeaders, {{QStringLiteral("a")}});
-        frmExport w;
-        w.formPresent(lvw.get(), QStringLiteral("Providerliste"));
-        w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        WindowFixture f;
+        frmExport& w = f.w;
+        QVERIFY(f.showActive());
         w.chkAutoOpenExportFile->setChecked(false);
         w.txtCsvPath->setText(f.path(QStringLiteral("enter.csv")));
         w.txtCsvPath->setFocus();
@@ -358,10 +378,8 @@ private slots:
     }
 
     void pickers() {
-        ExportFixture f;
-        auto lvw = makeListView(QStringLiteral("lvwNE"), kNeHeaders, {{QStringLiteral("a")}});
-        frmExport w;
-        w.formPresent(lvw.get(), QStringLiteral("Providerliste"));
+        WindowFixture f;
+        frmExport& w = f.w;
         w.show();
         const QString before = w.txtCsvPath->text();
         f.dialogs.answer({});
@@ -409,12 +427,12 @@ private slots:
         QFETCH(bool, autoOpen);
         QFETCH(bool, close);
         QFETCH(int, opened);
-        ExportFixture f;
-        auto lvw = makeListView(QStringLiteral("lvwTB"), kTbHeaders,
-                                {{QStringLiteral("Anna"), QStringLiteral("089")},
-                                 {QStringLiteral("Bert"), QStringLiteral("0171")}});
-        frmExport w;
-        w.formPresent(lvw.get(), QStringLiteral("Telefonbuch"));
+        WindowFixture f({.name = QStringLiteral("lvwTB"),
+                         .headers = kTbHeaders,
+                         .rows = {{QStringLiteral("Anna"), QStringLiteral("089")},
+                                  {QStringLiteral("Bert"), QStringLiteral("0171")}},
+                         .display = QStringLiteral("Telefonbuch")});
+        frmExport& w = f.w;
         w.show();
         w.optDest[dest]->setChecked(true);
         w.cmbCsvSep->setCurrentIndex(3);
@@ -446,7 +464,7 @@ private slots:
                  QStringLiteral("0"));
         // The next opening for the same list starts from there.
         frmExport again;
-        again.formPresent(lvw.get(), QStringLiteral("Telefonbuch"));
+        again.formPresent(f.lvw.get(), QStringLiteral("Telefonbuch"));
         QVERIFY(again.optDest[dest]->isChecked());
         QCOMPARE(again.cmbCsvSep->currentIndex(), 3);
         QCOMPARE(again.lvwCols->topLevelItem(2)->checkState(0), Qt::Unchecked);
@@ -455,15 +473,12 @@ private slots:
 
     // The rows go out in the order the list shows after a sort, marked ones in their place.
     void sortedListKeepsItsOrder() {
-        ExportFixture f;
-        auto lvw = makeListView(QStringLiteral("lvwNE"), kNeHeaders,
-                                {{QStringLiteral("*b"), QStringLiteral("2")},
-                                 {QStringLiteral("a"), QStringLiteral("3")},
-                                 {QStringLiteral("*c"), QStringLiteral("1")},
-                                 {QStringLiteral("*d"), QStringLiteral("4")}});
-        lvw->sortItems(1, Qt::DescendingOrder);
-        frmExport w;
-        w.formPresent(lvw.get(), QStringLiteral("Providerliste"));
+        WindowFixture f({.rows = {{QStringLiteral("*b"), QStringLiteral("2")},
+                                  {QStringLiteral("a"), QStringLiteral("3")},
+                                  {QStringLiteral("*c"), QStringLiteral("1")},
+                                  {QStringLiteral("*d"), QStringLiteral("4")}}},
+                        [](QTreeWidget& list) { list.sortItems(1, Qt::DescendingOrder); });
+        frmExport& w = f.w;
         w.show();
         w.optRows[1]->setChecked(true);
         w.chkUseHeader->setChecked(false);
@@ -476,10 +491,11 @@ private slots:
     }
 
     void failedExportKeepsTheWindowOpen() {
-        ExportFixture f;
-        auto lvw = makeListView(QStringLiteral("lvwTB"), kTbHeaders, {{QStringLiteral("Anna")}});
-        frmExport w;
-        w.formPresent(lvw.get(), QStringLiteral("Telefonbuch"));
+        WindowFixture f({.name = QStringLiteral("lvwTB"),
+                         .headers = kTbHeaders,
+                         .rows = {{QStringLiteral("Anna")}},
+                         .display = QStringLiteral("Telefonbuch")});
+        frmExport& w = f.w;
         w.show();
         w.chkCloseAfterExport->setChecked(true);
         w.optDest[3]->setChecked(true);

@@ -1,6 +1,7 @@
 // The preview window: which files it takes, pictures fitted or shown 1:1, text files, the
 // sound start, and the save that never loses an older file.
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -31,6 +32,13 @@ class TestFrmMmcView : public QObject {
         const QString path = m_dir.filePath(name);
         image.save(path);
         return path;
+    }
+
+    // The file's path, empty when it could not be written.
+    QString file(const QString& name, const QByteArray& bytes) {
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() ? path : QString();
     }
 
 private slots:
@@ -89,14 +97,36 @@ private slots:
         QVERIFY(boxes.shown().empty());
     }
 
+    // A camera's picture stored on its side stands upright, in the size it has upright.
+    void exifOrientationTurnsUpright() {
+        MsgBox::Scripted boxes;
+        QImage image(QSize(120, 80), QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QVERIFY(image.save(&buffer, "JPG"));
+        // An APP1 segment after the start marker: one big-endian TIFF entry, Orientation = 6
+        // (turn 90 degrees clockwise).
+        const QByteArray exif("Exif\0\0MM\0\x2A\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0"
+                              "\0\0\0\0",
+                              32);
+        QByteArray segment("\xFF\xE1");
+        segment.append(char((exif.size() + 2) >> 8)).append(char((exif.size() + 2) & 0xFF));
+        jpeg.insert(2, segment + exif);
+        const QString path = file(QStringLiteral("hochkant.jpg"), jpeg);
+        QVERIFY(!path.isEmpty());
+        frmMmc_View& v = frmMmc_View::instance();
+        v.Form_Present(path, QStringLiteral("hochkant.jpg"), 0);
+        QCOMPARE(v.pictureSize(), QSize(80, 120));
+        QVERIFY(boxes.shown().empty());
+    }
+
     void brokenPicture() {
         MsgBox::Scripted boxes;
         boxes.answer(MsgBox::Result::Ok);
-        const QString path = m_dir.filePath(QStringLiteral("kaputt.jpg"));
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("\xFF\xD8nonsense");
-        f.close();
+        const QString path = file(QStringLiteral("kaputt.jpg"), QByteArray("\xFF\xD8nonsense"));
+        QVERIFY(!path.isEmpty());
         frmMmc_View::instance().Form_Present(path, QStringLiteral("kaputt.jpg"), 0);
         QCOMPARE(boxes.texts(),
                  QStringList{QStringLiteral("Beim Anzeigen der Datei ") + path +
@@ -105,16 +135,27 @@ private slots:
         QCOMPARE(boxes.shown().front().icon, MsgBox::Icon::Critical);
     }
 
+    // Handset texts come as UTF-8 or as Windows-1252, whatever the desktop's language.
+    void textFile_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("ASCII") << QByteArray("Zeile 1\nZeile 2") << "Zeile 1\nZeile 2";
+        QTest::newRow("UTF-8") << QByteArray("Gr\xC3\xBC\xC3\x9F\x65 \xE2\x82\xAC")
+                               << QStringLiteral("Grüße €");
+        QTest::newRow("UTF-8 with a byte-order mark")
+            << QByteArray("\xEF\xBB\xBFM\xC3\xBCller") << QStringLiteral("Müller");
+        QTest::newRow("Windows-1252")
+            << QByteArray("Gr\xFC\xDF\x65 \x80") << QStringLiteral("Grüße €");
+    }
     void textFile() {
-        const QString path = m_dir.filePath(QStringLiteral("notiz.txt"));
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("Zeile 1\nZeile 2");
-        f.close();
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        const QString path = file(QStringLiteral("notiz.txt"), bytes);
+        QVERIFY(!path.isEmpty());
         frmMmc_View& v = frmMmc_View::instance();
         v.Form_Present(path, QStringLiteral("notiz.txt"), 0);
         QCOMPARE(v.frames->currentWidget(), v.fraText);
-        QCOMPARE(v.txtText->toPlainText(), QStringLiteral("Zeile 1\nZeile 2"));
+        QCOMPARE(v.txtText->toPlainText(), shown);
         v.Form_Present(m_dir.filePath(QStringLiteral("weg.txt")), QStringLiteral("weg.txt"), 0);
         QCOMPARE(v.txtText->toPlainText(), QString());
     }

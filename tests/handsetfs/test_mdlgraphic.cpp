@@ -199,11 +199,14 @@ private slots:
         const QString jpg = m_dir.filePath(QStringLiteral("old.jpg"));
         QFile f(jpg);
         QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("older");
         f.close();
         const QString src = m_dir.filePath(QStringLiteral("missing.bmp"));
         int16_t q = 80;
         QVERIFY(!ConvertToJpg(src, jpg, q));
-        QVERIFY(!QFile::exists(jpg)); // deleted before the source was checked
+        // A failed conversion leaves an older file as it was.
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("older"));
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Die Quelldatei ") + src +
                                             QStringLiteral(" existiert nicht. JPG Umwandlung "
                                                            "nicht möglich.")});

@@ -48,6 +48,8 @@ private slots:
             << qint64(2000000) << qint64(100000) << false << QStringLiteral("5% frei (%1 von %2)");
         QTest::newRow("4 % of a large memory") << qint64(100000000) << qint64(4000000) << true
                                                << QStringLiteral("4% frei (%1 von %2)");
+        QTest::newRow("4 % on the bar, 4.5 % of the bytes")
+            << qint64(2000000) << qint64(90100) << true << QStringLiteral("4% frei (%1 von %2)");
         QTest::newRow("nothing free") << qint64(2000000) << qint64(0) << true
                                       << QStringLiteral("kleiner 1% frei (%1 von %2)");
     }

@@ -6,7 +6,6 @@
 #include "simhandset.h"
 #include "timebase.h"
 
-#include <QDeadlineTimer>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
@@ -54,13 +53,7 @@ struct Line {
         settle();
         return out.mid(from);
     }
-    void settle() {
-        QDeadlineTimer limit(5000);
-        do
-            QTest::qWait(1);
-        while (!h.idle() && !limit.hasExpired());
-        QVERIFY(h.idle());
-    }
+    void settle() { QTRY_VERIFY_WITH_TIMEOUT(h.idle(), 5000); }
     // The command with the line end this handset wants.
     QByteArray cmd(const QByteArray& c) const { return c + (h.lfMode() ? "\r\n" : "\r"); }
 
@@ -362,7 +355,7 @@ private slots:
         QCOMPARE(line.ask("a+++"), QByteArray("<a+++>"));
 
         // "+++" counts only between two guard times of silence.
-        QTest::qWait(int(timebase::scaledMs(1.0)) + 5);
+        QTRY_VERIFY(line.h.guardTimeKept());
         QCOMPARE(line.ask("+++"), QByteArray());
         QVERIFY(!line.h.inDataMode());
         QCOMPARE(line.ask("AT^SQWE=0\r\n"), QByteArray("AT^SQWE=0\r\n\r\nOK\r\n"));

@@ -3,14 +3,19 @@
 
 #include "addressbook.h"
 #include "clswab.h"
+#include "fixtures/hostilefiles.h"
+#include "importfile.h"
 #include "wabrows.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace AddressBook;
@@ -60,6 +65,52 @@ QList<WabContact> load(clsWab& wab) {
 
 QString fixture(const QString& name) {
     return QStringLiteral(KORVO_SOURCE_DIR "/tests/fixtures/import/") + name;
+}
+
+// The contacts of a file or folder through the vCard library.
+QList<WabContact> loadPath(const QString& path, QStringList* skipped = nullptr,
+                           bool* opened = nullptr) {
+    VcardLibrary lib;
+    lib.setPath(path);
+    Library::setInstance(&lib);
+    clsWab wab;
+    int32_t n = 0;
+    const bool open = wab.OpenWab();
+    QList<WabContact> out;
+    if (open && wab.LoadContacts(n)) {
+        for (int i = 1; i <= n; ++i) {
+            WabContact c;
+            wab.GetContact(i, c);
+            out << c;
+        }
+    }
+    if (open)
+        wab.CloseWap();
+    Library::setInstance(nullptr);
+    if (skipped)
+        *skipped = lib.skipped();
+    if (opened)
+        *opened = open;
+    return out;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray card(const QByteArray& body, const QByteArray& version = "3.0") {
+    return "BEGIN:VCARD\r\nVERSION:" + version + "\r\n" + body + "END:VCARD\r\n";
+}
+
+// A folded base64 picture line of about `bytes` bytes, as Apple writes a PHOTO.
+QByteArray photo(qsizetype bytes) {
+    QByteArray out = "PHOTO;ENCODING=b;TYPE=JPEG:";
+    const QByteArray piece = QByteArray(" ") + QByteArray(74, 'A') + "\r\n";
+    out += "/9j/4AAQ\r\n";
+    out += piece.repeated(bytes / piece.size());
+    return out;
 }
 
 } // namespace
@@ -154,10 +205,10 @@ private slots:
         QTest::newRow("failed birthday") << Entry{badBirthday} << ""
                                          << ""
                                          << "" << false;
-        QTest::newRow("character outside the code page")
+        QTest::newRow("character outside the code page kept")
             << Entry{text(Tag::GivenName, QStringLiteral("Ŝam"))} << ""
             << ""
-            << "?am" << false;
+            << "Ŝam" << false;
     }
     void contactFields() {
         QFETCH(Entry, entry);
@@ -323,6 +374,144 @@ print(json.dumps(out))
         }
     }
 
+    // Files shaped as the usual programs write them: surname, given name, home, mobile and
+    // business number, first e-mail, birthday.
+    void programShapes_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QList<QStringList>>("contacts");
+        const QByteArray google = card("FN:Lena Berg\r\nN:Berg;Lena;;;\r\nEMAIL;TYPE=INTERNET:"
+                                       "lena@example.org\r\nTEL;TYPE=CELL:0171 1\r\nTEL;TYPE="
+                                       "HOME:089 1\r\nBDAY:1985-12-24\r\n");
+        QTest::newRow("Google: UTF-8 byte-order mark, first card kept")
+            << QByteArray("\xEF\xBB\xBF") + google + card("N:Zwei;Zora;;;\r\nTEL:089 2\r\n")
+            << QList<QStringList>{
+                   {"Berg", "Lena", "089 1", "0171 1", "", "lena@example.org", "1985-12-24"},
+                   {"Zwei", "Zora", "089 2", "", "", "", ""}};
+        QTest::newRow("Apple: pager before the home number")
+            << card("N:Apfel;Anna;;;\r\nFN:Anna Apfel\r\nitem1.TEL;type=PAGER:0161 5\r\n"
+                    "TEL;type=HOME;type=VOICE;type=pref:089 2\r\n")
+            << QList<QStringList>{{"Apfel", "Anna", "089 2", "", "", "", ""}};
+        QTest::newRow("Apple: main and iPhone numbers are not the home number")
+            << card("N:Apfel;Bea;;;\r\nTEL;type=MAIN:089 7\r\nTEL;type=IPHONE;type=CELL;"
+                    "type=VOICE:0170 7\r\nTEL;type=VOICE:089 8\r\n")
+            << QList<QStringList>{{"Apfel", "Bea", "089 8", "0170 7", "", "", ""}};
+        QTest::newRow("Apple: birthday with the year left out")
+            << card("N:Apfel;Carl;;;\r\nBDAY;X-APPLE-OMIT-YEAR=1604:1604-03-14\r\n") +
+                   card("N:Apfel;Dora;;;\r\nBDAY;X-APPLE-OMIT-YEAR=1604;VALUE=date:1970-03-14\r\n")
+            << QList<QStringList>{{"Apfel", "Carl", "", "", "", "", ""},
+                                  {"Apfel", "Dora", "", "", "", "", "1970-03-14"}};
+        QTest::newRow("Apple: export over 16 MB with a photo")
+            << card(photo(17 * 1024 * 1024) + "N:Foto;Fritz;;;\r\nTEL;type=HOME:089 9\r\n")
+            << QList<QStringList>{{"Foto", "Fritz", "089 9", "", "", "", ""}};
+        QTest::newRow("Outlook: 2.1 in Windows-1252 without CHARSET")
+            << card("N:Kova\x9A;\x8Aimon\r\nTEL;HOME;VOICE:089 3\r\nTEL;PAGER:0161 3\r\n", "2.1")
+            << QList<QStringList>{{"Kovaš", "Šimon", "089 3", "", "", "", ""}};
+        QTest::newRow("Outlook: 2.1 in UTF-8 without CHARSET")
+            << card("N:M\xC3\xBCller;J\xC3\xB6rg\r\nTEL;WORK:089 4\r\n", "2.1")
+            << QList<QStringList>{{"Müller", "Jörg", "", "", "089 4", "", ""}};
+        const QString kde = QString::fromUtf8(card("N:Kühn;Karl;;;\r\nTEL;TYPE=home:089 5\r\n"));
+        QTest::newRow("KDE: UTF-16 with byte-order mark")
+            << QByteArray("\xFF\xFE") +
+                   QByteArray(reinterpret_cast<const char*>(kde.utf16()), kde.size() * 2)
+            << QList<QStringList>{{"Kühn", "Karl", "089 5", "", "", "", ""}};
+        QTest::newRow("Android: last card without END:VCARD")
+            << card("N:Eins;Egon;;;\r\nTEL;TYPE=CELL:0171 6\r\n") +
+                   "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Letzte;Lisa;;;\r\nTEL;HOME:089 6\r\n"
+            << QList<QStringList>{{"Eins", "Egon", "", "0171 6", "", "", ""},
+                                  {"Letzte", "Lisa", "089 6", "", "", "", ""}};
+        QTest::newRow("Nextcloud: 4.0 pager uri before home")
+            << card("N:Wolke;Nina;;;\r\nTEL;VALUE=uri;TYPE=\"pager\":tel:0161 8\r\nTEL;VALUE="
+                    "uri;TYPE=\"home,voice\":tel:089 10\r\n",
+                    "4.0")
+            << QList<QStringList>{{"Wolke", "Nina", "089 10", "", "", "", ""}};
+        QTest::newRow("a note over 1 MB dropped, fields after it kept")
+            << card("N:Lang;Lore;;;\r\nNOTE:" + QByteArray(2 * 1024 * 1024, 'n') +
+                    "\r\nTEL;TYPE=home:089 12\r\n")
+            << QList<QStringList>{{"Lang", "Lore", "089 12", "", "", "", ""}};
+        QTest::newRow("Thunderbird: sound and key dropped, fields after them kept")
+            << card("N:Vogel;Udo;;;\r\nKEY;ENCODING=b:AAAA\r\n AAAA\r\nSOUND;ENCODING=b:BBB"
+                    "\r\n BBB\r\nTEL;TYPE=home:089 11\r\n")
+            << QList<QStringList>{{"Vogel", "Udo", "089 11", "", "", "", ""}};
+    }
+    void programShapes() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QList<QStringList>, contacts);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("book.vcf");
+        QVERIFY(writeFile(path, bytes));
+        QList<QStringList> got;
+        for (const WabContact& c : loadPath(path))
+            got << QStringList{c.Surname,
+                               c.GivenName,
+                               c.HomePhone,
+                               c.MobilePhone,
+                               c.BusinessPhone,
+                               c.Email1,
+                               c.HasBirthday ? c.Birthday.toString(Qt::ISODate) : QString()};
+        QCOMPARE(got, contacts);
+    }
+
+    // The folder the sync tools keep: one sub-folder per address book, next to files a
+    // careless reader would hang on or drown in.
+    void folderWithSubFolders() {
+        QTemporaryDir dir;
+        const QString root = dir.filePath("contacts");
+        QVERIFY(writeFile(root + "/personal/a.vcf",
+                          "\xEF\xBB\xBF" + card("N:Berg;Lena;;;\r\nTEL;TYPE=PAGER:0161 1\r\n"
+                                                "TEL;TYPE=HOME:089 1\r\n")));
+        QVERIFY(writeFile(root + "/work/deep/b.VCF", card("N:Kern;Kai;;;\r\nTEL:089 2\r\n")));
+        QVERIFY(writeFile(root + "/notes.txt", card("N:Nicht;Gelesen;;;\r\n")));
+        // A link back up is not followed (it would never end, or read every card twice).
+        QVERIFY(QFile::link(root, root + "/personal/loop"));
+        QStringList hostile;
+        for (const QString& kind : HostileFiles::Kinds()) {
+            const QString name = QString::fromLatin1(kind.toUtf8().toHex()) + ".vcf";
+            QVERIFY(!HostileFiles::Make(root, kind, name).isEmpty());
+            if (kind.startsWith("fifo") || kind.startsWith("link"))
+                hostile << root + "/" + name;
+        }
+        QFile huge(root + "/huge.vcf");
+        QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(kMaxVcardFileBytes + 1));
+        huge.close();
+        hostile << huge.fileName();
+        QStringList skipped;
+        bool opened = false;
+        const QList<WabContact> contacts = loadPath(root, &skipped, &opened);
+        QVERIFY(opened);
+        QCOMPARE(contacts.size(), 2);
+        QCOMPARE((QStringList{contacts[0].Surname, contacts[0].HomePhone}),
+                 (QStringList{"Berg", "089 1"}));
+        QCOMPARE((QStringList{contacts[1].Surname, contacts[1].HomePhone}),
+                 (QStringList{"Kern", "089 2"}));
+        skipped.sort();
+        hostile.sort();
+        QCOMPARE(skipped, hostile);
+        QVERIFY(HoldsCard(root));
+        QVERIFY(!HoldsCard(root + "/work/deep/none"));
+        QDir(root + "/personal").removeRecursively();
+        QDir(root + "/work").removeRecursively();
+        QVERIFY(!HoldsCard(root));
+    }
+
+    // One file that is no regular file is refused as the book, and the open returns.
+    void hostileFileAsTheBook_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("opens");
+        for (const QString& kind : HostileFiles::Kinds())
+            QTest::newRow(qPrintable(kind))
+                << kind << !(kind.startsWith("fifo") || kind.startsWith("link"));
+    }
+    void hostileFileAsTheBook() {
+        QFETCH(QString, kind);
+        QFETCH(bool, opens);
+        QTemporaryDir dir;
+        const QString path = HostileFiles::Make(dir.path(), kind, "book.vcf");
+        QVERIFY(!path.isEmpty());
+        bool opened = false;
+        QVERIFY(loadPath(path, nullptr, &opened).isEmpty());
+        QCOMPARE(opened, opens);
+    }
+
     void folderOfCards() {
         VcardLibrary lib;
         lib.setPath(QStringLiteral(KORVO_SOURCE_DIR "/tests/fixtures/import"));
@@ -362,6 +551,71 @@ print(json.dumps(out))
         // A count that is no number counts as its default.
         o.rules[3].count1 = "x";
         QCOMPARE(FillPreviewFromWab({a}, o)[2].cells[0], QStringLiteral("Schmidt G"));
+    }
+
+    // A text from the address book gives the cell the same text gives from a file.
+    void textsLikeFileCells_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("mail");
+        QTest::addColumn<QString>("cell"); // the name cell of both kinds of preview
+        QTest::newRow("letter outside the code page") << "Łukasz"
+                                                      << "łukasz@x.pl"
+                                                      << "ukasz";
+        QTest::newRow("letters of the handset") << "Müller"
+                                                << "mü@x.de"
+                                                << "Müller";
+        QTest::newRow("Windows-1252 letter the handset lacks") << "Šarić"
+                                                               << "s@x.hr"
+                                                               << "ari";
+        QTest::newRow("CJK") << "王芳"
+                             << "w@x.cn"
+                             << "";
+    }
+    void textsLikeFileCells() {
+        QFETCH(QString, name);
+        QFETCH(QString, mail);
+        QFETCH(QString, cell);
+        FakeBook book;
+        book.lib.entries = {{text(Tag::Surname, name), text(Tag::HomePhone, "089 1"),
+                             multi(Tag::ContactEmails, {mail})}};
+        clsWab wab;
+        const QList<WabContact> contacts = load(wab);
+        QCOMPARE(contacts.size(), 1);
+
+        ImportFile::Table table;
+        table.columns = 3;
+        table.rows << QStringList{name, "089 1", mail};
+        FileMapping oneNumber;
+        oneNumber.column = {0, 1, -1, -1, -1, -1, -1};
+        FileMapping vcf;
+        vcf.column = {0, -1, 1, -1, -1, 2, -1};
+
+        WabOptions o;
+        o.rules[0] = WabNameRule{true, Tag::Surname, kNoField, "15", "1", "", ""};
+        const PreviewRow fromBook = FillPreviewFromWab(contacts, o).value(0);
+        const PreviewRow fromFile =
+            RowsFromTable(table, PreviewKind::OneNumber, oneNumber).value(0);
+        QCOMPARE(fromBook.cells[0], cell);
+        QCOMPARE(fromBook.cells[0], fromFile.cells[0]);
+        const PreviewRow vcfFromBook = FillVcfListFromWab(contacts, o).value(0);
+        const PreviewRow vcfFromFile = RowsFromTable(table, PreviewKind::Vcf, vcf).value(0);
+        QCOMPARE(vcfFromBook.cells[0], cell);
+        QCOMPARE(vcfFromBook.cells[5], vcfFromFile.cells[5]);
+    }
+
+    // Both builders say what they do before the first row.
+    void buildersReportTheirWork() {
+        WabContact a;
+        a.Surname = "Berg";
+        a.HomePhone = "089";
+        for (const bool vcf : {false, true}) {
+            QStringList said;
+            const WabStatus status = [&said](const QString& t) { said << t; };
+            const QList<PreviewRow> rows = vcf ? FillVcfListFromWab({a}, WabOptions(), status)
+                                               : FillPreviewFromWab({a}, WabOptions(), status);
+            QCOMPARE(rows.size(), 1);
+            QCOMPARE(said, QStringList{QStringLiteral("Einträge werden erzeugt...")});
+        }
     }
 
     void vcfRows() {

@@ -4,6 +4,7 @@
 #include "clsmmc.h"
 #include "filedialogs.h"
 #include "fixtures/importhost.h"
+#include "fixtures/queued.h"
 #include "frmimportpb.h"
 #include "msgbox.h"
 #include "settings/settingsstore.h"
@@ -295,7 +296,7 @@ private slots:
             boxes.answer(MsgBox::Result::Ok);
         QWidget* next = toCancel ? static_cast<QWidget*>(w.cmdAbbruch) : w.cmdSelAll;
         next->setFocus(Qt::TabFocusReason);
-        QTest::qWait(30);
+        QVERIFY(queuedWorkDone());
         QCOMPARE(boxes.texts(), message.isEmpty() ? QStringList{} : QStringList{message});
         if (!message.isEmpty() && control != "txtCountry")
             QCOMPARE(QApplication::focusWidget(), c);
@@ -315,6 +316,9 @@ private slots:
         QTest::newRow("closed channel left alone")
             << "Datenkanal geschlossen." << QList<float>{5} << "Datenkanal geschlossen.";
         QTest::newRow("no dots") << "Bereit" << QList<float>{5} << "Bereit   5 Bytes empfangen";
+        QTest::newRow("a million bytes as a whole number")
+            << "Lese Datei..." << QList<float>{1234567}
+            << "Lese Datei...   1234567 Bytes empfangen";
     }
     void clientEvents() {
         QFETCH(QString, before);
@@ -370,12 +374,12 @@ private slots:
         w.show();
         for (const QSize size : {QSize(650, 585), QSize(1100, 700)}) {
             w.resize(size);
-            QTest::qWait(20);
+            QVERIFY(queuedWorkDone());
             for (int c = 1; c < 7; ++c)
                 QCOMPARE(w.lvwVCF->columnWidth(c), w.lvwVCF->columnWidth(0));
         }
         w.resize(300, 200); // below the minimum
-        QTest::qWait(20);
+        QVERIFY(queuedWorkDone());
         QVERIFY(w.width() >= 650 && w.height() >= 585);
     }
 
@@ -517,7 +521,8 @@ private slots:
         w.lvwPreview->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
         w.hide();
         w.show(); // another activation keeps the user's marks
-        QTest::qWait(20);
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(queuedWorkDone());
         QCOMPARE(lib.opens, 1);
         QCOMPARE(w.lvwPreview->topLevelItem(0)->checkState(0), Qt::Unchecked);
         AddressBook::Library::setInstance(nullptr);
@@ -539,6 +544,115 @@ private slots:
         QCOMPARE(boxes.shown().front().icon, MsgBox::Icon::Exclamation);
         QCOMPARE(ReadIniNum("frmImportPb", "chkMarkExistingContacts0", -1), 0.0f);
         AddressBook::Library::setInstance(nullptr);
+    }
+
+    // A file over the row or column limit is refused with its message, and the window
+    // forgets it.
+    void fileOverALimit_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("one row too many")
+            << QByteArray("a;1\n").repeated(32768)
+            << "Die Datei %1 hat zu viele Zeilen für den Import (höchstens 32767).";
+        QTest::newRow("one column too many")
+            << QByteArray(";").repeated(256) + "\nBerg;1\n"
+            << "Die Datei %1 hat zu viele Spalten für den Import (höchstens 256).";
+        QTest::newRow("a line of 200,000 separators")
+            << QByteArray(";").repeated(200000) + "\n"
+            << "Die Datei %1 hat zu viele Spalten für den Import (höchstens 256).";
+    }
+    void fileOverALimit() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        Sy.PhoneType = 3;
+        const QString path = write("limit%1.csv", bytes);
+        FakeHost host;
+        frmImportPb w(host, 0, ImportDestination::PhoneBook);
+        ScriptedFileDialogs dialogs;
+        dialogs.answer({path});
+        MsgBox::Scripted boxes;
+        boxes.answer(MsgBox::Result::Ok);
+        w.mnuOpen_Sel_Click(0);
+        QCOMPARE(boxes.texts(), QStringList{message.arg(path)});
+        QCOMPARE(w.txtCsvPath->text(), QStringLiteral("Bitte Datei auswählen..."));
+        QCOMPARE(w.lvwPreview->topLevelItemCount(), 0);
+        QVERIFY(w.cmbCsvField[0]->count() <= 257);
+        // The next rebuild reads nothing and says nothing.
+        QTest::keyClick(w.lvwPreview, Qt::Key_F5);
+        QCOMPARE(boxes.texts().size(), 1);
+    }
+
+    // The folder the sync tools keep (one sub-folder per book) is read whole; one that holds
+    // no card offers the file choice instead of a failure.
+    void defaultAddressBookFolder_data() {
+        QTest::addColumn<bool>("cards");
+        QTest::newRow("sub-folders with cards, a byte-order mark and a pager") << true;
+        QTest::newRow("no card: the file choice") << false;
+    }
+    void defaultAddressBookFolder() {
+        QFETCH(bool, cards);
+        Sy.PhoneType = 8;
+        QTemporaryDir data;
+        const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+        auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", oldData); });
+        const QString contacts = data.filePath("contacts");
+        QVERIFY(QDir().mkpath(contacts + "/personal"));
+        QVERIFY(QDir().mkpath(contacts + "/work"));
+        const QByteArray a = "\xEF\xBB\xBF"
+                             "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Berg;Lena;;;\r\nTEL;TYPE=PAGER:0161 1"
+                             "\r\nTEL;TYPE=HOME:089 1\r\nEND:VCARD\r\n";
+        const QByteArray b = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Kern;Kai;;;\r\nTEL;TYPE=HOME:089 2"
+                             "\r\nTEL;TYPE=CELL:0171 2\r\nEND:VCARD\r\n";
+        ScriptedFileDialogs dialogs;
+        if (cards) {
+            QFile fa(contacts + "/personal/a.vcf");
+            QVERIFY(fa.open(QIODevice::WriteOnly) && fa.write(a) == a.size());
+            QFile fb(contacts + "/work/b.vcf");
+            QVERIFY(fb.open(QIODevice::WriteOnly) && fb.write(b) == b.size());
+        } else {
+            dialogs.answer({write("chosen.vcf", a + b)});
+        }
+        FakeHost host;
+        frmImportPb w(host, 1, ImportDestination::PhoneBook);
+        w.chkMarkExistingContacts[0]->setChecked(false);
+        w.show();
+        QTRY_COMPARE(w.lvwVCF->topLevelItemCount(), 2);
+        QCOMPARE(texts(w.lvwVCF->topLevelItem(0), 4), (QStringList{"Berg", "Lena", "0891", ""}));
+        QCOMPARE(texts(w.lvwVCF->topLevelItem(1), 4),
+                 (QStringList{"Kern", "Kai", "0892", "01712"}));
+        QCOMPARE(dialogs.calls.size(), cards ? 0 : 1);
+        if (!cards)
+            QCOMPARE(dialogs.calls.at(0).title,
+                     QStringLiteral("Korvo - Adressbuch (vCard-Datei) wählen"));
+    }
+
+    void skippedAddressBookFilesNamed() {
+        Sy.PhoneType = 8;
+        QTemporaryDir data;
+        const QString contacts = data.filePath("book");
+        QVERIFY(QDir().mkpath(contacts));
+        QVERIFY(QFile::link("/dev/zero", contacts + "/zero.vcf"));
+        const QString good = contacts + "/good.vcf";
+        QFile f(good);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("BEGIN:VCARD\r\nN:Berg;Lena;;;\r\nTEL:089 1\r\nEND:VCARD\r\n");
+        f.close();
+        WriteIniStr("frmImportPb", "AddressBookPath", contacts);
+        const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+        auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", oldData); });
+        MsgBox::Scripted boxes;
+        boxes.answer(MsgBox::Result::Ok);
+        FakeHost host;
+        frmImportPb w(host, 1, ImportDestination::PhoneBook);
+        w.chkMarkExistingContacts[0]->setChecked(false);
+        w.show();
+        QTRY_COMPARE(w.lvwVCF->topLevelItemCount(), 1);
+        QCOMPARE(boxes.texts(),
+                 QStringList{"Diese Dateien des Adressbuchs wurden nicht gelesen (keine normale "
+                             "Datei, nicht lesbar oder größer als 256 MB):\r\n" +
+                             contacts + "/zero.vcf"});
     }
 
     void vcfUpload() {

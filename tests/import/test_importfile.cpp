@@ -1,5 +1,6 @@
 // Import files as tables: encodings, line ends, the two ways of splitting, column names.
 
+#include "fixtures/hostilefiles.h"
 #include "importfile.h"
 #include "text/cp1252.h"
 
@@ -82,6 +83,24 @@ private slots:
             << QList<QStringList>{{"Max \"Mo\" M", "x"}};
         QTest::newRow("quote before end of text closes")
             << "\"a\",\"b\"" << QList<QStringList>{{"a", "b"}};
+        QTest::newRow("data quote at the end, then the closing one")
+            << "\"Meier \"Chef\"\",\"Max\",\"0892\"\r\n"
+            << QList<QStringList>{{"Meier \"Chef\"", "Max", "0892"}};
+        QTest::newRow("data quote at the start") << "\"\"Chef\" Meier\",\"0892\"\r\n"
+                                                 << QList<QStringList>{{"\"Chef\" Meier", "0892"}};
+        QTest::newRow("only a quote between quotes") << "\"\"\"\",x\r\n"
+                                                     << QList<QStringList>{{"\"", "x"}};
+        QTest::newRow("data quote before the line end")
+            << "\"a\",\"Ende \"\"\r\n\"b\",\"c\"\r\n"
+            << QList<QStringList>{{"a", "Ende \""}, {"b", "c"}};
+        QTest::newRow("blank after the closing quote: the next line stays a row")
+            << "\"Anna\",\"089\" \r\n\"Bernd\",\"090\"\r\n"
+            << QList<QStringList>{{"Anna", "089"}, {"Bernd", "090"}};
+        QTest::newRow("blanks before the separator dropped") << "\"a\" \t ,\"b\"\n"
+                                                             << QList<QStringList>{{"a", "b"}};
+        QTest::newRow("python: doubled quote before the separator")
+            << "\"a\"\"\",b\n"
+            << QList<QStringList>{{"a\"", "b"}};
     }
     void quotedSplitting() {
         QFETCH(QString, text);
@@ -96,9 +115,9 @@ private slots:
         QTest::newRow("quote option off keeps quotes")
             << "\"a\",\"b\"\n"
             << "" << QList<QStringList>{{"\"a\"", "\"b\""}};
-        QTest::newRow("short line padded, long line cut")
+        QTest::newRow("short line kept short, long line cut")
             << "a;b;c\n1\n1;2;3;4\n"
-            << "" << QList<QStringList>{{"a", "b", "c"}, {"1", "", ""}, {"1", "2", "3"}};
+            << "" << QList<QStringList>{{"a", "b", "c"}, {"1"}, {"1", "2", "3"}};
     }
     void partSplitting() {
         QFETCH(QString, text);
@@ -138,17 +157,47 @@ private slots:
 
     void refusedFiles_data() {
         QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("enclosing");
         QTest::addColumn<int>("error");
-        QTest::newRow("missing") << "missing" << int(ReadError::Missing);
-        QTest::newRow("folder") << "folder" << int(ReadError::NotRegular);
-        QTest::newRow("too large") << "large" << int(ReadError::TooLarge);
-        QTest::newRow("too many rows") << "rows" << int(ReadError::TooManyRows);
-        QTest::newRow("exactly the row limit") << "limit" << int(ReadError::None);
+        QTest::newRow("missing") << "missing"
+                                 << "" << int(ReadError::Missing);
+        QTest::newRow("folder") << "folder"
+                                << "" << int(ReadError::NotRegular);
+        QTest::newRow("too large") << "large"
+                                   << "" << int(ReadError::TooLarge);
+        QTest::newRow("too many rows") << "rows"
+                                       << "" << int(ReadError::TooManyRows);
+        QTest::newRow("exactly the row limit") << "limit"
+                                               << "" << int(ReadError::None);
+        QTest::newRow("exactly the column limit") << "256 columns"
+                                                  << "" << int(ReadError::None);
+        QTest::newRow("quoted: exactly the column limit") << "256 columns"
+                                                          << "\"" << int(ReadError::None);
+        QTest::newRow("one column too many") << "257 columns"
+                                             << "" << int(ReadError::TooManyColumns);
+        QTest::newRow("quoted: one column too many") << "257 columns"
+                                                     << "\"" << int(ReadError::TooManyColumns);
+        for (const QString& enclosing : {QString(), QStringLiteral("\"")}) {
+            const QByteArray mode = enclosing.isEmpty() ? "plain: " : "quoted: ";
+            QTest::newRow(mode + "fifo") << "fifo" << enclosing << int(ReadError::NotRegular);
+            QTest::newRow(mode + "link to fifo")
+                << "link to fifo" << enclosing << int(ReadError::NotRegular);
+            QTest::newRow(mode + "link to /dev/zero")
+                << "link to /dev/zero" << enclosing << int(ReadError::NotRegular);
+            QTest::newRow(mode + "200 MB sparse")
+                << "200 MB sparse" << enclosing << int(ReadError::TooLarge);
+            QTest::newRow(mode + "one line of 200,000 separators")
+                << "200000 separators" << enclosing << int(ReadError::TooManyColumns);
+            QTest::newRow(mode + "1 M short lines")
+                << "1 M short lines" << enclosing << int(ReadError::TooManyRows);
+        }
     }
     void refusedFiles() {
         QFETCH(QString, kind);
+        QFETCH(QString, enclosing);
         QFETCH(int, error);
         QString path = m_dir.filePath(kind);
+        QFile::remove(path);
         if (kind == "folder")
             QVERIFY(QDir().mkpath(path));
         else if (kind == "large")
@@ -157,12 +206,48 @@ private slots:
             path = write(kind, QByteArray("a;1\n").repeated(kMaxRows + 1));
         else if (kind == "limit")
             path = write(kind, QByteArray("a;1\n").repeated(kMaxRows));
+        else if (kind.endsWith("columns"))
+            path = write(kind, QByteArray(";").repeated(kind.left(3).toInt() - 1) + "\n1;2\n");
+        else if (kind != "missing")
+            path = HostileFiles::Make(m_dir.path(), kind,
+                                      QByteArray(QTest::currentDataTag()).toHex(), ';');
+        QVERIFY(!path.isEmpty());
         Table t;
-        QCOMPARE(int(ReadTable(path, u';', QString(), t)), error);
+        QCOMPARE(int(ReadTable(path, u';', enclosing, t)), error);
         if (error != int(ReadError::None)) {
             QVERIFY(t.rows.isEmpty());
             QCOMPARE(ErrorText(ReadError(error), path).isEmpty(), error == int(ReadError::Missing));
         }
+        // The column names refuse what cannot give names; a long file still has its first line.
+        bool empty = false;
+        ReadError headerError = ReadError::None;
+        const QStringList names =
+            HeaderColumns(path, u';', enclosing, QString(), empty, headerError);
+        const bool rowsOnly = error == int(ReadError::TooManyRows);
+        QCOMPARE(int(headerError), rowsOnly ? int(ReadError::None) : error);
+        QCOMPARE(names.isEmpty(), !rowsOnly && error != int(ReadError::None));
+    }
+
+    void refusalTexts_data() {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("not a file") << int(ReadError::NotRegular)
+                                    << "/t/a%1.csv ist keine normale Datei und kann nicht "
+                                       "importiert werden.";
+        QTest::newRow("too large")
+            << int(ReadError::TooLarge)
+            << "Die Datei /t/a%1.csv ist zu groß für den Import (höchstens 16 MB).";
+        QTest::newRow("rows") << int(ReadError::TooManyRows)
+                              << "Die Datei /t/a%1.csv hat zu viele Zeilen für den Import "
+                                 "(höchstens 32767).";
+        QTest::newRow("columns") << int(ReadError::TooManyColumns)
+                                 << "Die Datei /t/a%1.csv hat zu viele Spalten für den Import "
+                                    "(höchstens 256).";
+    }
+    void refusalTexts() {
+        QFETCH(int, error);
+        QFETCH(QString, text);
+        QCOMPARE(ErrorText(ReadError(error), QStringLiteral("/t/a%1.csv")), text);
     }
 
     void header_data() {

@@ -279,7 +279,7 @@ private slots:
         QCOMPARE(rows[0].cells[0], QStringLiteral("Max \"Mo\" x")); // "[", "]", "|" dropped
         QCOMPARE(rows[0].cells[1], QStringLiteral("+49891234"));
         QCOMPARE(rows[0].cells[2], QStringLiteral("24.12  18:00"));
-        QCOMPARE(rows[1].cells[2], QString()); // no time and not a date of this locale's form
+        QCOMPARE(rows[1].cells[2], QStringLiteral("05.03  00:00")); // a German date anywhere
     }
 
     void rowsFromTableVcf() {

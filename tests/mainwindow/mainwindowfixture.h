@@ -3,6 +3,7 @@
 // time base, scripted boxes and launcher, and a simulated handset of the chosen type on the
 // in-process port (with an OBEX server behind its data channel).
 
+#include "frmpb.h"
 #include "launcher.h"
 #include "link/ecomm.h"
 #include "link/mdlsearch.h"
@@ -16,6 +17,7 @@
 
 #include <QDir>
 #include <QStringList>
+#include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -24,6 +26,23 @@ inline SimConfig SimOfType(int phoneType) {
     cfg.phoneType = phoneType;
     cfg.replyDelayMs = 1;
     return cfg;
+}
+
+// Shows the window and waits for its start (melody reads included).
+inline void start(frmPB& w) {
+    QSignalSpy loaded(&w, &frmPB::loadFinished);
+    w.show();
+    QVERIFY(loaded.count() == 1 || loaded.wait(20000));
+}
+
+// Clicks a node with the mouse, as a user does.
+inline void clickNode(frmPB& w, const QString& key) {
+    QTreeWidgetItem* node = w.Node(key);
+    QVERIFY2(node, qPrintable(key));
+    w.tvwNavi->scrollToItem(node);
+    const QRect r = w.tvwNavi->visualItemRect(node);
+    QVERIFY(r.isValid());
+    QTest::mouseClick(w.tvwNavi->viewport(), Qt::LeftButton, {}, r.center());
 }
 
 class MainWindowEnv {

@@ -64,22 +64,6 @@ public:
     void FfsListRefresh() override { calls << QStringLiteral("FfsListRefresh"); }
 };
 
-void start(frmPB& w) {
-    QSignalSpy loaded(&w, &frmPB::loadFinished);
-    w.show();
-    QVERIFY(loaded.count() == 1 || loaded.wait(20000));
-}
-
-// Clicks a node with the mouse, as a user does.
-void clickNode(frmPB& w, const QString& key) {
-    QTreeWidgetItem* node = w.Node(key);
-    QVERIFY2(node, qPrintable(key));
-    w.tvwNavi->scrollToItem(node);
-    const QRect r = w.tvwNavi->visualItemRect(node);
-    QVERIFY(r.isValid());
-    QTest::mouseClick(w.tvwNavi->viewport(), Qt::LeftButton, {}, r.center());
-}
-
 QString treeText(const QTreeWidget* tree) {
     QStringList out;
     std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* item, int depth) {
@@ -178,7 +162,31 @@ const QString kNEQuestion = QStringLiteral(
     "Es wurden Änderungen an der Providerliste vorgenommen, diese wurden jedoch noch nicht durch "
     "die Funktion \"Schreiben\" übernommen.\r\n\r\nTrotzdem fortfahren?");
 
+// One click on a navigation node: the state before it, and what it must lead to.
+struct NavCase {
+    int type = 0;
+    QString before = {}; // nodes clicked first, comma-separated
+    bool tbChanged = false;
+    bool neChanged = false;
+    bool warnings = true;
+    QString answers = {}; // boxes answered in order
+    bool refuseConnect = false;
+    QString node = {}; // the node clicked
+    // Expected:
+    QString question = {}; // the Yes/No question asked, "" none
+    QString frame = {};    // the page in front
+    QString selected = {}; // the node selected
+    int page = 0;
+    int context = 0;
+    QString buttons = {}; // enabled toolbar buttons
+    bool reminder = false;
+    QString calls = {};
+    QString wire = {}; // the node's session and status commands
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(NavCase)
 
 class TestFrmPB : public QObject {
     Q_OBJECT
@@ -262,122 +270,111 @@ private slots:
     }
 
     void navigation_data() {
-        QTest::addColumn<int>("type");
-        QTest::addColumn<QString>("before"); // nodes clicked first, comma-separated
-        QTest::addColumn<bool>("tbChanged");
-        QTest::addColumn<bool>("neChanged");
-        QTest::addColumn<bool>("warnings");
-        QTest::addColumn<QString>("answers"); // boxes answered in order
-        QTest::addColumn<bool>("refuseConnect");
-        QTest::addColumn<QString>("node");
-        QTest::addColumn<QString>("question");
-        QTest::addColumn<QString>("frame");
-        QTest::addColumn<QString>("selected");
-        QTest::addColumn<int>("page");
-        QTest::addColumn<int>("context");
-        QTest::addColumn<QString>("buttons");
-        QTest::addColumn<bool>("reminder");
-        QTest::addColumn<QString>("calls");
-        QTest::addColumn<QString>("wire"); // the node's session and status commands
-
+        QTest::addColumn<NavCase>("c");
         const QString list = QStringLiteral("read,write,new,edit,delete,open,save,export,import");
         const QString vcf = QStringLiteral("new,edit,delete,refresh,open,save,export,import");
         // clang-format off
         QTest::newRow("1: phone book, first visit reads")
-            << 1 << "" << false << false << true << "" << false << "TB" << ""
-            << "fraPBTB" << "TB" << 1 << 1 << list << false << "AtList 1 read" << "";
+            << NavCase{.type = 1, .node = "TB", .frame = "fraPBTB", .selected = "TB", .page = 1,
+                       .context = 1, .buttons = list, .calls = "AtList 1 read"};
         QTest::newRow("1: phone book changed shows the reminder")
-            << 1 << "" << true << false << true << "" << false << "TB" << ""
-            << "fraPBTB" << "TB" << 1 << 1 << list << true << "AtList 1 read" << "";
+            << NavCase{.type = 1, .tbChanged = true, .node = "TB", .frame = "fraPBTB",
+                       .selected = "TB", .page = 1, .context = 1, .buttons = list, .reminder = true,
+                       .calls = "AtList 1 read"};
         QTest::newRow("3: provider from changed phone book, No")
-            << 3 << "TB" << true << false << true << "no" << false << "NE" << kTBQuestion
-            << "fraPBTB" << "TB" << 1 << 1 << list << true << "AtList 1 read" << "";
+            << NavCase{.type = 3, .before = "TB", .tbChanged = true, .answers = "no", .node = "NE",
+                       .question = kTBQuestion, .frame = "fraPBTB", .selected = "TB", .page = 1,
+                       .context = 1, .buttons = list, .reminder = true, .calls = "AtList 1 read"};
         QTest::newRow("3: provider from changed phone book, Yes")
-            << 3 << "TB" << true << false << true << "yes" << false << "NE" << kTBQuestion
-            << "fraPBNE" << "NE" << 2 << 2 << list << false << "AtList 2 read" << "";
+            << NavCase{.type = 3, .before = "TB", .tbChanged = true, .answers = "yes", .node = "NE",
+                       .question = kTBQuestion, .frame = "fraPBNE", .selected = "NE", .page = 2,
+                       .context = 2, .buttons = list, .calls = "AtList 2 read"};
         QTest::newRow("3: warnings off ask nothing")
-            << 3 << "TB" << true << false << false << "" << false << "NE" << ""
-            << "fraPBNE" << "NE" << 2 << 2 << list << false << "AtList 2 read" << "";
+            << NavCase{.type = 3, .before = "TB", .tbChanged = true, .warnings = false,
+                       .node = "NE", .frame = "fraPBNE", .selected = "NE", .page = 2, .context = 2,
+                       .buttons = list, .calls = "AtList 2 read"};
         QTest::newRow("3: both changed, provider page to status asks only the provider question")
-            << 3 << "NE" << true << true << true << "yes" << false << "DIV" << kNEQuestion
-            << "fraDIV" << "DIV" << 4 << 0 << "refresh" << false << "" << "AT+CGMI";
+            << NavCase{.type = 3, .before = "NE", .tbChanged = true, .neChanged = true,
+                       .answers = "yes", .node = "DIV", .question = kNEQuestion, .frame = "fraDIV",
+                       .selected = "DIV", .page = 4, .context = 0, .buttons = "refresh",
+                       .wire = "AT+CGMI"};
         QTest::newRow("3: ringtones keep the page value and the reminder")
-            << 3 << "TB" << true << false << true << "yes" << false << "SOUND" << kTBQuestion
-            << "fraSounds" << "SOUND" << 1 << 5 << "refresh" << true << "" << "";
+            << NavCase{.type = 3, .before = "TB", .tbChanged = true, .answers = "yes",
+                       .node = "SOUND", .question = kTBQuestion, .frame = "fraSounds",
+                       .selected = "SOUND", .page = 1, .context = 5, .buttons = "refresh",
+                       .reminder = true};
         QTest::newRow("3: ringtones then provider asks again")
-            << 3 << "TB,SOUND" << true << false << true << "yes,yes" << false << "NE" << kTBQuestion
-            << "fraPBNE" << "NE" << 2 << 2 << list << false << "AtList 2 read" << "";
+            << NavCase{.type = 3, .before = "TB,SOUND", .tbChanged = true, .answers = "yes,yes",
+                       .node = "NE", .question = kTBQuestion, .frame = "fraPBNE", .selected = "NE",
+                       .page = 2, .context = 2, .buttons = list, .calls = "AtList 2 read"};
         QTest::newRow("3: sponsor from changed phone book, No")
-            << 3 << "TB" << true << false << true << "no" << false << "SPONSOR_Pellora" << kTBQuestion
-            << "fraPBTB" << "TB" << 1 << 1 << list << true << "AtList 1 read" << "";
+            << NavCase{.type = 3, .before = "TB", .tbChanged = true, .answers = "no",
+                       .node = "SPONSOR_Pellora", .question = kTBQuestion, .frame = "fraPBTB",
+                       .selected = "TB", .page = 1, .context = 1, .buttons = list, .reminder = true,
+                       .calls = "AtList 1 read"};
         QTest::newRow("3: status page refreshes")
-            << 3 << "" << false << false << true << "" << false << "DIV" << ""
-            << "fraDIV" << "DIV" << 4 << 0 << "refresh" << false << "" << "AT+CGMI";
+            << NavCase{.type = 3, .node = "DIV", .frame = "fraDIV", .selected = "DIV", .page = 4,
+                       .context = 0, .buttons = "refresh", .wire = "AT+CGMI"};
         QTest::newRow("3: status page again refreshes again")
-            << 3 << "DIV,SPONSOR" << false << false << true << "" << false << "DIV" << ""
-            << "fraDIV" << "DIV" << 4 << 0 << "refresh" << false << "" << "AT+CGMI";
+            << NavCase{.type = 3, .before = "DIV,SPONSOR", .node = "DIV", .frame = "fraDIV",
+                       .selected = "DIV", .page = 4, .context = 0, .buttons = "refresh",
+                       .wire = "AT+CGMI"};
         QTest::newRow("9: vCard phone book, first visit refreshes")
-            << 9 << "" << false << false << true << "" << false << "TB" << ""
-            << "fraVCF" << "TB" << 1 << 1 << vcf << false << "Vcf refresh" << "";
+            << NavCase{.type = 9, .node = "TB", .frame = "fraVCF", .selected = "TB", .page = 1,
+                       .context = 1, .buttons = vcf, .calls = "Vcf refresh"};
         QTest::newRow("9: file system opens the session")
-            << 9 << "" << false << false << true << "" << false << "FFS" << ""
-            << "fraFFS" << "FFS" << 6 << 3 << "" << false << "FFSMemAct,FfsListRefresh"
-            << "AT^SQWE=3";
+            << NavCase{.type = 9, .node = "FFS", .frame = "fraFFS", .selected = "FFS", .page = 6,
+                       .context = 3, .calls = "FFSMemAct,FfsListRefresh", .wire = "AT^SQWE=3"};
         QTest::newRow("9: file system again while open does nothing")
-            << 9 << "FFS" << false << false << true << "" << false << "FFS" << ""
-            << "fraFFS" << "FFS" << 6 << 3 << "" << false << "" << "";
+            << NavCase{.type = 9, .before = "FFS", .node = "FFS", .frame = "fraFFS",
+                       .selected = "FFS", .page = 6, .context = 3};
         QTest::newRow("9: Telefon closes the session")
-            << 9 << "FFS" << false << false << true << "" << false << "PHONE" << ""
-            << "fraAd" << "PHONE" << 6 << 3 << "" << false << "" << "AT^SQWE=0";
+            << NavCase{.type = 9, .before = "FFS", .node = "PHONE", .frame = "fraAd",
+                       .selected = "PHONE", .page = 6, .context = 3, .wire = "AT^SQWE=0"};
         QTest::newRow("9: file system after Telefon opens again")
-            << 9 << "FFS,PHONE" << false << false << true << "" << false << "FFS" << ""
-            << "fraFFS" << "FFS" << 6 << 3 << "" << false << "FFSMemAct,FfsListRefresh"
-            << "AT^SQWE=3";
+            << NavCase{.type = 9, .before = "FFS,PHONE", .node = "FFS", .frame = "fraFFS",
+                       .selected = "FFS", .page = 6, .context = 3,
+                       .calls = "FFSMemAct,FfsListRefresh", .wire = "AT^SQWE=3"};
         QTest::newRow("9: status page after file system")
-            << 9 << "FFS" << false << false << true << "" << false << "DIV" << ""
-            << "fraDIV" << "DIV" << 4 << 0 << "refresh" << false << "" << "AT^SQWE=0,AT+CGMI";
+            << NavCase{.type = 9, .before = "FFS", .node = "DIV", .frame = "fraDIV",
+                       .selected = "DIV", .page = 4, .context = 0, .buttons = "refresh",
+                       .wire = "AT^SQWE=0,AT+CGMI"};
         QTest::newRow("9: refused connect")
-            << 9 << "" << false << false << true << "ok" << true << "FFS" << ""
-            << "fraFFS" << "FFS" << 6 << 3 << "" << false << "" << "AT^SQWE=3,AT^SQWE=0";
+            << NavCase{.type = 9, .answers = "ok", .refuseConnect = true, .node = "FFS",
+                       .frame = "fraFFS", .selected = "FFS", .page = 6, .context = 3,
+                       .wire = "AT^SQWE=3,AT^SQWE=0"};
         QTest::newRow("9: file system after a refused connect tries again")
-            << 9 << "FFS" << false << false << true << "ok" << true << "FFS" << ""
-            << "fraFFS" << "FFS" << 6 << 3 << "" << false << "FFSMemAct,FfsListRefresh"
-            << "AT^SQWE=3";
+            << NavCase{.type = 9, .before = "FFS", .answers = "ok", .refuseConnect = true,
+                       .node = "FFS", .frame = "fraFFS", .selected = "FFS", .page = 6, .context = 3,
+                       .calls = "FFSMemAct,FfsListRefresh", .wire = "AT^SQWE=3"};
         // clang-format on
     }
+
     void navigation() {
-        QFETCH(int, type);
-        QFETCH(QString, before);
-        QFETCH(bool, tbChanged);
-        QFETCH(bool, neChanged);
-        QFETCH(bool, warnings);
-        QFETCH(QString, answers);
-        QFETCH(bool, refuseConnect);
-        QFETCH(QString, node);
-        QFETCH(QString, question);
+        QFETCH(NavCase, c);
 
         ObexSimConfig obexCfg;
-        if (refuseConnect)
+        if (c.refuseConnect)
             obexCfg.refusals << ObexRefusal{0x80, QString(), 1, 1, 0xC3};
-        MainWindowEnv env(SimOfType(type), obexCfg);
-        frmEinstellungen::instance().chkSwWarnung->setChecked(warnings);
-        blnTBChanged = tbChanged;
-        blnNEChanged = neChanged;
+        MainWindowEnv env(SimOfType(c.type), obexCfg);
+        frmEinstellungen::instance().chkSwWarnung->setChecked(c.warnings);
+        blnTBChanged = c.tbChanged;
+        blnNEChanged = c.neChanged;
         RecordingPB w;
         start(w);
         // The start clears the flags: a new window has empty lists.
         QVERIFY(!blnTBChanged && !blnNEChanged);
-        blnTBChanged = tbChanged;
-        blnNEChanged = neChanged;
-        for (const QString& a : answers.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        blnTBChanged = c.tbChanged;
+        blnNEChanged = c.neChanged;
+        for (const QString& a : c.answers.split(QLatin1Char(','), Qt::SkipEmptyParts))
             env.boxes.answer(answerOf(a));
-        for (const QString& key : before.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        for (const QString& key : c.before.split(QLatin1Char(','), Qt::SkipEmptyParts))
             clickNode(w, key);
         w.calls.clear();
         const int boxesBefore = static_cast<int>(env.boxes.shown().size());
         env.handset.clearRecords();
 
-        clickNode(w, node);
+        clickNode(w, c.node);
 
         QCOMPARE(env.boxes.pending(), 0);
         const auto& shown = env.boxes.shown();
@@ -385,19 +382,19 @@ private slots:
         for (size_t i = boxesBefore; i < shown.size(); ++i)
             if (shown[i].buttons == MsgBox::Buttons::YesNo)
                 asked = shown[i].text;
-        QCOMPARE(asked, question);
-        QTEST(w.stkPages->currentWidget()->objectName(), "frame");
-        QTEST(nodeKey(w.tvwNavi->currentItem()), "selected");
-        QTEST(w.CurrentPage(), "page");
-        QTEST(w.TlbContext(), "context");
-        QTEST(enabledButtons(w), "buttons");
-        QTEST(!w.fraSaveReminder->isHidden(), "reminder");
-        QTEST(w.calls.join(QLatin1Char(',')), "calls");
+        QCOMPARE(asked, c.question);
+        QCOMPARE(w.stkPages->currentWidget()->objectName(), c.frame);
+        QCOMPARE(nodeKey(w.tvwNavi->currentItem()), c.selected);
+        QCOMPARE(w.CurrentPage(), c.page);
+        QCOMPARE(w.TlbContext(), c.context);
+        QCOMPARE(enabledButtons(w), c.buttons);
+        QCOMPARE(!w.fraSaveReminder->isHidden(), c.reminder);
+        QCOMPARE(w.calls.join(QLatin1Char(',')), c.calls);
         QStringList wire;
         for (const QString& c : env.handset.commands())
             if (c.startsWith(QLatin1String("AT^SQWE")) || c == QLatin1String("AT+CGMI"))
                 wire << c;
-        QTEST(wire.join(QLatin1Char(',')), "wire");
+        QCOMPARE(wire.join(QLatin1Char(',')), c.wire);
         QCOMPARE(w.tlb->isHidden(), w.stkPages->currentWidget() == static_cast<QWidget*>(w.fraFFS));
         const bool open = w.Mmc->IsOnline() == 1;
         QCOMPARE(!w.fraFFScloseReminder->isHidden(), open);
@@ -806,9 +803,10 @@ private slots:
             QVERIFY(w.tmrShowfrmImportPbModalDelayed->isActive());
             QTRY_COMPARE(modal.className, QStringLiteral("frmImportPb"));
         }
-        QTest::qWait(100);
+        // The delayed opening has run (or never started) and its window is closed again.
+        QTRY_VERIFY(!w.tmrShowfrmImportPbModalDelayed->isActive());
+        QTRY_VERIFY(!QApplication::activeModalWidget());
         QCOMPARE(modal.seen, window);
-        QVERIFY(!w.tmrShowfrmImportPbModalDelayed->isActive());
         QStringList texts;
         for (const auto& b : env.boxes.shown())
             texts << b.text.section(QStringLiteral("\r\n"), 0, 0);
@@ -938,6 +936,9 @@ private slots:
         QTest::newRow("5 by hand") << "5" << 0;
         QTest::newRow("-3 by hand") << "-3" << 2;
         QTest::newRow("no number") << "abc" << 1;
+        QTest::newRow("1.7 rounds to 2 and wraps") << "1.7" << 0;
+        QTest::newRow("0.4 rounds to 0") << "0.4" << 1;
+        QTest::newRow("1e30 beyond any banner counts as missing") << "1e30" << 1;
     }
     void sponsorRotation() {
         QFETCH(QString, stored);

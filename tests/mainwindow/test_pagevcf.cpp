@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "atomicfile.h"
 #include "controls/uccalendar.h"
 #include "filedialogs.h"
 #include "frmvcfneu.h"
@@ -235,6 +236,37 @@ private slots:
         const QList<QByteArray> lines = f.readAll().split('\n');
         QVERIFY(lines[1].startsWith("\"A\",") && lines[2].startsWith("\"Aa\","));
         QCOMPARE(files.calls.front().title, QStringLiteral("Korvo - Telefonbuch Backup erstellen"));
+    }
+
+    // An empty list is told before the file dialog; a failed write keeps the old file and
+    // says so.
+    void saveBackupRefusals() {
+        PageSession s(5);
+        ScriptedFileDialogs files; // no answer queued: a dialog would end the test
+        s.boxes.answer(MsgBox::Result::Ok);
+        s.page->saveBackup();
+        QCOMPARE(s.boxes.texts(), QStringList{QStringLiteral(
+                                      "Die Liste ist leer, es wurde keine Datei gespeichert.")});
+        QVERIFY(files.calls.empty());
+
+        s.store().addEntry(cardOf("A"));
+        s.page->refresh();
+        const QString file = s.dir.filePath(QStringLiteral("tb.csv"));
+        QFile old(file);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old backup");
+        old.close();
+        files.answer({file});
+        s.boxes.clear();
+        s.boxes.answer(MsgBox::Result::Ok);
+        {
+            FailingFileWriter full(FailingFileWriter::Fault::Byte, 10);
+            s.page->saveBackup();
+        }
+        QCOMPARE(s.boxes.texts(),
+                 QStringList{QStringLiteral("Fehler beim Schreiben der Datei ") + file});
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("old backup"));
     }
 
     void editRefusedForMarkerRows() {

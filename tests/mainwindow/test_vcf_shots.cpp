@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "controls/uccalendar.h"
+#include "fixtures/queued.h"
 #include "frmvcfneu.h"
 #include "frmvorwahl.h"
 #include "mainwindow/phonebook/vcffixture.h"
@@ -26,10 +27,14 @@ QString shotPath(const QString& name) {
     return dir + QLatin1Char('/') + name;
 }
 
+// Shown and laid out: exposed, and the layout requests it posted have run.
+bool settled(QWidget& w) {
+    return QTest::qWaitForWindowExposed(&w) && queuedWorkDone();
+}
+
 bool save(QWidget& w, const QString& name) {
     w.adjustSize();
-    QTest::qWait(50);
-    return w.grab().save(shotPath(name));
+    return settled(w) && w.grab().save(shotPath(name));
 }
 
 } // namespace
@@ -70,7 +75,7 @@ private slots:
             page->lvwVCF->resizeColumnToContents(c);
         page->lvwVCF->topLevelItem(0)->setSelected(true);
         main.resize(1000, 300);
-        QTest::qWait(50);
+        QVERIFY(settled(main));
         QVERIFY(main.grab().save(shotPath(QStringLiteral("vcf_page.png"))));
 
         frmVCFneu entry(page->book(), &s.mmc);
@@ -82,7 +87,7 @@ private slots:
         prefixes.Form_Present(QStringLiteral("00,49,0,30"));
         prefixes.resize(760, 420);
         prefixes.show();
-        QTest::qWait(50);
+        QVERIFY(settled(prefixes));
         QVERIFY(prefixes.grab().save(shotPath(QStringLiteral("vcf_prefixes.png"))));
     }
 };

@@ -2,6 +2,7 @@
 // the click that moved it, and the controls that take the focus without a check.
 
 #include "controls/validatefocus.h"
+#include "fixtures/queued.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -72,7 +73,7 @@ private slots:
             QTest::keyClick(f.box, Qt::Key_Tab);
         else
             QTest::mouseClick(target == QLatin1String("ok") ? f.ok : f.cancel, Qt::LeftButton);
-        QTest::qWait(1);
+        QVERIFY(queuedWorkDone());
         QTEST(f.checks, "checks");
         QFETCH(bool, refused);
         QCOMPARE(f.refusals, refused ? 1 : 0);
@@ -88,8 +89,7 @@ private slots:
         // Once the refusal has been told, the window takes input again.
         f.box->setText(QStringLiteral("/ok"));
         QTest::mouseClick(f.ok, Qt::LeftButton);
-        QTest::qWait(1);
-        QVERIFY(f.okClicks >= 1);
+        QTRY_VERIFY(f.okClicks >= 1);
     }
 
     // An editable combo box holds the focus for its line edit.
@@ -111,7 +111,7 @@ private slots:
         combo->setFocus();
         combo->lineEdit()->setText(QStringLiteral("a"));
         QTest::mouseClick(ok, Qt::LeftButton);
-        QTest::qWait(1);
+        QVERIFY(queuedWorkDone());
         QCOMPARE(refusals, 1);
         QCOMPARE(QApplication::focusWidget(), combo);
         QCOMPARE(combo->lineEdit()->selectedText(), QStringLiteral("a"));
@@ -128,7 +128,7 @@ private slots:
         elsewhere.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
         field->setFocus();
-        QTest::qWait(1);
+        QVERIFY(queuedWorkDone());
         QCOMPARE(f.checks, 0);
         QCOMPARE(f.refusals, 0);
     }

@@ -4,6 +4,7 @@
 #include "linkfixture.h"
 
 #include "fixtures/ptysim.h"
+#include "fixtures/queued.h"
 
 #include "link/comporttable.h"
 #include "link/mdlkommunikation.h"
@@ -120,8 +121,8 @@ void TestPty::portGoesAway() {
              QStringLiteral("Verbindung zum Telefon unterbrochen."));
     QVERIFY(!eComm().IsOpen());
     QCOMPARE(eComm().InCount(), 0);
-    // Told once, not once per wake-up.
-    QTest::qWait(200);
+    // Told once, not once per wake-up: what further wake-ups queued has run by now.
+    QVERIFY(queuedWorkDone());
     QCOMPARE(lost.size(), 1);
 }
 

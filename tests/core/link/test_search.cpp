@@ -135,6 +135,8 @@ private slots:
     void softwareVersion();
     void noHandsetAskAgain();
     void cancelLink();
+    void withoutStartWindow_data();
+    void withoutStartWindow();
     void openFailure_data();
     void openFailure();
     void unsupportedModel_data();
@@ -336,6 +338,31 @@ void TestSearch::cancelLink() {
     QCOMPARE(s.boxes.texts(), QStringList({kAnCom1, GetResString(2010)}));
     QCOMPARE(s.outcome, QStringLiteral("end"));
     QVERIFY(!s.port.IsOpen());
+}
+
+// Empty screen hooks do nothing: the search runs to its end without a start window.
+void TestSearch::withoutStartWindow_data() {
+    QTest::addColumn<int>("silentFromCommand");
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("handset found") << -1 << "main";
+    QTest::newRow("no handset, settings") << 1 << "settings";
+}
+
+void TestSearch::withoutStartWindow() {
+    QFETCH(int, silentFromCommand);
+    QFETCH(QString, outcome);
+    SimConfig cfg;
+    cfg.silentFromCommand = silentFromCommand;
+    Search s(cfg);
+    searchHooks().screen = nullptr;
+    searchHooks().closeScreen = nullptr;
+    if (silentFromCommand > 0) {
+        s.boxes.answer(MsgBox::Result::No);
+        s.boxes.answer(MsgBox::Result::Yes);
+    }
+    SearchPhone();
+    QCOMPARE(s.outcome, outcome);
+    QVERIFY(!frmStart::isLoaded());
 }
 
 void TestSearch::openFailure_data() {

@@ -7,6 +7,7 @@
 
 #include "filedialogs.h"
 #include "fixtures/filesizelimit.h"
+#include "fixtures/hostilefiles.h"
 #include "launcher.h"
 #include "msgbox.h"
 #include "processrunner.h"
@@ -109,6 +110,29 @@ private slots:
         QCOMPARE(cp1252::fromUnicode(text), allBytes());
         QCOMPARE(ReadFileToString(path(QStringLiteral("missing"))), QString());
         QCOMPARE(ReadFileToString(m_dir.path()), QString());
+    }
+
+    // Template and separator readers return from every hostile file; only regular files
+    // within the cap are read.
+    void hostileFiles_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("read");
+        for (const QString& kind : HostileFiles::Kinds())
+            QTest::newRow(qPrintable(kind))
+                << kind
+                << !(kind.startsWith("fifo") || kind.startsWith("link") ||
+                     kind.startsWith("200 MB"));
+    }
+    void hostileFiles() {
+        QFETCH(QString, kind);
+        QFETCH(bool, read);
+        const QString file =
+            HostileFiles::Make(m_dir.path(), kind, QString::fromLatin1(kind.toUtf8().toHex()));
+        QVERIFY(!file.isEmpty());
+        QCOMPARE(!ReadFileToString(file).isEmpty(), read);
+        bool quoted = false;
+        QCOMPARE(DetectCsvSeparator(file, quoted).isEmpty(),
+                 kind.startsWith("fifo") || kind.startsWith("link"));
     }
 
     void failedWriteKeepsTheOldFile() {
@@ -219,11 +243,34 @@ private slots:
         QVERIFY(QFileInfo(path(QStringLiteral(".d3/.inner"))).isDir());
         EnsureDirExists(path(QStringLiteral(".d3/.inner")));
         EnsureDirExists(QStringLiteral("/"));
-        EnsureDirExists(QStringLiteral("/ab"));
 
         QVERIFY(EnsureDirExistsNoMsgBox(path(QStringLiteral("d4/y/z/"))));
         QVERIFY(QFileInfo(path(QStringLiteral("d4/y/z"))).isDir());
-        QVERIFY(!EnsureDirExistsNoMsgBox(QStringLiteral("/ab")));
+    }
+
+    // Only an empty folder text and the root are refused; a short name is a folder like any.
+    void ensureDirShortTexts_data() {
+        QTest::addColumn<QString>("folder"); // relative to the test folder
+        QTest::addColumn<bool>("made");
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("root") << "/" << false;
+        QTest::newRow("root written twice") << "//" << false;
+        QTest::newRow("one letter") << "a" << true;
+        QTest::newRow("two letters with a slash") << "ab/" << true;
+        QTest::newRow("three letters") << "abc" << true;
+    }
+    void ensureDirShortTexts() {
+        QFETCH(QString, folder);
+        QFETCH(bool, made);
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_dir.path()));
+        MsgBox::Scripted boxes; // never a box
+        const bool result = EnsureDirExistsNoMsgBox(folder);
+        EnsureDirExists(folder);
+        const bool isDir = QFileInfo(m_dir.filePath(folder)).isDir();
+        QDir::setCurrent(before);
+        QCOMPARE(result, made);
+        QVERIFY(isDir || !made);
     }
     void ensureDirExistsFailure() {
         const QString blocker = path(QStringLiteral("blocker"));

@@ -7,6 +7,7 @@
 
 #include "text/cp1252.h"
 #include "text/mdlkonverter.h"
+#include "timebase.h"
 
 namespace {
 QString fromBytes(const QByteArray& bytes) {
@@ -220,32 +221,74 @@ private slots:
         QCOMPARE(IsNonNegativeInteger(text), nonNegative);
     }
 
+    // The numeric forms read the same under every desktop language.
     void tryParseDate_data() {
+        QTest::addColumn<QLocale>("locale");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QDateTime>("expected"); // invalid: the text is refused
-        QTest::newRow("short German date")
-            << "12.01.2024" << QDateTime(QDate(2024, 1, 12), QTime(0, 0));
-        QTest::newRow("one-digit day and month")
-            << "1.2.2024" << QDateTime(QDate(2024, 2, 1), QTime(0, 0));
-        QTest::newRow("two-digit year, this century")
-            << "01.02.24" << QDateTime(QDate(2024, 2, 1), QTime(0, 0));
-        QTest::newRow("two-digit year, last century")
-            << "13.11.64" << QDateTime(QDate(1964, 11, 13), QTime(0, 0));
-        QTest::newRow("with a time")
-            << "12.01.2024 14:05" << QDateTime(QDate(2024, 1, 12), QTime(14, 5));
-        QTest::newRow("with seconds")
-            << "12.01.2024 14:05:09" << QDateTime(QDate(2024, 1, 12), QTime(14, 5, 9));
-        QTest::newRow("ISO") << "2024-01-12" << QDateTime(QDate(2024, 1, 12), QTime(0, 0));
-        QTest::newRow("31 February") << "31.02.2024" << QDateTime();
-        QTest::newRow("no date") << "Meier" << QDateTime();
-        QTest::newRow("empty") << "" << QDateTime();
+        const auto at = [](int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+            return QDateTime(QDate(y, mo, d), QTime(h, mi, s));
+        };
+        const struct {
+            const char* name;
+            QString text;
+            QDateTime expected;
+        } cases[] = {
+            {"short German date", "12.01.2024", at(2024, 1, 12)},
+            {"one-digit day and month", "1.2.2024", at(2024, 2, 1)},
+            {"two-digit year, this century", "01.02.24", at(2024, 2, 1)},
+            {"two-digit year, last century", "13.11.64", at(1964, 11, 13)},
+            {"two-digit year 30 is 1930", "24.12.30", at(1930, 12, 24)},
+            {"two-digit year 29 is 2029", "24.12.29", at(2029, 12, 24)},
+            {"29.02.00 is in the leap year 2000", "29.02.00", at(2000, 2, 29)},
+            {"German date, two-digit year", "24.12.70", at(1970, 12, 24)},
+            {"German date, four-digit year", "24.12.1970", at(1970, 12, 24)},
+            {"with a time", "12.01.2024 14:05", at(2024, 1, 12, 14, 5)},
+            {"with seconds", "12.01.2024 14:05:09", at(2024, 1, 12, 14, 5, 9)},
+            {"one-digit hour", "12.01.2024 8:05", at(2024, 1, 12, 8, 5)},
+            {"two-digit year with a time", "24.12.70 18:00", at(1970, 12, 24, 18)},
+            {"day and month: this year", "05.03", at(2023, 3, 5)},
+            {"day and month with a time", "24.12 18:00", at(2023, 12, 24, 18)},
+            {"blanks around", "  24.12 18:00  ", at(2023, 12, 24, 18)},
+            {"repeated blanks before the time", "24.12   18:00", at(2023, 12, 24, 18)},
+            {"tab before the time", "24.12.1970\t18:00", at(1970, 12, 24, 18)},
+            {"ISO", "2024-01-12", at(2024, 1, 12)},
+            {"ISO one-digit month and day", "2024-1-5", at(2024, 1, 5)},
+            {"ISO with T and a time", "1970-05-17T08:30", at(1970, 5, 17, 8, 30)},
+            {"ISO with T and seconds", "1970-05-17T08:30:15", at(1970, 5, 17, 8, 30, 15)},
+            {"ISO with a blank and a time", "1970-05-17 08:30", at(1970, 5, 17, 8, 30)},
+            {"31 February", "31.02.2024", QDateTime()},
+            {"31 February without a year", "31.02", QDateTime()},
+            {"29 February in a year without it", "29.02", QDateTime()},
+            {"month 13", "2024-13-01", QDateTime()},
+            {"hour 24", "24.12.1970 24:00", QDateTime()},
+            {"minute 60", "24.12.1970 18:60", QDateTime()},
+            {"three-digit year", "24.12.197", QDateTime()},
+            {"time without minutes", "24.12.1970 18", QDateTime()},
+            {"no date", "Meier", QDateTime()},
+            {"empty", "", QDateTime()},
+        };
+        const QLocale locales[] = {QLocale(QLocale::German, QLocale::Germany),
+                                   QLocale(QLocale::English, QLocale::UnitedStates), QLocale::c()};
+        for (const QLocale& locale : locales) {
+            for (const auto& c : cases) {
+                QTest::addRow("%s: %s", qPrintable(locale.name()), c.name)
+                    << locale << c.text << c.expected;
+            }
+        }
     }
     void tryParseDate() {
+        QFETCH(QLocale, locale);
         QFETCH(QString, text);
         QFETCH(QDateTime, expected);
+        QLocale::setDefault(locale);
+        timebase::setWallClock(QDateTime(QDate(2023, 6, 1), QTime(12, 0)));
         const QDateTime before(QDate(1999, 9, 9), QTime(9, 9));
         QDateTime date = before;
-        QCOMPARE(TryParseDate(text, date), expected.isValid());
+        const bool read = TryParseDate(text, date);
+        timebase::setWallClock(QDateTime());
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        QCOMPARE(read, expected.isValid());
         QCOMPARE(date, expected.isValid() ? expected : before);
     }
 

@@ -3,6 +3,7 @@
 
 #include "pbfixture.h"
 
+#include "fixtures/hostilefiles.h"
 #include "msgbox.h"
 #include "phonebook/pbbackup.h"
 
@@ -180,6 +181,46 @@ private slots:
         QCOMPARE(ne.size(), 1);
         QCOMPARE(boxes.texts(),
                  QStringList(2, QStringLiteral("Fehler beim Lesen der Datei ") + path));
+    }
+
+    // Both readers return from each hostile file: refused with a message, or read as a
+    // backup without rows.
+    void hostileFiles_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message"); // %1: the path; empty: read
+        const QString notAFile =
+            QStringLiteral("%1 ist keine normale Datei und kann nicht gelesen werden.");
+        QTest::newRow("fifo") << "fifo" << notAFile;
+        QTest::newRow("link to fifo") << "link to fifo" << notAFile;
+        QTest::newRow("link to /dev/zero") << "link to /dev/zero" << notAFile;
+        QTest::newRow("200 MB sparse")
+            << "200 MB sparse"
+            << "Die Datei %1 ist zu groß für eine Sicherung (höchstens 16 MB).";
+        QTest::newRow("one line of 200,000 separators") << "200000 separators" << "";
+        QTest::newRow("1 M short lines") << "1 M short lines" << "";
+    }
+    void hostileFiles() {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        PbEnv env(3);
+        const QString tel = HostileFiles::Make(env.path(), kind, QStringLiteral("h.tel"));
+        const QString prv = HostileFiles::Make(env.path(), kind, QStringLiteral("h.prv"));
+        QVERIFY(!tel.isEmpty() && !prv.isEmpty());
+        MsgBox::Scripted boxes;
+        boxes.answer(MsgBox::Result::Ok);
+        boxes.answer(MsgBox::Result::Ok);
+        QVector<Row> rows = {Row{"A", "1", "", "", "", ""}};
+        QVector<ProviderEntry> providers = {{"A", "1"}};
+        QCOMPARE(LoadPB_TB(tel, rows), message.isEmpty());
+        QCOMPARE(LoadPB_NE(prv, providers), message.isEmpty());
+        if (message.isEmpty()) {
+            QVERIFY(boxes.texts().isEmpty());
+            QVERIFY(rows.isEmpty());
+            return;
+        }
+        QCOMPARE(boxes.texts(), (QStringList{message.arg(tel), message.arg(prv)}));
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(providers.size(), 1);
     }
 
     void failedWriteSaysSo() {

@@ -58,6 +58,42 @@ private slots:
             << 4 << "^WSRE: 3,Oma,3,123" << Row{"Oma", "123", "", "", "", ""}
             << "AT^WSWE=3,Oma,3,123,0,\r\n";
     }
+    // Outside text is never a pattern: a "%n" in a name goes out as it came in.
+    void percentNames_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("anniversary");
+        QTest::addColumn<QString>("command");
+        QTest::newRow("%1, type 3") << 3 << "%1"
+                                    << ""
+                                    << "AT^WSWE=2,%1,3,123,0,\r\n";
+        QTest::newRow("A%9%1, type 1") << 1 << "A%9%1"
+                                       << ""
+                                       << "AT^WSWE=5,A%9%1,3,123,0,\r\n";
+        QTest::newRow("50%2 Rabatt, type 2") << 2 << "50%2 Rabatt"
+                                             << ""
+                                             << "AT^WSWE=11,50%2 Rabatt,3,123,0,\r\n";
+        QTest::newRow("A%3 with an anniversary, type 3")
+            << 3 << "A%3"
+            << "24.12  18:30"
+            << "AT^WSWE=3,A%3,3,123,11,00122418303\r\n";
+        QTest::newRow("%1%2%3%4 with an anniversary, type 1")
+            << 1 << "%1%2%3%4"
+            << "24.12  18:30"
+            << "AT^WSWE=8,%1%2%3%4,3,123,9,122418303\r\n";
+    }
+    void percentNames() {
+        QFETCH(int, type);
+        QFETCH(QString, name);
+        QFETCH(QString, anniversary);
+        Sy.PhoneType = type;
+        const Row row{name, "123", anniversary, anniversary.isEmpty() ? "" : "Melodie 3", "", ""};
+        QTEST(WsweCommandTB(row, type), "command");
+        QCOMPARE(WsweCommandNE(ProviderEntry{name, "123"}),
+                 QStringLiteral("AT^WSWE=%1,").arg(name.size()) + name +
+                     QStringLiteral(",3,123\r"));
+    }
+
     void phoneBook() {
         QFETCH(int, type);
         QFETCH(QString, reply);
@@ -133,6 +169,12 @@ private slots:
             << Row{"Oma", "123", "24.12 18:30", "Melodie 1", "", ""} << false;
         QTest::newRow("day and month swapped")
             << Row{"Oma", "123", "12.24  18:30", "Melodie 1", "", ""} << false;
+        QTest::newRow("blank in the day")
+            << Row{"Oma", "123", "1 .02  18:30", "Melodie 1", "", ""} << false;
+        QTest::newRow("blank in the month")
+            << Row{"Oma", "123", "01.2   18:30", "Melodie 1", "", ""} << false;
+        QTest::newRow("blank in the hour")
+            << Row{"Oma", "123", "01.02  1 :30", "Melodie 1", "", ""} << false;
     }
     void unwritable() {
         QFETCH(PhoneBookEntry, row);

@@ -240,6 +240,50 @@ private slots:
         QCOMPARE(r.selected, 2);
     }
 
+    // Names holding "%" go back byte for byte: nothing in them is substituted.
+    void percentNamesRoundTrip_data() {
+        QTest::addColumn<int>("type");
+        for (int type = 1; type <= 4; ++type)
+            QTest::addRow("type %d", type) << type;
+    }
+    void percentNamesRoundTrip() {
+        QFETCH(int, type);
+        PbEnv env(type);
+        PbLine line(config(type));
+        const QByteArray anniversary = type == 1 ? "122418305" : "00122418303";
+        line.handset.phoneBook().list("TB") = {{"%1", "123", {}, false, {}},
+                                               {"A%9%1", "0301", anniversary, false, {}},
+                                               {"50%2 Rabatt", "089", {}, false, {}}};
+        line.handset.phoneBook().list("NE") = {{"%1", "01013", {}, false, {}},
+                                               {"50%2 Rabatt", "01088", {}, false, {}}};
+        const QVector<SimPbEntry> tbBefore = line.handset.phoneBook().list("TB");
+        const QVector<SimPbEntry> neBefore = line.handset.phoneBook().list("NE");
+
+        RecordingReporter r;
+        QVector<Row> tb;
+        QVector<ProviderEntry> ne;
+        QVERIFY(ReadPB_TB(tb, r));
+        QVERIFY(ReadPB_NE(ne, r));
+        QCOMPARE(tb[1].name, QStringLiteral("A%9%1"));
+        QVERIFY(WritePB_TB(tb, r));
+        QVERIFY(WritePB_NE(ne, r));
+        QCOMPARE(line.handset.phoneBook().list("TB"), tbBefore);
+        QCOMPARE(line.handset.phoneBook().list("NE"), neBefore);
+        const QByteArray wire = line.handset.receivedBytes();
+        QVERIFY(wire.contains("AT^WSWE=2,%1,3,123,0,"));
+        QVERIFY(wire.contains("AT^WSWE=5,A%9%1,4,0301,"));
+        QVERIFY(wire.contains("AT^WSWE=11,50%2 Rabatt,3,089,0,"));
+        QVERIFY(wire.contains("AT^WSWE=11,50%2 Rabatt,5,01088\r"));
+
+        QVector<Row> again;
+        QVector<ProviderEntry> neAgain;
+        QVERIFY(ReadPB_TB(again, r));
+        QVERIFY(ReadPB_NE(neAgain, r));
+        QCOMPARE(again, tb);
+        QCOMPARE(neAgain, ne);
+        QVERIFY(line.violations.isEmpty());
+    }
+
     // A row the handset cannot take is reported before a single byte goes out.
     void badRowSendsNothing_data() {
         QTest::addColumn<PhoneBookEntry>("bad");

@@ -1,0 +1,197 @@
+#include "atomicfile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using Step = FileWriteResult::Step;
+using Fault = FailingFileWriter::Fault;
+
+struct Injected {
+    Fault fault = Fault::None;
+    qint64 byte = 0;
+};
+
+FileWriteResult failed(Step step, int error) {
+    FileWriteResult r;
+    r.failedAt = step;
+    r.error = error ? error : EIO;
+    return r;
+}
+
+// The file that gets replaced: a link is followed to its end. Empty when the name cannot be
+// written as a file (a link to nowhere, a folder, a device).
+QString finalTarget(const QString& path, int& error) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat ls {};
+    if (::lstat(native.constData(), &ls) != 0)
+        return errno == ENOENT ? path : (error = errno, QString());
+    if (S_ISLNK(ls.st_mode)) {
+        struct stat st {};
+        if (::stat(native.constData(), &st) != 0) {
+            error = errno;
+            return QString();
+        }
+        if (!S_ISREG(st.st_mode)) {
+            error = EISDIR;
+            return QString();
+        }
+        return QFileInfo(path).canonicalFilePath();
+    }
+    if (!S_ISREG(ls.st_mode)) {
+        error = EISDIR;
+        return QString();
+    }
+    return path;
+}
+
+// A fresh name beside the target, created exclusively.
+int openTemporary(const QString& target, mode_t mode, QByteArray& tempName) {
+    const QFileInfo fi(target);
+    const QString stem =
+        fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".korvo-");
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempName =
+            QFile::encodeName(stem + QString::number(QRandomGenerator::global()->generate(), 36));
+        const int fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool writeAll(int fd, const char* data, qint64 size, int& error) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+FileWriteResult writeFile(const QString& path, const QByteArray& bytes, FileAccess access,
+                          const Injected& inject) {
+    int error = 0;
+    const QString target = finalTarget(path, error);
+    if (target.isEmpty())
+        return failed(Step::Target, error);
+
+    struct stat old {};
+    const bool replacing = ::stat(QFile::encodeName(target).constData(), &old) == 0;
+    if (inject.fault == Fault::Open)
+        return failed(Step::Open, EACCES);
+    QByteArray tempName;
+    // 0666 lets the umask decide for a new file, as every other program's files.
+    const int fd = openTemporary(target, access == FileAccess::OwnerOnly ? 0600 : 0666, tempName);
+    if (fd < 0)
+        return failed(Step::Open, errno);
+    const auto abandon = [&](Step step, int err) {
+        ::close(fd);
+        ::unlink(tempName.constData());
+        return failed(step, err);
+    };
+    // The mode is settled before the first byte, so no one reads an owner-only file early.
+    if (access == FileAccess::OwnerOnly) {
+        if (::fchmod(fd, 0600) != 0)
+            return abandon(Step::Open, errno);
+    } else if (replacing && ::fchmod(fd, old.st_mode & 07777) != 0) {
+        return abandon(Step::Open, errno);
+    }
+
+    qint64 size = bytes.size();
+    const bool cut = inject.fault == Fault::Byte && inject.byte < size;
+    if (cut)
+        size = qMax<qint64>(inject.byte, 0);
+    if (!writeAll(fd, bytes.constData(), size, error))
+        return abandon(Step::Write, error);
+    if (cut)
+        return abandon(Step::Write, ENOSPC);
+    // A full disk may first show at the flush or the close.
+    if (::fsync(fd) != 0)
+        return abandon(Step::Write, errno);
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(tempName.constData());
+        return failed(Step::Write, err);
+    }
+    const int renamed = inject.fault == Fault::Commit
+                            ? (errno = EIO, -1)
+                            : ::rename(tempName.constData(), QFile::encodeName(target).constData());
+    if (renamed != 0) {
+        const int err = errno;
+        ::unlink(tempName.constData());
+        return failed(Step::Commit, err);
+    }
+    // The new name itself reaches the disk with its folder.
+    const int dir = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return FileWriteResult();
+}
+
+class RealFileWriter : public FileWriter {
+public:
+    FileWriteResult write(const QString& path, const QByteArray& bytes,
+                          FileAccess access) override {
+        return writeFile(path, bytes, access, Injected());
+    }
+};
+
+RealFileWriter g_real;
+FileWriter* g_current = nullptr;
+
+} // namespace
+
+QString DanglingLinkText(const QString& path) {
+    return QStringLiteral("Die Datei \"") + path +
+           QStringLiteral("\" ist eine Verknüpfung auf eine Datei, die es nicht gibt. Es wurde "
+                          "nichts gespeichert. Bitte wählen Sie einen anderen Dateinamen.");
+}
+
+bool TargetNameTaken(const QString& path) {
+    struct stat st {};
+    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+FileWriter& FileWriter::instance() {
+    return g_current ? *g_current : g_real;
+}
+
+void FileWriter::setInstance(FileWriter* w) {
+    g_current = w;
+}
+
+FailingFileWriter::FailingFileWriter(Fault f, qint64 b) : fault(f), byte(b) {
+    setInstance(this);
+}
+
+FailingFileWriter::~FailingFileWriter() {
+    if (&instance() == this)
+        setInstance(nullptr);
+}
+
+FileWriteResult FailingFileWriter::write(const QString& path, const QByteArray& bytes,
+                                         FileAccess access) {
+    paths.push_back(path);
+    accesses.push_back(access);
+    if (!onlyFor.isEmpty() && path != onlyFor)
+        return writeFile(path, bytes, access, Injected());
+    return writeFile(path, bytes, access, Injected{fault, byte});
+}

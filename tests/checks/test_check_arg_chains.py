@@ -1,0 +1,35 @@
+#!/usr/bin/python3
+"""The arg-chain check itself: what it must find and what it must let pass."""
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import check_arg_chains  # noqa: E402
+
+CASES = [
+    # name, source, lines reported
+    ("chain on one line", 'QString s = QStringLiteral("%1 %2").arg(a).arg(b);', [1]),
+    ("chain over lines", 'f(QStringLiteral("%1 %2")\n    .arg(a)\n    .arg(b));', [2]),
+    ("comment between", 'x = t.arg(a) /* c */ // d\n .arg(b);', [1]),
+    ("nested call inside the first arg", "x = t.arg(g(1).size()).arg(b);", [1]),
+    ("three in a row", "x = t.arg(a).arg(b).arg(c);", [1, 1]),
+    ("multi-argument arg", 'x = QStringLiteral("%1 %2").arg(a, b);', []),
+    ("arg inside an argument", "x = t.arg(u.arg(a));", []),
+    ("arg then concatenation", "x = t.arg(a) + u.arg(b);", []),
+    ("text in a string", 'x = QStringLiteral(".arg(a).arg(b)");', []),
+    ("text in a comment", "// t.arg(a).arg(b)\nint i;", []),
+    ("quote character before", "if (c != u'\"') x = t.arg(a);\ny = v.arg(b);", []),
+    ("raw string", 'x = R"(.arg(a).arg(b))";', []),
+]
+
+
+class ArgChains(unittest.TestCase):
+    def test_cases(self):
+        for name, source, lines in CASES:
+            with self.subTest(name):
+                self.assertEqual(list(check_arg_chains.findings(source)), lines)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,544 @@
+// A handset that goes away in the middle of an operation, as a pulled cable does: the
+// simulator program on a pseudo-terminal hangs up at a chosen request. The operation ends on
+// the loss, not on its time-out, with one message; the next one fails with one message until
+// the handset is back on the same device, then works. The main window's busy state and close
+// request during a session switch on the in-process handset.
+
+#include "mainwindowfixture.h"
+
+#include "clsmmc.h"
+#include "controls/listview.h"
+#include "filedialogs.h"
+#include "frmpb.h"
+#include "frmvcfneu.h"
+#include "link/comporttable.h"
+#include "link/ecomm.h"
+#include "link/mdlkommunikation.h"
+#include "pages/pageffs.h"
+#include "pages/pagepbne.h"
+#include "pages/pagepbtb.h"
+#include "pages/pagevcf.h"
+#include "phonebook/changedflags.h"
+#include "settings/settingsstore.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr double kScale = 0.1;
+constexpr int kPort = 7;
+const QString kLostLine = QStringLiteral("\nVerbindung zum Telefon unterbrochen.");
+const QString kOpenFailed =
+    QStringLiteral("Der gewählte Anschluss (COM7) konnte nicht geöffnet werden.");
+
+QString binDir() {
+    return QStringLiteral(KORVO_BINARY_DIR "/bin");
+}
+
+// The simulator program behind a fixed device name (a link it replaces when started again).
+class PtyHandset {
+public:
+    PtyHandset(int phoneType, const QStringList& extra) : m_type(phoneType), m_extra(extra) {
+        RegistryStore::setFileForTests(m_dir.filePath(QStringLiteral("registry.ini")));
+        Sy = SystemRecord{};
+        Sy.Paths.Storage = m_dir.path();
+        Sy.Paths.Exe = binDir();
+        Sy.PhoneType = phoneType;
+        Sy.ComNo = kPort;
+        Sy.ComSettings =
+            phoneType >= 5 ? QStringLiteral("115200,N,8,1") : QStringLiteral("19200,N,8,1");
+        Sy.blnTxLfTermina = phoneType >= 11;
+        QDir(m_dir.path()).mkpath(QStringLiteral("config/temp"));
+        timebase::setScale(kScale);
+        ComPortTable::enter(kPort, device());
+        setEComm(nullptr);
+    }
+    ~PtyHandset() {
+        CloseComPort();
+        SetPortLost(false);
+        stop();
+        RegistryStore::setFileForTests(QString());
+        timebase::setScale(1.0);
+    }
+    QString device() const { return m_dir.filePath(QStringLiteral("ttyGigaset")); }
+    QString storage() const { return m_dir.path(); }
+
+    // Starts the program; `endAt` empty: it serves until it is stopped.
+    bool start(const QString& endAt) {
+        stop();
+        m_sim = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KORVO_TIME_SCALE"), QString::number(kScale));
+        m_sim->setProcessEnvironment(env);
+        QStringList args{QStringLiteral("--pty"), QStringLiteral("--phone-type"),
+                         QString::number(m_type), QStringLiteral("--link"), device()};
+        args << m_extra;
+        if (!endAt.isEmpty())
+            args << QStringLiteral("--end-at") << endAt;
+        m_sim->start(binDir() + QStringLiteral("/handsetsim"), args);
+        if (!m_sim->waitForStarted(10000))
+            return false;
+        while (!m_sim->canReadLine())
+            if (!m_sim->waitForReadyRead(10000))
+                return false;
+        return m_sim->readLine().startsWith("/dev/");
+    }
+    bool open() {
+        if (!eComm().Open(ComPortName(kPort)))
+            return false;
+        eComm().Configure(Sy.ComSettings);
+        InitComPort();
+        return true;
+    }
+    // The program ended by itself (it hung up where it was told to).
+    bool ended() {
+        return m_sim && (m_sim->state() == QProcess::NotRunning || m_sim->waitForFinished(10000));
+    }
+    void stop() {
+        if (!m_sim)
+            return;
+        if (m_sim->state() != QProcess::NotRunning) {
+            m_sim->terminate();
+            m_sim->waitForFinished(10000);
+        }
+        m_sim.reset();
+    }
+
+private:
+    QTemporaryDir m_dir;
+    int m_type;
+    QStringList m_extra;
+    std::unique_ptr<QProcess> m_sim;
+};
+
+QStringList columnTexts(const QTreeWidget* list) {
+    QStringList out;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        out << list->topLevelItem(i)->text(0) + QLatin1Char('|') + list->topLevelItem(i)->text(1);
+    return out;
+}
+
+// The first row of the file-system list whose key starts so ("FOL_Pictures", "FIL_").
+QTreeWidgetItem* rowOf(QTreeWidget* list, const QString& key) {
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->data(0, ListView::KeyRole).toString().startsWith(key))
+            return list->topLevelItem(i);
+    return nullptr;
+}
+
+// One page under test in its own window, with the pieces the operations need.
+struct Scene {
+    QWidget window;
+    QLabel sta;
+    QProgressBar prg;
+    clsMmc mmc;
+    PagePBTB* tb = nullptr;
+    PagePBNE* ne = nullptr;
+    PageVCF* vcf = nullptr;
+    PageFFS* ffs = nullptr;
+    QTreeWidget* list = nullptr;
+    ScriptedFileDialogs dialogs;
+
+    explicit Scene(const QString& page) {
+        auto* layout = new QVBoxLayout(&window);
+        if (page == QLatin1String("tb") || page == QLatin1String("ne")) {
+            PageList* p = nullptr;
+            if (page == QLatin1String("tb")) {
+                p = tb = new PagePBTB(&window);
+                list = tb->lvwTB;
+            } else {
+                p = ne = new PagePBNE(&window);
+                list = ne->lvwNE;
+            }
+            p->setBusyWindow(&window);
+            QObject::connect(p, &PageList::statusText, &sta, &QLabel::setText);
+            layout->addWidget(p);
+        } else if (page == QLatin1String("vcf")) {
+            vcf = new PageVCF(&window);
+            vcf->setMmc(&mmc);
+            vcf->setMainWindow(&window);
+            vcf->setStatusPanel(&sta);
+            vcf->setProgressBar(&prg);
+            list = vcf->lvwVCF;
+            layout->addWidget(vcf);
+        } else {
+            ffs = new PageFFS(&mmc, &window);
+            ffs->setStatusControls(&sta, &prg);
+            ffs->setBusyWindow(&window);
+            ffs->connectMmcEvents();
+            list = ffs->lvwFFs;
+            layout->addWidget(ffs);
+        }
+        window.show();
+    }
+
+    // Reads what the operation is about before the handset goes away.
+    bool prepare(const QString& op) {
+        if (tb || ne) {
+            if (op.endsWith(QLatin1String("write"))) {
+                (tb ? static_cast<PageList*>(tb) : ne)->Read();
+                return list->topLevelItemCount() > 0;
+            }
+            return true;
+        }
+        if (vcf) {
+            // The book as the window holds it; the operation must leave it so.
+            VcfListRow row;
+            row.Key = QStringLiteral("L1");
+            row.Col[0] = QStringLiteral("Vorher");
+            row.Col[VcfLuid] = QStringLiteral("1");
+            vcf->book().add(row);
+            vcf->book().setCounts(QStringLiteral("100"), QStringLiteral("1"));
+            return list->topLevelItemCount() == 1;
+        }
+        LinkOperation op0;
+        if (!mmc.Online(&sta, &prg, 0))
+            return false;
+        ffs->FfsListRefresh();
+        if (op == QLatin1String("listing"))
+            return rowOf(list, QStringLiteral("FOL_Pictures"));
+        if (op == QLatin1String("connect"))
+            return mmc.Offline(&sta, &prg);
+        if (!mmc.CdFolder(QStringLiteral("Pictures")))
+            return false;
+        ffs->FfsListRefresh();
+        return rowOf(list, QStringLiteral("FIL_"));
+    }
+
+    void run(const QString& op) {
+        if (op == QLatin1String("tb write"))
+            tb->Write();
+        else if (op == QLatin1String("ne write"))
+            ne->Write();
+        else if (op == QLatin1String("tb read"))
+            tb->Read();
+        else if (op == QLatin1String("vcf read"))
+            vcf->refresh();
+        else if (op == QLatin1String("vcf write"))
+            vcfWrite();
+        else if (op == QLatin1String("upload"))
+            upload();
+        else if (op == QLatin1String("download"))
+            download();
+        else if (op == QLatin1String("listing"))
+            openFolder(QStringLiteral("FOL_Pictures"));
+        else if (op == QLatin1String("connect"))
+            enterPage();
+    }
+
+    // The operation that follows: the same for the lists, a fresh read for the pages.
+    void next(const QString& op) {
+        if (tb || ne)
+            (tb ? static_cast<PageList*>(tb) : ne)->Read();
+        else if (vcf)
+            vcf->refresh();
+        else if (op == QLatin1String("connect"))
+            enterPage();
+        else
+            ffs->tlbFFS_ButtonClick(QStringLiteral("refresh"));
+    }
+
+    // What the window's node does for the file-system page.
+    void enterPage() {
+        LinkOperation op;
+        PageFFS::BusyHold hold(*ffs);
+        if (op.ok() && mmc.Online(&sta, &prg, 0))
+            ffs->FfsListRefresh();
+    }
+
+    // A new entry through the entry dialog, saved once.
+    void vcfWrite() {
+        vcf->showEntryDialog = [](frmVCFneu& d) {
+            d.txtNachName->setText(QStringLiteral("Neu"));
+            d.txtTelHandy->setText(QStringLiteral("0171"));
+            QTest::mouseClick(d.cmdSpeichern, Qt::LeftButton);
+        };
+        vcf->newEntry();
+    }
+
+    void upload() {
+        const QString path = QDir(Sy.Paths.Storage).filePath(QStringLiteral("Foto.bmp"));
+        QImage image(400, 300, QImage::Format_RGB32);
+        image.fill(qRgb(20, 40, 200));
+        image.save(path);
+        ScriptedFileDialogs::PanelScript s;
+        s.selections.push_back({path, {QStringLiteral("Foto.bmp")}});
+        s.answer = {{QStringLiteral("Foto.bmp")},
+                    QStringLiteral("Foto.bmp"),
+                    Sy.Paths.Storage + QLatin1Char('/'),
+                    false};
+        dialogs.answerPanel(s);
+        ffs->tlbFFS_ButtonClick(QStringLiteral("open"));
+    }
+
+    void download() {
+        QTreeWidgetItem* file = rowOf(list, QStringLiteral("FIL_"));
+        if (!file)
+            return;
+        list->clearSelection();
+        list->setCurrentItem(file);
+        file->setSelected(true);
+        ffs->mnuFFSsave_Sel[0]->setData(Sy.Paths.Storage);
+        ffs->mnuFFSsave_Sel_Click(0);
+    }
+
+    void openFolder(const QString& key) {
+        QTreeWidgetItem* row = rowOf(list, key);
+        if (!row)
+            return;
+        list->clearSelection();
+        list->setCurrentItem(row);
+        row->setSelected(true);
+        QTest::keyClick(list, Qt::Key_Return);
+    }
+};
+
+int disconnects(const MainWindowEnv& env) {
+    int n = 0;
+    for (const QByteArray& p : env.obex.packets())
+        n += !p.isEmpty() && quint8(p[0]) == 0x81 ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+class TestLinkLoss : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { blnTBChanged = blnNEChanged = false; }
+
+    void handsetGoesAway_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QStringList>("extra"); // the simulator's switches
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("endAt"); // where the handset hangs up
+        QTest::addColumn<QString>("box");   // the one message, from its start
+        const QString access = QStringLiteral("Fehler beim Zugriff auf das Telefon") + kLostLine;
+        const QString vcfRead = QStringLiteral("Fehler beim Lesen des Adressbuchs.") + kLostLine;
+        const QString vcfWrite =
+            QStringLiteral("Fehler beim Schreiben des Adressbucheintrags.") + kLostLine;
+        const QString obex =
+            QStringLiteral("Beim Zugriff auf das Telefon ist folgender Fehler aufgetaucht:") +
+            kLostLine;
+        QTest::newRow("AT phone book write, gone at entry 10")
+            << 3 << QStringList{"--entries", "50"} << "tb"
+            << "tb write"
+            << "AT^WSWE:11" << access;
+        QTest::newRow("provider write, gone at entry 2")
+            << 3 << QStringList{"--entries", "20"} << "ne"
+            << "ne write"
+            << "AT^WSWE:3" << access;
+        QTest::newRow("AT phone book read, gone at entry 5")
+            << 3 << QStringList{"--entries", "50"} << "tb"
+            << "tb read"
+            << "AT^WSRE:5" << access;
+        QTest::newRow("vCard read, gone while the book comes") << 9 << QStringList{} << "vcf"
+                                                               << "vcf read"
+                                                               << "get:2" << vcfRead;
+        QTest::newRow("vCard write, gone at the entry") << 9 << QStringList{} << "vcf"
+                                                        << "vcf write"
+                                                        << "put:1" << vcfWrite;
+        QTest::newRow("upload, gone at the first packet") << 9 << QStringList{} << "ffs"
+                                                          << "upload"
+                                                          << "put:1" << obex;
+        QTest::newRow("download, gone at the request") << 9 << QStringList{} << "ffs"
+                                                       << "download"
+                                                       << "get:3" << obex;
+        QTest::newRow("listing, gone at the request") << 9 << QStringList{} << "ffs"
+                                                      << "listing"
+                                                      << "get:2" << obex;
+        QTest::newRow("file-system page, CONNECT refused, gone while the channel closes")
+            << 9 << QStringList{"--refuse", "connect:2"} << "ffs"
+            << "connect"
+            << "AT^SQWE=0:2"
+            << QStringLiteral("Beim Zugriff auf das Telefon ist folgender Fehler aufgetaucht:"
+                              "\r\n\r\n");
+    }
+
+    void handsetGoesAway() {
+        QFETCH(int, type);
+        QFETCH(QStringList, extra);
+        QFETCH(QString, page);
+        QFETCH(QString, op);
+        QFETCH(QString, endAt);
+        QFETCH(QString, box);
+        PtyHandset handset(type, extra);
+        QVERIFY(handset.start(endAt));
+        QVERIFY(handset.open());
+        MsgBox::Scripted boxes;
+        Scene scene(page);
+        QVERIFY(QTest::qWaitForWindowExposed(&scene.window));
+        QVERIFY2(scene.prepare(op), qPrintable(boxes.texts().join('|')));
+        QCOMPARE(boxes.texts(), QStringList());
+        const QStringList before = columnTexts(scene.list);
+        const WaitEndings endings = waitEndings();
+        QSignalSpy lost(&linkEvents(), &LinkEvents::connectionLost);
+
+        // A second box stops the test: the twin has one answer.
+        boxes.answer(MsgBox::Result::Ok);
+        scene.run(op);
+
+        QVERIFY(handset.ended());
+        // The wait ended on the loss, none on its time-out.
+        QVERIFY(waitEndings().byLoss > endings.byLoss);
+        QCOMPARE(waitEndings().byDeadline, endings.byDeadline);
+        QTRY_COMPARE(lost.size(), 1);
+        QCOMPARE(boxes.shown().size(), size_t(1));
+        QVERIFY2(boxes.texts().first().startsWith(box), qPrintable(boxes.texts().first()));
+        QCOMPARE(scene.sta.text(), kConnectionLostText);
+        QVERIFY(scene.window.isEnabled());
+        QCOMPARE(columnTexts(scene.list), before);
+        QVERIFY(PortLost());
+
+        // Still gone: the next operation fails at once, with the port's message.
+        boxes.clear();
+        boxes.answer(MsgBox::Result::Ok);
+        scene.next(op);
+        QCOMPARE(boxes.shown().size(), size_t(1));
+        QVERIFY2(boxes.texts().first().startsWith(kOpenFailed), qPrintable(boxes.texts().first()));
+        QCOMPARE(waitEndings().byDeadline, endings.byDeadline);
+        QCOMPARE(scene.sta.text(), kConnectionLostText);
+        QVERIFY(scene.window.isEnabled());
+        QCOMPARE(columnTexts(scene.list), before);
+
+        // Back on the same device: the next operation works.
+        boxes.clear();
+        QVERIFY(handset.start(QString()));
+        scene.next(op);
+        QVERIFY2(boxes.shown().empty(), qPrintable(boxes.texts().join('|')));
+        QVERIFY(!PortLost());
+        QVERIFY(eComm().IsOpen());
+        QVERIFY(scene.window.isEnabled());
+        QVERIFY(scene.sta.text() != kConnectionLostText);
+    }
+
+    // A data channel that ignores "+++" is no lost port: leaving the page and the stop
+    // sequence still close the session.
+    void stuckDataChannelIsStillClosed() {
+        ObexSimConfig oc;
+        oc.stuckDataChannel = true;
+        MainWindowEnv env(SimOfType(9), oc);
+        frmPB w;
+        start(w);
+        clickNode(w, QStringLiteral("FFS"));
+        QCOMPARE(w.Mmc->IsOnline(), 1);
+        for (int i = 0; i < 8; ++i)
+            env.boxes.answer(MsgBox::Result::Ok);
+        clickNode(w, QStringLiteral("DIV"));
+        QCOMPARE(disconnects(env), 1);
+        QVERIFY(w.Mmc->DataChannelOpen());
+        w.close();
+        QCOMPARE(disconnects(env), 2);
+        QCOMPARE(env.programEnds, 1);
+        QVERIFY(!PortLost());
+    }
+
+    // Sampled every few milliseconds: while the client waits for the handset (Online, the
+    // listing, an upload with its conversion and transfer, Offline), the window is never
+    // enabled; in between the operations it is.
+    void windowStaysDisabledWhileTheClientWaits() {
+        MainWindowEnv env(SimOfType(9));
+        env.obex.addDemoContent();
+        Sy.Paths.Exe = binDir();
+        ScriptedFileDialogs dialogs;
+        frmPB w;
+        start(w);
+        int waiting = 0;
+        int enabledInside = 0;
+        bool inside = false;
+        QTimer probe;
+        probe.setInterval(2);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            const bool clientWaits = w.Mmc && w.Mmc->isWaiting();
+            waiting += clientWaits ? 1 : 0;
+            if ((clientWaits || inside) && w.isEnabled())
+                ++enabledInside;
+        });
+        probe.start();
+        inside = true;
+        clickNode(w, QStringLiteral("FFS"));
+        inside = false;
+        QCOMPARE(w.Mmc->IsOnline(), 1);
+        QVERIFY(w.isEnabled());
+        inside = true;
+        QVERIFY(w.Mmc->CdFolder(QStringLiteral("Sounds")));
+        w.fraFFS->FfsListRefresh();
+        const SimNode* sounds = env.obex.fs().find(QStringLiteral("Sounds"));
+        QVERIFY(sounds && sounds->child(QStringLiteral("Ton.wav")));
+        const QString path = env.storage() + QStringLiteral("/Neu.wav");
+        QFile wav(path);
+        QVERIFY(wav.open(QIODevice::WriteOnly));
+        wav.write(sounds->child(QStringLiteral("Ton.wav"))->data);
+        wav.close();
+        ScriptedFileDialogs::PanelScript s;
+        s.selections.push_back({path, {QStringLiteral("Neu.wav")}});
+        s.answer = {{QStringLiteral("Neu.wav")},
+                    QStringLiteral("Neu.wav"),
+                    env.storage() + QLatin1Char('/'),
+                    false};
+        dialogs.answerPanel(s);
+        w.fraFFS->tlbFFS_ButtonClick(QStringLiteral("open"));
+        inside = false;
+        QVERIFY2(env.boxes.shown().empty(), qPrintable(env.boxes.texts().join('|')));
+        QVERIFY(sounds->child(QStringLiteral("Neu.722")));
+        QVERIFY(w.isEnabled());
+        clickNode(w, QStringLiteral("DIV"));
+        probe.stop();
+        QVERIFY(w.Mmc->IsOnline() != 1);
+        QVERIFY(waiting > 0);
+        QCOMPARE(enabledInside, 0);
+        QVERIFY(w.isEnabled());
+    }
+
+    // Closing during a refused CONNECT waits for the session switch to end; then the program
+    // ends. The client is never deleted under one of its own calls (that would stop the test
+    // in the client's destructor).
+    void closeDuringRefusedConnectIsDeferred() {
+        ObexSimConfig oc;
+        ObexRefusal refusal;
+        refusal.opcode = 0x80;
+        refusal.times = 1;
+        oc.refusals << refusal;
+        MainWindowEnv env(SimOfType(9), oc);
+        frmPB w;
+        start(w);
+        env.boxes.answer(MsgBox::Result::Ok); // the refusal
+        bool asked = false;
+        bool askedWhileWaiting = false;
+        QObject::connect(w.Mmc, &clsMmc::BusyOff, &w, [&] {
+            if (asked)
+                return;
+            asked = true;
+            // The user's close arrives with the next events, inside the switch back.
+            QMetaObject::invokeMethod(
+                &w,
+                [&] {
+                    askedWhileWaiting = w.Mmc && w.Mmc->isWaiting();
+                    w.close();
+                },
+                Qt::QueuedConnection);
+        });
+        clickNode(w, QStringLiteral("FFS"));
+        QVERIFY(asked);
+        QVERIFY(askedWhileWaiting);
+        QCOMPARE(env.boxes.shown().size(), size_t(1));
+        QTRY_COMPARE(env.programEnds, 1);
+        QVERIFY(!w.isVisible());
+        QVERIFY(!w.Mmc);
+        // The switch back ran to its end before the close.
+        QVERIFY(env.handset.commands().contains(QStringLiteral("AT^SQWE=0")));
+    }
+};
+
+QTEST_MAIN(TestLinkLoss)
+#include "test_linkloss.moc"

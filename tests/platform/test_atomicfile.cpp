@@ -1,0 +1,181 @@
+// The one file writer: whole or nothing under every failure, the modes of new and replaced
+// files, links, and a write cut short by a real size limit.
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "../fixtures/filesizelimit.h"
+#include "atomicfile.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using Fault = FailingFileWriter::Fault;
+using Step = FileWriteResult::Step;
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+}
+
+void put(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat st {};
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 07777;
+}
+
+QStringList entries(const QString& dir) {
+    return QDir(dir).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+struct Umask {
+    explicit Umask(mode_t m) : old(::umask(m)) {}
+    ~Umask() { ::umask(old); }
+    mode_t old;
+};
+
+} // namespace
+
+class TestAtomicFile : public QObject {
+    Q_OBJECT
+private slots:
+    void faults_data() {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<qint64>("byte");
+        QTest::addColumn<bool>("oldFile");
+        QTest::addColumn<int>("step");
+        for (const bool old : {true, false}) {
+            const char* o = old ? "over an old file" : "new file";
+            QTest::addRow("open, %s", o) << int(Fault::Open) << 0LL << old << int(Step::Open);
+            QTest::addRow("first byte, %s", o)
+                << int(Fault::Byte) << 0LL << old << int(Step::Write);
+            QTest::addRow("middle byte, %s", o)
+                << int(Fault::Byte) << 5000LL << old << int(Step::Write);
+            QTest::addRow("last byte, %s", o)
+                << int(Fault::Byte) << 9999LL << old << int(Step::Write);
+            QTest::addRow("commit, %s", o) << int(Fault::Commit) << 0LL << old << int(Step::Commit);
+        }
+    }
+    void faults() {
+        QFETCH(int, fault);
+        QFETCH(qint64, byte);
+        QFETCH(bool, oldFile);
+        QFETCH(int, step);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Korvo.ini"));
+        const QByteArray old("[old]\r\nkept=1\r\n");
+        if (oldFile)
+            put(path, old);
+        FailingFileWriter twin(Fault(fault), byte);
+        const FileWriteResult r = WriteFileAtomic(path, QByteArray(10000, 'x'));
+        QVERIFY(!r.ok());
+        QCOMPARE(int(r.failedAt), step);
+        QVERIFY(r.error != 0);
+        QCOMPARE(twin.paths, std::vector<QString>{path});
+        QCOMPARE(readAll(path), oldFile ? old : QByteArray("<none>"));
+        QCOMPARE(entries(dir.path()), oldFile ? QStringList{"Korvo.ini"} : QStringList{});
+    }
+
+    void byteBeyondTheEndWritesAll() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.bin"));
+        FailingFileWriter twin(Fault::Byte, 3);
+        QVERIFY(WriteFileAtomic(path, "abc").ok());
+        QCOMPARE(readAll(path), QByteArray("abc"));
+    }
+
+    // A real write that breaks off: the size limit fails it as a full disk does.
+    void sizeLimitKeepsTheOldFile() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("b.tel"));
+        put(path, "old");
+        FileWriteResult r;
+        {
+            FileSizeLimit limit(4096);
+            r = WriteFileAtomic(path, QByteArray(100000, 'y'));
+        }
+        QCOMPARE(int(r.failedAt), int(Step::Write));
+        QCOMPARE(r.error, EFBIG);
+        QCOMPARE(readAll(path), QByteArray("old"));
+        QCOMPARE(entries(dir.path()), QStringList{"b.tel"});
+    }
+
+    void modes_data() {
+        QTest::addColumn<bool>("oldFile");
+        QTest::addColumn<int>("oldMode");
+        QTest::addColumn<bool>("ownerOnly");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("new file follows the umask") << false << 0 << false << 0644;
+        QTest::newRow("new owner-only file") << false << 0 << true << 0600;
+        QTest::newRow("replaced file keeps its mode") << true << 0640 << false << 0640;
+        QTest::newRow("replaced owner-only file") << true << 0664 << true << 0600;
+    }
+    void modes() {
+        QFETCH(bool, oldFile);
+        QFETCH(int, oldMode);
+        QFETCH(bool, ownerOnly);
+        QFETCH(int, expected);
+        const Umask mask(022);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("m.csv"));
+        if (oldFile) {
+            put(path, "old");
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(oldMode)), 0);
+        }
+        QVERIFY(
+            WriteFileAtomic(path, "new", ownerOnly ? FileAccess::OwnerOnly : FileAccess::Default)
+                .ok());
+        QCOMPARE(readAll(path), QByteArray("new"));
+        QCOMPARE(int(modeOf(path)), expected);
+    }
+
+    void links_data() {
+        QTest::addColumn<QString>("linkTo"); // relative to the folder; "" = no link
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("targetAfter");
+        QTest::newRow("link to a file: written through") << "real.txt" << true << "new";
+        QTest::newRow("dangling link: refused") << "missing.txt" << false << "<none>";
+        QTest::newRow("link to a folder: refused") << "sub" << false << "<none>";
+    }
+    void links() {
+        QFETCH(QString, linkTo);
+        QFETCH(bool, ok);
+        QFETCH(QString, targetAfter);
+        QTemporaryDir dir;
+        put(dir.filePath(QStringLiteral("real.txt")), "old");
+        QDir(dir.path()).mkdir(QStringLiteral("sub"));
+        const QString link = dir.filePath(QStringLiteral("link.txt"));
+        QVERIFY(QFile::link(linkTo, link));
+        QVERIFY(TargetNameTaken(link));
+        const FileWriteResult r = WriteFileAtomic(link, "new");
+        QCOMPARE(r.ok(), ok);
+        QCOMPARE(r.danglingLink(), linkTo == QLatin1String("missing.txt"));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(QString::fromLatin1(readAll(dir.filePath(linkTo))), targetAfter);
+        if (linkTo != QLatin1String("real.txt"))
+            QCOMPARE(readAll(dir.filePath(QStringLiteral("real.txt"))), QByteArray("old"));
+        QCOMPARE(entries(dir.path()), (QStringList{"link.txt", "real.txt", "sub"}));
+    }
+
+    void nameTaken() {
+        QTemporaryDir dir;
+        QVERIFY(!TargetNameTaken(dir.filePath(QStringLiteral("none"))));
+        QVERIFY(!TargetNameTaken(QString()));
+        put(dir.filePath(QStringLiteral("f")), "x");
+        QVERIFY(TargetNameTaken(dir.filePath(QStringLiteral("f"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAtomicFile)
+#include "test_atomicfile.moc"
