@@ -859,7 +859,8 @@ const MemoryKind kMemory[4] = {
 };
 } // namespace
 
-bool clsMmc::memoryQuery(int which, qint64& value, StatusSink* pn, ProgressSink* prg, bool useCache) {
+bool clsMmc::memoryQuery(int which, qint64& value, StatusSink* pn, ProgressSink* prg,
+                         bool useCache) {
     const MemoryKind& k = kMemory[which];
     const QString name = QString::fromLatin1(k.name);
     if (refused(k.name))
@@ -902,10 +903,12 @@ bool clsMmc::memoryQuery(int which, qint64& value, StatusSink* pn, ProgressSink*
     return ok;
 }
 
-bool clsMmc::GetSpaceTotal(qint64& lngSpaceTotal, StatusSink* pn, ProgressSink* prg, bool blnUseCache) {
+bool clsMmc::GetSpaceTotal(qint64& lngSpaceTotal, StatusSink* pn, ProgressSink* prg,
+                           bool blnUseCache) {
     return memoryQuery(0, lngSpaceTotal, pn, prg, blnUseCache);
 }
-bool clsMmc::GetSpaceFree(qint64& lngSpaceFree, StatusSink* pn, ProgressSink* prg, bool blnUseCache) {
+bool clsMmc::GetSpaceFree(qint64& lngSpaceFree, StatusSink* pn, ProgressSink* prg,
+                          bool blnUseCache) {
     return memoryQuery(1, lngSpaceFree, pn, prg, blnUseCache);
 }
 bool clsMmc::GetSpaceFreeMmc(qint64& lngSpaceFree, StatusSink* pn, ProgressSink* prg,

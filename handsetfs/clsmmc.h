@@ -24,7 +24,6 @@
 #include <functional>
 #include <optional>
 
-
 // What the handset's CONNECT answer announced (program-wide). ObexMaxPacket is clamped to
 // what Korvo can send in one packet.
 extern int16_t ObexVersion;
@@ -97,8 +96,8 @@ public:
                       bool blnUseCache = false);
     bool GetSpaceFreeMmc(qint64& lngSpaceFree, StatusSink* pn, ProgressSink* prg,
                          bool blnUseCache = false);
-    bool GetSpaceTotalMmc(qint64& lngSpaceTotal, StatusSink* pn = nullptr, ProgressSink* prg = nullptr,
-                          bool blnUseCache = false);
+    bool GetSpaceTotalMmc(qint64& lngSpaceTotal, StatusSink* pn = nullptr,
+                          ProgressSink* prg = nullptr, bool blnUseCache = false);
 
     // Lists the current folder. `entries` starts with one blank element; `filter` as for
     // ParseFolderListing. `rawText` receives the decoded listing.
@@ -153,8 +152,8 @@ public:
     bool VcxGetInfo(int32_t intVcxTyp, VcfInfo& info, StatusSink* pn, ProgressSink* prg);
     bool VcxRead(int32_t intVcxTyp, QString& strText, StatusSink* pn, ProgressSink* prg);
     bool VcxGetCc(qint64& lngCcCounter, StatusSink* pn, ProgressSink* prg);
-    bool VcFWrite(const VcfRecord& record, qint64& lngCcCounter, QString& strNewLuid, StatusSink* pn,
-                  ProgressSink* prg, qint64 lngAllC, qint64 lngActC);
+    bool VcFWrite(const VcfRecord& record, qint64& lngCcCounter, QString& strNewLuid,
+                  StatusSink* pn, ProgressSink* prg, qint64 lngAllC, qint64 lngActC);
     bool VcxWrite(int32_t intVcxTyp, const VcxRecord& record, qint64& lngCcCounter,
                   QString& strNewLuid, StatusSink* pn, ProgressSink* prg, qint64 lngAllC,
                   qint64 lngActC);

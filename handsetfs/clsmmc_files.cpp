@@ -353,7 +353,8 @@ bool clsMmc::Del(QString strFileEmptyFolderName, StatusSink* pn, int16_t* intRE_
     return ok;
 }
 
-bool clsMmc::Rename(QString& strPathOld, QString& strPathNew, StatusSink* pn, ProgressSink* /*prg*/) {
+bool clsMmc::Rename(QString& strPathOld, QString& strPathNew, StatusSink* pn,
+                    ProgressSink* /*prg*/) {
     if (refused("Rename"))
         return false;
     DebugTrace(QStringLiteral("Enter"),

@@ -59,8 +59,9 @@ QString G722EncoderProgram() {
     return QDir(folder).filePath(QStringLiteral("g722enc"));
 }
 
-bool ConvertSoundG722(QWidget* owner, const QString& source, const QString& destination, StatusSink* pn,
-                      ProgressSink* prg, int16_t trimSeconds, const QString& workDir) {
+bool ConvertSoundG722(QWidget* owner, const QString& source, const QString& destination,
+                      StatusSink* pn, ProgressSink* prg, int16_t trimSeconds,
+                      const QString& workDir) {
     if (!FileExists(source)) {
         MsgBox::show(QStringLiteral("Datei ") + source + QStringLiteral(" existiert nicht."),
                      MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation, QStringLiteral("Korvo"));

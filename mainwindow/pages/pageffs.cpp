@@ -3,8 +3,8 @@
 #include "atomicfile.h"
 #include "clsmmc.h"
 #include "controls/listview.h"
-#include "folderlistingview.h"
 #include "filedialogs.h"
+#include "folderlistingview.h"
 #include "frmmmc_view.h"
 #include "frmmmcopencontrols.h"
 #include "launcher.h"
@@ -80,7 +80,8 @@ public:
     bool convertSound(const QString& source, const QString& destination,
                       int16_t trimSeconds) override {
         return ConvertSoundG722(m_page.m_busyWindow, source, destination, m_page.staSink(),
-                                m_page.prgSink(), trimSeconds, QFileInfo(destination).absolutePath());
+                                m_page.prgSink(), trimSeconds,
+                                QFileInfo(destination).absolutePath());
     }
     void listRefresh() override { m_page.FfsListRefresh(); }
     void memAct() override { m_page.FFSMemAct(); }

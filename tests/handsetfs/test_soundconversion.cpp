@@ -12,6 +12,7 @@
 #include <cmath>
 #include <functional>
 
+#include "fixtures/recordingsinks.h"
 #include "msgbox.h"
 #include "processrunner.h"
 #include "settings/sy.h"
@@ -146,8 +147,8 @@ private slots:
                                              writeFile(code, QByteArray("a\0b\0c\0", 6));
                                          }};
         const QString dest = m_dir.filePath(destination);
-        QLabel pn;
-        QProgressBar prg;
+        TextSink pn;
+        GaugeSink prg;
         QVERIFY(ConvertSoundG722(nullptr, m_source, dest, &pn, &prg, int16_t(trim), m_work));
         QCOMPARE(runner.calls.size(), 2);
         QStringList sox{QStringLiteral("/usr/bin/sox"),
@@ -223,7 +224,7 @@ private slots:
         const QString dest = m_dir.filePath(QStringLiteral("out/Ton.722"));
         QDir().mkpath(m_dir.filePath(QStringLiteral("out")));
         QFile::remove(dest);
-        QProgressBar prg;
+        GaugeSink prg;
         const bool ok = ConvertSoundG722(nullptr, m_source, dest, nullptr, &prg, 0, m_work);
         QCOMPARE(ok, !expected.isEmpty());
         if (ok)
@@ -259,7 +260,7 @@ private slots:
             soundHelpers().sox = missing;
         else
             soundHelpers().encoder = missing;
-        QProgressBar prg;
+        GaugeSink prg;
         prg.setValue(7);
         QVERIFY(
             !ConvertSoundG722(nullptr, source, m_dir.filePath("x.722"), nullptr, &prg, 0, m_work));

@@ -17,8 +17,8 @@
 
 #include <QDir>
 #include <QStringList>
-#include <QTreeWidget>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QtTest>
 
 inline SimConfig SimOfType(int phoneType) {

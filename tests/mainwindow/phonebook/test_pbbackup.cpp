@@ -196,8 +196,10 @@ private slots:
         QTest::newRow("200 MB sparse")
             << "200 MB sparse"
             << "Die Datei %1 ist zu groß für eine Sicherung (höchstens 16 MB).";
-        QTest::newRow("one line of 200,000 separators") << "200000 separators" << "";
-        QTest::newRow("1 M short lines") << "1 M short lines" << "";
+        QTest::newRow("one line of 200,000 separators") << "200000 separators"
+                                                        << "";
+        QTest::newRow("1 M short lines") << "1 M short lines"
+                                         << "";
     }
     void hostileFiles() {
         QFETCH(QString, kind);
