@@ -123,26 +123,41 @@ private slots:
     }
 
     // The handset's order until the first header click; then every click flips the order
-    // and new rows follow it.
+    // (the first one sorts descending), and rows read or added later follow it. The header
+    // takes clicks after every read.
     void sorting() {
         PbEnv env(3);
         PagePBNE page;
-        page.setRows({{"B", "2"}, {"C", "3"}, {"A", "1"}});
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
         auto names = [&] {
             QString s;
-            for (const ProviderEntry& r : page.rows())
-                s += r.name;
+            for (int i = 0; i < page.lvwNE->topLevelItemCount(); ++i)
+                s += page.lvwNE->topLevelItem(i)->text(0);
             return s;
         };
+        auto click = [&](int column) {
+            QHeaderView* header = page.lvwNE->header();
+            QTest::mouseClick(
+                header->viewport(), Qt::LeftButton, {},
+                QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+        };
+        page.setRows({{"B", "2"}, {"C", "3"}, {"A", "1"}});
         QCOMPARE(names(), QStringLiteral("BCA"));
-        emit page.lvwNE->header()->sectionClicked(0);
+        click(0);
+        QCOMPARE(names(), QStringLiteral("CBA"));
+        click(0);
         QCOMPARE(names(), QStringLiteral("ABC"));
-        emit page.lvwNE->header()->sectionClicked(0);
+        click(0);
         QCOMPARE(names(), QStringLiteral("CBA"));
         page.setRows({{"E", "5"}, {"F", "6"}, {"D", "4"}});
         QCOMPARE(names(), QStringLiteral("FED"));
-        emit page.lvwNE->header()->sectionClicked(1);
+        click(1);
         QCOMPARE(names(), QStringLiteral("DEF"));
+        click(1);
+        QCOMPARE(names(), QStringLiteral("FED"));
+        // The list as shown is the list the page hands on.
+        QCOMPARE(page.rows().front().name, QStringLiteral("F"));
     }
 
     // A double click edits the row in its dialog; saving puts the changed row last.
