@@ -440,10 +440,12 @@ private slots:
         }
         QCOMPARE(dialogs.calls.size(), size_t(1));
         QCOMPARE(dialogs.calls[0].dir, env.path() + folder);
-        QCOMPARE(dialogs.calls[0].title,
-                 context == 1 ? "Korvo - Telefonbuch öffnen" : "Korvo - Provider Liste öffnen");
-        QCOMPARE(dialogs.calls[0].filter,
-                 context == 1 ? "Telefonbuch (*.tel)" : "Provider (*.prv)");
+        const QString title = context == 1 ? QStringLiteral("Korvo - Telefonbuch öffnen")
+                                           : QStringLiteral("Korvo - Provider Liste öffnen");
+        const QString filter = context == 1 ? QStringLiteral("Telefonbuch (*.tel)")
+                                            : QStringLiteral("Provider (*.prv)");
+        QCOMPARE(dialogs.calls[0].title, title);
+        QCOMPARE(dialogs.calls[0].filter, filter);
         QCOMPARE(context == 1 ? int(tb.rows().size()) : int(ne.rows().size()), 2);
         QVERIFY(context == 1 ? blnTBChanged : blnNEChanged);
         QVERIFY(reminder);
