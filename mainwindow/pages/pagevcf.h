@@ -10,6 +10,7 @@
 #include <vector>
 
 class FormBusyGuard;
+class ListSorter;
 class QLabel;
 class QProgressBar;
 class QTreeWidget;
@@ -91,5 +92,6 @@ private:
     QLabel* m_sta = nullptr;
     QProgressBar* m_prg = nullptr;
     bool m_showing = false;
+    ListSorter* m_sorter = nullptr;
     std::vector<std::unique_ptr<FormBusyGuard>> m_busy;
 };
