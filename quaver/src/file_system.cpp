@@ -70,7 +70,7 @@ public:
             const size_t at = size_t(pos_ - block * kBlock);
             if (at >= len_[slot])
                 break;
-            const size_t k = std::min(n - done, len_[slot] - at);
+            const size_t k = std::min<size_t>(n - done, len_[slot] - at);
             std::memcpy(dst + done, data_.get() + slot * kBlock + at, k);
             done += k;
             pos_ += int64_t(k);
@@ -91,44 +91,80 @@ private:
     // Slots for more tracks than a default buffer merges at once; memory is touched only
     // as slots are taken.
     static constexpr int kSlots = 1024;
+    static constexpr int kTableBits = 12;
+    static constexpr size_t kTable = size_t(1) << kTableBits;
 
     bool allocate() {
         if (!data_) {
             data_.reset(new (std::nothrow) uint8_t[kSlots * kBlock]);
-            slots_.reserve(2 * kSlots);
+            std::fill(std::begin(table_), std::end(table_), -1);
         }
         return data_ != nullptr;
     }
 
     int slotOf(int64_t block) {
-        if (const auto it = slots_.find(block); it != slots_.end()) {
-            used_[it->second] = true;
-            return it->second;
+        if (const int hit = find(block); hit >= 0) {
+            used_[hit] = true;
+            return hit;
         }
-        int slot;
-        if (const auto left = slots_.find(block - 1); left != slots_.end()) {
-            slot = left->second;
-            slots_.erase(left);
-        } else if (taken_ < kSlots) {
+        // A track that moves on to the next block leaves its slot to it.
+        int slot = find(block - 1);
+        if (slot < 0 && taken_ < kSlots) {
             slot = taken_++;
         } else {
-            // A second chance for slots read from since the hand last passed them.
-            while (used_[hand_]) {
-                used_[hand_] = false;
+            if (slot < 0) {
+                // A second chance for slots read from since the hand last passed them.
+                while (used_[hand_]) {
+                    used_[hand_] = false;
+                    hand_ = (hand_ + 1) % kSlots;
+                }
+                slot = hand_;
                 hand_ = (hand_ + 1) % kSlots;
             }
-            slot = hand_;
-            hand_ = (hand_ + 1) % kSlots;
-            slots_.erase(block_[slot]);
+            erase(slot);
         }
         const int64_t at = pos_;
         pos_ = block * kBlock;
-        len_[slot] = readDirect(data_.get() + slot * kBlock, kBlock);
+        len_[slot] = uint16_t(readDirect(data_.get() + slot * kBlock, kBlock));
         pos_ = at;
         block_[slot] = block;
         used_[slot] = true;
-        slots_.emplace(block, slot);
+        insert(slot);
         return slot;
+    }
+
+    // The table of cached blocks: open addressing with linear probing, at most a quarter full.
+    static size_t home(int64_t block) {
+        return size_t(uint64_t(block) * 0x9E3779B97F4A7C15ull >> (64 - kTableBits));
+    }
+    static size_t next(size_t i) { return (i + 1) % kTable; }
+
+    int find(int64_t block) const {
+        for (size_t i = home(block);; i = next(i))
+            if (table_[i] < 0 || block_[table_[i]] == block)
+                return table_[i];
+    }
+
+    void insert(int slot) {
+        size_t i = home(block_[slot]);
+        while (table_[i] >= 0)
+            i = next(i);
+        table_[i] = int16_t(slot);
+    }
+
+    void erase(int slot) {
+        size_t hole = home(block_[slot]);
+        while (table_[hole] != slot)
+            hole = next(hole);
+        // Entries behind the hole whose probe passes it move up into it.
+        for (size_t j = next(hole); table_[j] >= 0; j = next(j)) {
+            const size_t probe = (j - home(block_[table_[j]])) % kTable;
+            if (probe >= (j - hole) % kTable) {
+                table_[hole] = table_[j];
+                hole = j;
+            }
+        }
+        table_[hole] = -1;
     }
 
     size_t readDirect(uint8_t* dst, size_t n) {
@@ -148,10 +184,10 @@ private:
     int fd_;
     int64_t pos_ = 0;
     std::unique_ptr<uint8_t[]> data_;
-    std::unordered_map<int64_t, int> slots_; // block -> slot
     int64_t block_[kSlots];
-    size_t len_[kSlots];
+    uint16_t len_[kSlots];
     bool used_[kSlots];
+    int16_t table_[kTable];
     int taken_ = 0;
     int hand_ = 0;
 };
