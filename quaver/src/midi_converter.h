@@ -175,6 +175,7 @@ inline int p_dat3_PutByte(t_dat3_MidiConv* p, uint8_t byte) {
     ++p->cntTrackBytes;
     return 0;
 }
+
 int p_dat3_PutTrackHeader(t_dat3_MidiConv* p);
 int p_dat3_PutEndOfTrack(t_dat3_MidiConv* p);
 int p_dat3_PutMidiHeader(t_dat3_MidiConv* p);

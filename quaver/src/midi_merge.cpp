@@ -144,6 +144,33 @@ int scanGroup(const t_dat3_MidiConv* p) {
 }
 #endif
 
+// A channel event whose bytes all lie in the track's buffer, inside the track: its status
+// and first data byte are taken as states 2 to 4 take them, and its second data byte, if
+// it has one, is kept for the event's state, with no step between them. False, taking
+// nothing, when they are not all there or the event is no channel event.
+bool takeBufferedChannelEvent(t_dat3_MidiConv* p, int& data2) {
+    t_dat3_TrackIn& t = p->pTracks[p->iTrack];
+    const uint32_t buffered =
+        std::min<uint32_t>(p->szInBuf - t.idxRead, t.lenTrack - t.cntConsumed);
+    if (p->ioState != MCV_IO_IDLE || buffered == 0)
+        return false;
+    const uint8_t* in = p->pBuf + size_t(p->iTrack) * p->szInBuf + t.idxRead;
+    const bool running = in[0] < 0x80;
+    const uint8_t status = running ? t.statusRun : in[0];
+    const bool twoDataBytes = status < 0xC0 || status >= 0xE0;
+    const uint32_t size = (running ? 1u : 2u) + twoDataBytes;
+    if (status < 0x80 || status > 0xEF || size > buffered)
+        return false;
+    p->statusCur = status;
+    p->data1 = in[running ? 0 : 1];
+    data2 = twoDataBytes ? in[size - 1] : -1;
+    t.statusRun = status;
+    t.idxRead = uint16_t(t.idxRead + size);
+    t.cntConsumed += size;
+    p->mergeState = uint8_t(status >> 4);
+    return true;
+}
+
 void countPlayTime(t_dat3_MidiConv* p) {
     const uint64_t d = p_dat3_TimeToDuration(p->timeCur, p->timeDurLast, p->tempoFactor);
     p->durTotal = p->durTotal + d < p->durTotal ? UINT64_MAX : p->durTotal + d;
@@ -161,7 +188,8 @@ int endOfEvent(t_dat3_MidiConv* p) {
         if (p->timeEndOfTrack < p->timeCur)
             r = exceededTrackLength(p, 1);
         --p->nTracksActive;
-        // Once its end-of-track event has ended it, the track is no longer the winner.
+        // A track that its end-of-track event ended has left the top of the tree already;
+        // playing it again from below would spoil the tree.
         if (t.timeNext != kTrackEnded) {
             t.timeNext = kTrackEnded;
             replay(p);
@@ -277,26 +305,9 @@ int p_dat3_MidiSwitch(t_dat3_MidiConv* p) {
             continue;
         }
 
-        case 2: {
-            // A channel event whose bytes are all buffered inside the track is taken at
-            // once, as states 2 to 4 and the read of state 8 to 14 would take it.
-            const uint8_t* in = p->pBuf + size_t(p->iTrack) * p->szInBuf + t.idxRead;
-            const uint32_t buffered =
-                std::min<uint32_t>(p->szInBuf - t.idxRead, t.lenTrack - t.cntConsumed);
-            const bool running = buffered > 0 && in[0] < 0x80;
-            const uint8_t status = running ? t.statusRun : buffered > 0 ? in[0] : 0;
-            const uint32_t size = (running ? 1u : 2u) + (status < 0xC0 || status >= 0xE0);
-            if (p->ioState == MCV_IO_IDLE && status >= 0x80 && status <= 0xEF && size <= buffered) {
-                p->statusCur = status;
-                p->data1 = in[running ? 0 : 1];
-                data2 = size == (running ? 2u : 3u) ? in[size - 1] : -1;
-                t.statusRun = status;
-                t.idxRead = uint16_t(t.idxRead + size);
-                t.cntConsumed += size;
-                p->mergeState = uint8_t(status >> 4);
+        case 2:
+            if (takeBufferedChannelEvent(p, data2))
                 continue;
-            }
-        }
             b = readByte(p);
             if (b < 0 || p->ioState != MCV_IO_IDLE)
                 return b;
