@@ -36,22 +36,31 @@ private:
     FILE* f_;
 };
 
-// Input is read in small pieces from as many places of the file as there are tracks in a
-// merge group, each place moving forward. Reads are positioned, and small ones go through a
-// cache of blocks in which a place that moves on to the next block takes over the slot of the
-// block it leaves: the cache holds about one block per track, whatever their number and
-// layout, and one system call serves many fills of the same track.
-class PositionedReader : public Stream {
+// A stream that keeps its own position: reads and writes go to the file at an offset.
+class PositionedStream : public Stream {
 public:
-    explicit PositionedReader(int fd) : fd_(fd) {}
-    ~PositionedReader() override { close(); }
-
     bool seek(int64_t offset) override {
         if (offset < 0)
             return false;
         pos_ = offset;
         return true;
     }
+    int64_t tell() override { return pos_; }
+
+protected:
+    int64_t pos_ = 0;
+};
+
+// Input is read in small pieces from as many places of the file as there are tracks in a
+// merge group, each place moving forward. Reads are positioned, and small ones go through a
+// cache of blocks in which a place that moves on to the next block takes over the slot of the
+// block it leaves: the cache holds about one block per track, whatever their number and
+// layout, and one system call serves many fills of the same track.
+class PositionedReader : public PositionedStream {
+public:
+    explicit PositionedReader(int fd) : fd_(fd) {}
+    ~PositionedReader() override { close(); }
+
     bool seekEnd() override {
         struct stat st;
         if (fstat(fd_, &st) != 0)
@@ -59,7 +68,6 @@ public:
         pos_ = st.st_size;
         return true;
     }
-    int64_t tell() override { return pos_; }
     size_t read(uint8_t* dst, size_t n) override {
         if (n > kBlock / 2 || !allocate())
             return readDirect(dst, n);
@@ -182,7 +190,6 @@ private:
     }
 
     int fd_;
-    int64_t pos_ = 0;
     std::unique_ptr<uint8_t[]> data_;
     int64_t block_[kSlots];
     uint16_t len_[kSlots];
@@ -196,23 +203,16 @@ private:
 // truncating open of a file with data costs milliseconds on ext4 (its blocks are freed, and
 // the new data is flushed at close), more than the whole conversion of a small file. Bytes
 // passed over by a seek read as zeros, as they would after a truncate.
-class OverwritingWriter : public Stream {
+class OverwritingWriter : public PositionedStream {
 public:
     OverwritingWriter(int fd, int64_t oldSize)
         : fd_(fd), oldSize_(oldSize), buf_(new uint8_t[kBuffer]) {}
     ~OverwritingWriter() override { close(); }
 
-    bool seek(int64_t offset) override {
-        if (offset < 0)
-            return false;
-        pos_ = offset;
-        return true;
-    }
     bool seekEnd() override {
         pos_ = size_;
         return true;
     }
-    int64_t tell() override { return pos_; }
     size_t read(uint8_t*, size_t) override { return 0; }
     size_t write(const uint8_t* src, size_t n) override {
         static const uint8_t kZeros[256] = {};
@@ -279,7 +279,6 @@ private:
 
     int fd_;
     int64_t oldSize_;
-    int64_t pos_ = 0;
     int64_t size_ = 0;
     std::unique_ptr<uint8_t[]> buf_;
     int64_t bufAt_ = 0;

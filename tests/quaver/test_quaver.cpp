@@ -104,6 +104,23 @@ QByteArray file(const Run& r, const char* name) {
              : QByteArray();
 }
 
+QByteArray randomBytes(QRandomGenerator& rng, qsizetype size) {
+    QByteArray data(size, '\0');
+    for (char& c : data)
+        c = char(rng.bounded(256));
+    return data;
+}
+
+// The data as in.mid in the folder, opened by the real input reader; nullptr on failure.
+std::unique_ptr<Stream> openAsFile(const QTemporaryDir& dir, const QByteArray& data) {
+    const QString path = dir.filePath("in.mid");
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
+        return nullptr;
+    f.close();
+    return stdioFileSystem().openRead(path.toLocal8Bit().constData());
+}
+
 } // namespace
 
 class TestQuaver : public QObject {
@@ -579,17 +596,9 @@ private slots:
     void positionedReads() {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        QByteArray data(5000, '\0');
         QRandomGenerator rng(7);
-        for (char& c : data)
-            c = char(rng.bounded(256));
-        const QString path = dir.filePath("in.mid");
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(data) == data.size());
-        f.close();
-
-        const std::unique_ptr<Stream> s =
-            stdioFileSystem().openRead(path.toLocal8Bit().constData());
+        const QByteArray data = randomBytes(rng, 5000);
+        const std::unique_ptr<Stream> s = openAsFile(dir, data);
         QVERIFY(s);
         QVERIFY(s->seekEnd());
         QCOMPARE(s->tell(), qint64(data.size()));
@@ -619,17 +628,9 @@ private slots:
         QFETCH(int, piece);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        QByteArray data(places * 3001, '\0');
         QRandomGenerator rng(11);
-        for (char& c : data)
-            c = char(rng.bounded(256));
-        const QString path = dir.filePath("in.mid");
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(data) == data.size());
-        f.close();
-
-        const std::unique_ptr<Stream> s =
-            stdioFileSystem().openRead(path.toLocal8Bit().constData());
+        const QByteArray data = randomBytes(rng, places * 3001);
+        const std::unique_ptr<Stream> s = openAsFile(dir, data);
         QVERIFY(s);
         QList<qint64> at;
         for (int i = 0; i < places; ++i)
