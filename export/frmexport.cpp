@@ -1,5 +1,6 @@
 #include "frmexport.h"
 
+#include "controls/iconbutton.h"
 #include "controls/listview.h"
 #include "controls/mdlpanelcontrol.h"
 #include "controls/ucheadline.h"
@@ -48,11 +49,7 @@ int columnOf(const QTreeWidgetItem* entry) {
 }
 
 QToolButton* pickerButton(QWidget* parent, const QString& name, const QString& tip) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setToolTip(tip);
-    b->setIcon(parent->style()->standardIcon(QStyle::SP_DirOpenIcon));
-    return b;
+    return IconButton(parent, name, tip, QStyle::SP_DirOpenIcon);
 }
 
 QLabel* label(QWidget* parent, const QString& name, const QString& text) {

@@ -1,5 +1,6 @@
 #include "frmmmc_view.h"
 
+#include "controls/iconbutton.h"
 #include "controls/mdlpanelcontrol.h"
 #include "filedialogs.h"
 #include "msgbox.h"
@@ -86,10 +87,9 @@ frmMmc_View::frmMmc_View(QWidget* parent) : QWidget(parent, Qt::Window) {
     txtFile = new QLineEdit(this);
     txtFile->setObjectName(QStringLiteral("txtFile"));
     txtFile->setReadOnly(true);
-    cmdSave = new QToolButton(this);
-    cmdSave->setObjectName(QStringLiteral("cmdSave"));
-    cmdSave->setToolTip(QStringLiteral("Datei auf Festplatte Speichern"));
-    cmdSave->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    cmdSave =
+        IconButton(this, QStringLiteral("cmdSave"),
+                   QStringLiteral("Datei auf Festplatte Speichern"), QStyle::SP_DialogSaveButton);
     cmdBmp1zu1 = new QToolButton(this);
     cmdBmp1zu1->setObjectName(QStringLiteral("cmdBmp1zu1"));
     cmdBmp1zu1->setText(QStringLiteral("1:1"));
@@ -118,14 +118,10 @@ frmMmc_View::frmMmc_View(QWidget* parent) : QWidget(parent, Qt::Window) {
     fraAudio = new QGroupBox(QStringLiteral("Wiedergabe über Soundkarte"), frames);
     fraAudio->setObjectName(QStringLiteral("fraAudio"));
     auto* audio = new QGridLayout(fraAudio);
-    cmdSndStart = new QToolButton(fraAudio);
-    cmdSndStart->setObjectName(QStringLiteral("cmdSndStart"));
-    cmdSndStart->setToolTip(QStringLiteral("Wiedergabe starten"));
-    cmdSndStart->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
-    cmdSndStop = new QToolButton(fraAudio);
-    cmdSndStop->setObjectName(QStringLiteral("cmdSndStop"));
-    cmdSndStop->setToolTip(QStringLiteral("Wiedergabe beenden"));
-    cmdSndStop->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
+    cmdSndStart = IconButton(fraAudio, QStringLiteral("cmdSndStart"),
+                             QStringLiteral("Wiedergabe starten"), QStyle::SP_MediaPlay);
+    cmdSndStop = IconButton(fraAudio, QStringLiteral("cmdSndStop"),
+                            QStringLiteral("Wiedergabe beenden"), QStyle::SP_MediaStop);
     lblMidiPlaybackErr =
         new QLabel(QStringLiteral("Korvo kann die Datei nicht abspielen. Im "
                                   "Telefon kann sie evtl. trotzdem funktionieren."),

@@ -1,5 +1,6 @@
 #include "frmmmcopencontrols.h"
 
+#include "controls/iconbutton.h"
 #include "mdlgraphic.h"
 #include "msgbox.h"
 #include "settings/sy.h"
@@ -90,14 +91,10 @@ frmMmcOpenControls::frmMmcOpenControls(QWidget* parent) : QWidget(parent) {
     l2->setRowStretch(3, 1);
 
     const auto soundButtons = [this](QWidget* parentFrame, int i, QGridLayout* grid) {
-        cmdSndStart[i] = new QToolButton(parentFrame);
-        cmdSndStart[i]->setObjectName(QStringLiteral("cmdSndStart_%1").arg(i));
-        cmdSndStart[i]->setToolTip(QStringLiteral("Wiedergabe starten"));
-        cmdSndStart[i]->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
-        cmdSndStop[i] = new QToolButton(parentFrame);
-        cmdSndStop[i]->setObjectName(QStringLiteral("cmdSndStop_%1").arg(i));
-        cmdSndStop[i]->setToolTip(QStringLiteral("Wiedergabe beenden"));
-        cmdSndStop[i]->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
+        cmdSndStart[i] = IconButton(parentFrame, QStringLiteral("cmdSndStart_%1").arg(i),
+                                    QStringLiteral("Wiedergabe starten"), QStyle::SP_MediaPlay);
+        cmdSndStop[i] = IconButton(parentFrame, QStringLiteral("cmdSndStop_%1").arg(i),
+                                   QStringLiteral("Wiedergabe beenden"), QStyle::SP_MediaStop);
         cmdSndStop[i]->setEnabled(false);
         grid->addWidget(cmdSndStart[i], 0, 0);
         grid->addWidget(cmdSndStop[i], 0, 1);

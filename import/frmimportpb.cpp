@@ -1,5 +1,6 @@
 #include "frmimportpb.h"
 
+#include "controls/listsorter.h"
 #include "controls/mdlpanelcontrol.h"
 #include "controls/validatefocus.h"
 #include "controls/widgetsinks.h"
@@ -406,20 +407,10 @@ void frmImportPb::buildUi() {
         list->setUniformRowHeights(true);
         list->setSelectionMode(QAbstractItemView::ExtendedSelection);
         list->setToolTip(QStringLiteral("Vorschau Importliste"));
-        list->header()->setSectionsClickable(true);
         list->header()->setStretchLastSection(false);
         list->installEventFilter(this);
-        // Sorted only on a header click, so that a rebuild shows the file's order; each click
-        // flips the order, starting from ascending.
-        list->header()->setSortIndicator(0, Qt::AscendingOrder);
-        connect(list->header(), &QHeaderView::sectionClicked, this, [list](int column) {
-            QHeaderView* header = list->header();
-            const Qt::SortOrder order = header->sortIndicatorOrder() == Qt::AscendingOrder
-                                            ? Qt::DescendingOrder
-                                            : Qt::AscendingOrder;
-            header->setSortIndicator(column, order);
-            list->sortItems(column, order);
-        });
+        // Sorted only on a header click, so that a rebuild shows the file's order.
+        new ListSorter(list);
         connect(list, &QTreeWidget::itemChanged, this, &frmImportPb::onItemChanged);
         left->addWidget(list, 1);
     }
@@ -909,7 +900,8 @@ FileMapping frmImportPb::fileMapping() const {
 void frmImportPb::RefreshPreview() {
     if (m_noRefresh)
         return;
-    FormBusyGuard busy(this);
+    // Runs while the user types: a disabled window would take the focus out of the box.
+    ScopedWaitCursor wait;
     const PreviewKind k = kind();
     QList<PreviewRow> rows;
     if (m_importType == 0) {
@@ -1103,7 +1095,7 @@ void frmImportPb::mnuOpen_Sel_Click(int index) {
 void frmImportPb::readCsvHeader(const QString& path, QChar sep, const QString& enclosing) {
     if (!QFileInfo::exists(path))
         return;
-    FormBusyGuard busy(this);
+    ScopedWaitCursor wait;
     setStatus(QStringLiteral("Lese %1...").arg(path));
     const bool vcf = vcfMode();
     QList<QComboBox*> boxes;

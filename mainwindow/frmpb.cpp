@@ -316,8 +316,8 @@ void frmPB::createPages() {
 
     fraPBTB = new PagePBTB(stkPages);
     lvwTB = fraPBTB->lvwTB;
-    // Anniversary, reminder, VIP and sound share the designed 4250 twips; name and number
-    // take the rest at each resize.
+    // Anniversary, reminder, VIP and sound have designed widths; name and number take the
+    // rest at each resize.
     for (const auto& [column, twips] : {std::pair{2, 1500}, {3, 1200}, {4, 450}, {5, 1100}})
         lvwTB->header()->resizeSection(column, twips / kTwipsPerPixel);
     lblStatic[1] = addHint(fraPBTB->findChild<QGroupBox*>(), 1);
@@ -1084,15 +1084,27 @@ void frmPB::changeEvent(QEvent* event) {
 }
 
 void frmPB::layoutLists() {
-    // Column widths of the designed lists, twips turned into pixels.
+    // Column widths of the designed lists, twips turned into pixels. The designed widths
+    // were meant for a smaller font: a column of dates, times or numbers is never narrower
+    // than its longest text.
     const int tbWidth = lvwTB->viewport()->width() > 0 ? lvwTB->width() : stkPages->width();
-    const int nameNumber = std::max(40, (tbWidth - (4250 + 400) / kTwipsPerPixel) / 2);
-    lvwTB->header()->resizeSection(0, nameNumber);
-    lvwTB->header()->resizeSection(1, nameNumber);
+    QHeaderView* tb = lvwTB->header();
+    tb->resizeSection(2, std::max(1500 / kTwipsPerPixel, TextColumnWidth(lvwTB, u"00.00  00:00")));
+    int fixed = 0;
+    for (int c = 2; c < lvwTB->columnCount(); ++c)
+        fixed += tb->sectionSize(c);
+    // The number takes up to 32 digits from the name, which keeps a quarter of the rest.
+    const int rest = tbWidth - fixed - 400 / kTwipsPerPixel;
+    const int half = std::max(40, rest / 2);
+    const int number = std::max(
+        half, std::min(TextColumnWidth(lvwTB, QString(32, u'0')), rest - std::max(40, rest / 4)));
+    tb->resizeSection(0, number > half ? std::max(40, rest - number) : half);
+    tb->resizeSection(1, number);
     const int neColumn = static_cast<int>(lvwNE->width() / 14.2 * 6.75);
     lvwNE->header()->resizeSection(0, std::max(40, neColumn));
     lvwNE->header()->resizeSection(1, std::max(40, neColumn));
-    const int birthday = 1600 / kTwipsPerPixel;
+    const int birthday =
+        std::max(1600 / kTwipsPerPixel, TextColumnWidth(lvwVCF, u"00.00.0000  00:00"));
     const int vcfColumn = std::max(30, (lvwVCF->width() - birthday - 400 / kTwipsPerPixel) / 6);
     for (int c = 0; c < 6; ++c)
         lvwVCF->header()->resizeSection(c, vcfColumn);
@@ -1116,6 +1128,11 @@ void frmPB::tmrStaAkt_Timer() {
 // ---- Hidden credits ----------------------------------------------------------------------
 
 bool frmPB::eventFilter(QObject* watched, QEvent* event) {
+    // A list gets its final width only when the layout of its page has run, which may be
+    // after the window's own resize.
+    if (event->type() == QEvent::Resize &&
+        (watched == lvwTB || watched == lvwNE || watched == lvwVCF))
+        layoutLists();
     if (event->type() == QEvent::MouseButtonPress && watched == tvwNavi->viewport()) {
         m_treePressed = true;
         m_handledByPress = nullptr;

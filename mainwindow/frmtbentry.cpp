@@ -1,5 +1,6 @@
 #include "frmtbentry.h"
 
+#include "controls/iconbutton.h"
 #include "controls/uccalendar.h"
 #include "controls/ucheadline.h"
 #include "msgbox.h"
@@ -47,7 +48,10 @@ frmTBentry::frmTBentry(QWidget* parent)
       txtName(new QLineEdit), txtNr(new QLineEdit),
       chkUsebDate(new QCheckBox(QStringLiteral("Jahrestag verwenden"))),
       lblAm(new QLabel(QStringLiteral("Am"))), txtbDate(new QLineEdit),
-      cmdEditDate(new QToolButton), lblUm(new QLabel(QStringLiteral("um"))), cmbTime(new QComboBox),
+      cmdEditDate(IconButton(this, QStringLiteral("cmdEditDate"),
+                             QStringLiteral("Kalender anzeigen"),
+                             QStyle::SP_FileDialogDetailedView)),
+      lblUm(new QLabel(QStringLiteral("um"))), cmbTime(new QComboBox),
       lblAlarm(new QLabel(QStringLiteral("Alarm"))), cmbAlarm(new QComboBox),
       lblCalNotive(new QLabel(QStringLiteral(
           "Der Jahrestag wird im Telefon nur mit Monat und Tag gespeichert. Es ist daher egal, "
@@ -84,8 +88,6 @@ frmTBentry::frmTBentry(QWidget* parent)
     txtNr->setMaxLength(32);
     cmbTime->setEditable(true);
     cmbVipSnd->setEditable(true);
-    cmdEditDate->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-    cmdEditDate->setToolTip(QStringLiteral("Kalender anzeigen"));
     lblCalNotive->setWordWrap(true);
     lblCalNotive->hide();
     calDate->hide();
@@ -239,7 +241,13 @@ void frmTBentry::chkUsebDate_Click() {
                        static_cast<QWidget*>(lblAm), static_cast<QWidget*>(lblUm),
                        static_cast<QWidget*>(lblAlarm), static_cast<QWidget*>(cmdEditDate)})
         w->setEnabled(on);
-    lblCalNotive->setVisible(on);
+    if (lblCalNotive->isVisibleTo(this) != on) {
+        lblCalNotive->setVisible(on);
+        // The wrapped hint needs its height for the dialog's width, which only the whole
+        // layout knows once the group box has passed the change up.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        adjustSize();
+    }
 }
 
 void frmTBentry::chkVip_Click() {
@@ -273,17 +281,24 @@ void frmTBentry::txtNr_Change() {
 }
 
 bool frmTBentry::eventFilter(QObject* watched, QEvent* event) {
-    // A date that is no date keeps the focus in the box.
+    // A date that is no date keeps the focus in the box; cancelling takes it as it is.
+    QWidget* next = QApplication::focusWidget();
     if (watched == txtbDate && event->type() == QEvent::FocusOut && !m_validating &&
-        txtbDate->isEnabled() && !txtbDate->text().isEmpty() && isVisible() &&
-        !calDate->isAncestorOf(QApplication::focusWidget()) &&
-        calDate != QApplication::focusWidget()) {
+        !m_cancelling && txtbDate->isEnabled() && !txtbDate->text().isEmpty() && isVisible() &&
+        next && next->window() == this && next != cmdCancel && next != calDate &&
+        !calDate->isAncestorOf(next)) {
         m_validating = true;
         if (!calDate->Validate2TxtBox(txtbDate))
             txtbDate->setFocus();
         m_validating = false;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void frmTBentry::reject() {
+    m_cancelling = true;
+    QDialog::reject();
+    m_cancelling = false;
 }
 
 void frmTBentry::cmdSpeicher_Click() {

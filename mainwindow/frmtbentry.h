@@ -50,6 +50,9 @@ public:
     QPushButton* cmdSpeicher;
     QPushButton* cmdCancel;
 
+    // Cancel, Escape and the window's close: the dialog goes without checking the date.
+    void reject() override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -64,5 +67,6 @@ private:
 
     bool m_edit = false;
     bool m_validating = false;
+    bool m_cancelling = false;
     PhoneBookEntry m_entry;
 };

@@ -1,10 +1,16 @@
 #include "filedialogs.h"
 
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QTreeView>
 
 namespace {
 
@@ -53,6 +59,40 @@ QString filterFor(const QString& filter, const QString& path) {
     return entries.first();
 }
 
+// Qt's size for the dialog squeezes the panel's neighbours: the folder box shows "…", the
+// list only its names, the name box the end of a path. Widened once, as far as they need;
+// the user may make it smaller again.
+void openWideEnough(QFileDialog& dlg) {
+    auto* list = dlg.findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* name = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* folder = dlg.findChild<QComboBox*>(QStringLiteral("lookInCombo"));
+    if (!list || !name || !folder)
+        return;
+    const QHeaderView* header = list->header();
+    const int columns = header->sectionSize(0) + header->sectionSize(1) +
+                        list->verticalScrollBar()->sizeHint().width() + 2 * list->frameWidth();
+    const int path =
+        name->fontMetrics().horizontalAdvance(QString(60, u'x')) + name->minimumSizeHint().width();
+    const int folderText = folder->fontMetrics().horizontalAdvance(QString(40, u'x'));
+    const QList<std::pair<QWidget*, int>> wanted = {
+        {list, columns}, {name, path}, {folder, folderText}};
+    QList<int> kept;
+    for (const auto& [widget, width] : wanted) {
+        kept << widget->minimumWidth();
+        widget->setMinimumWidth(std::max(width, widget->minimumWidth()));
+    }
+    const auto relayout = [&dlg] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        dlg.layout()->activate();
+    };
+    relayout();
+    const QSize need = dlg.minimumSize().expandedTo(dlg.size());
+    for (int i = 0; i < wanted.size(); ++i)
+        wanted[i].first->setMinimumWidth(kept[i]);
+    relayout();
+    dlg.resize(need);
+}
+
 } // namespace
 
 QString AnyCaseFilter(const QString& description, const QStringList& extensions) {
@@ -85,6 +125,7 @@ OpenPanelAnswer FileDialogs::openWithPanel(QWidget* parent, const OpenPanelReque
         grid->addWidget(panel, 0, grid->columnCount(), grid->rowCount(), 1);
         panel->show(); // hidden when the previous dialog gave it back
     }
+    openWideEnough(dlg);
     QObject::connect(&dlg, &QFileDialog::currentChanged, &dlg, [&](const QString& path) {
         if (!onSelection)
             return;

@@ -2,6 +2,8 @@
 #include "text/mdlkonverter.h"
 
 #include <QHeaderView>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTreeWidget>
 
 #include "controls/listview.h"
@@ -77,6 +79,29 @@ void LvwSortByColumn(QTreeWidget* list, int column) {
                                     : Qt::AscendingOrder;
     // With sorting on, the view re-sorts as soon as the indicator changes.
     header->setSortIndicator(column, order);
+}
+
+int TextColumnWidth(const QTreeWidget* list, QStringView sample) {
+    const QFontMetrics metrics = list->fontMetrics();
+    QChar widest = u'0';
+    for (char16_t d = u'1'; d <= u'9'; ++d)
+        if (metrics.horizontalAdvance(QChar(d)) > metrics.horizontalAdvance(widest))
+            widest = QChar(d);
+    QString text = sample.toString();
+    for (QChar& c : text)
+        if (c.isDigit())
+            c = widest;
+    // Measured as the list's items measure their cells.
+    QStyleOptionViewItem option;
+    option.initFrom(list);
+    option.widget = list;
+    option.font = list->font();
+    option.fontMetrics = metrics;
+    option.text = text;
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    option.rect = QRect(0, 0, QWIDGETSIZE_MAX, metrics.height());
+    return list->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), list).width();
 }
 
 void ClearListItem(QTreeWidget* list, QTreeWidgetItem* item) {

@@ -143,9 +143,12 @@ int32_t LvwCountSelected(QTreeWidget* list);
 int32_t LvwCountSelectedItems(QTreeWidget* list);
 int32_t LvwCountChecked(QTreeWidget* list);
 bool LvwItemExists(QTreeWidget* list, const QString& key);
-// Sorts by `column` (0 = the row text), flipping the direction. Connect it to the header's
-// sectionClicked with the header's own click sorting off.
+// Sorts by `column` (0 = the row text), flipping the direction. A header click reaches it
+// through ListSorter, which keeps the list's sort state.
 void LvwSortByColumn(QTreeWidget* list, int column);
+// The width a column of `list` needs to show `sample` whole in the list's font; each digit
+// of the sample counts as the font's widest digit.
+int TextColumnWidth(const QTreeWidget* list, QStringView sample);
 // Empties the row's tag and every column after the first; the row text stays.
 void ClearListItem(QTreeWidget* list, QTreeWidgetItem* item);
 void ClearListItemEx(QTreeWidget* list, QTreeWidgetItem* item);

@@ -1,5 +1,6 @@
 #include "pagelist.h"
 
+#include "controls/listsorter.h"
 #include "filedialogs.h"
 #include "link/ecomm.h"
 #include "link/mdlkommunikation.h"
@@ -68,8 +69,6 @@ PageList::PageList(const QString& frameName, const QString& listName, const QStr
     m_list->setUniformRowHeights(true);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setAllColumnsShowFocus(true);
-    m_list->header()->setSectionsClickable(true);
-    m_list->header()->setSortIndicatorShown(false);
     m_list->installEventFilter(this);
 
     auto* frameLayout = new QVBoxLayout(m_frame);
@@ -79,15 +78,7 @@ PageList::PageList(const QString& frameName, const QString& listName, const QStr
     layout->addWidget(m_frame);
 
     // The handset's order until the first header click; from then on the list stays sorted.
-    connect(m_list->header(), &QHeaderView::sectionClicked, this, [this](int column) {
-        if (!m_sortingOn) {
-            m_sortingOn = true;
-            m_list->header()->setSortIndicatorShown(true);
-            m_list->header()->setSortIndicator(column, Qt::DescendingOrder);
-            m_list->setSortingEnabled(true);
-        }
-        LvwSortByColumn(m_list, column);
-    });
+    m_sorter = new ListSorter(m_list);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { Edit(); });
 
     const QStringList items = {QStringLiteral("Freie Dateiauswahl"),
@@ -133,18 +124,18 @@ QVector<QStringList> PageList::listTexts() const {
 }
 
 void PageList::fillList(const QVector<QStringList>& rows) {
-    m_list->setSortingEnabled(false);
     m_list->clear();
     QList<QTreeWidgetItem*> items;
     for (const QStringList& texts : rows)
         items << new QTreeWidgetItem(texts);
     m_list->addTopLevelItems(items);
-    m_list->setSortingEnabled(m_sortingOn);
+    m_sorter->resort();
 }
 
 void PageList::addRow(const QStringList& texts) {
     auto* row = new QTreeWidgetItem(texts);
     m_list->addTopLevelItem(row);
+    m_sorter->resort();
     m_list->clearSelection();
     m_list->setCurrentItem(row);
     row->setSelected(true);

@@ -10,6 +10,7 @@
 #include <memory>
 
 class FormBusyGuard;
+class ListSorter;
 class QGroupBox;
 class QMenu;
 class QTreeWidget;
@@ -101,7 +102,7 @@ private:
     QTreeWidget* m_list;
     QWidget* m_busyWindow = nullptr;
     bool m_everRead = false;
-    bool m_sortingOn = false;
+    ListSorter* m_sorter = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,5 +1,6 @@
 #include "pagevcf.h"
 
+#include "controls/listsorter.h"
 #include "controls/listview.h"
 #include "filedialogs.h"
 #include "frmvcfneu.h"
@@ -43,14 +44,7 @@ PageVCF::PageVCF(QWidget* parent) : QGroupBox(QStringLiteral("Telefonbuch"), par
     lvwVCF->setUniformRowHeights(true);
     lvwVCF->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lvwVCF->setToolTip(QStringLiteral("Adressbuch - Editieren: Doppelklick"));
-    lvwVCF->setSortingEnabled(false);
-    lvwVCF->header()->setSectionsClickable(true);
-    lvwVCF->header()->setSortIndicatorShown(false);
-    connect(lvwVCF->header(), &QHeaderView::sectionClicked, this, [this](int column) {
-        lvwVCF->setSortingEnabled(true);
-        lvwVCF->header()->setSortIndicatorShown(true);
-        LvwSortByColumn(lvwVCF, column);
-    });
+    m_sorter = new ListSorter(lvwVCF);
     connect(lvwVCF, &QTreeWidget::itemDoubleClicked, this, [this] { editEntry(); });
     connect(lvwVCF, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (!m_showing)
@@ -106,6 +100,7 @@ void PageVCF::showRows() {
     lvwVCF->addTopLevelItems(items);
     for (int i = 0; i < items.size(); ++i)
         items[i]->setSelected(m_book.rows()[i].Selected);
+    m_sorter->resort();
     m_showing = false;
 }
 

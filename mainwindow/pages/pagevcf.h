@@ -11,6 +11,7 @@
 #include <vector>
 
 class FormBusyGuard;
+class ListSorter;
 class QLabel;
 class QProgressBar;
 class QTreeWidget;
@@ -100,5 +101,6 @@ private:
     LabelPanel m_staSink;
     BarGauge m_prgSink;
     bool m_showing = false;
+    ListSorter* m_sorter = nullptr;
     std::vector<std::unique_ptr<FormBusyGuard>> m_busy;
 };

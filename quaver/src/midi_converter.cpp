@@ -183,19 +183,19 @@ int64_t p_dat3_FileLength(Stream* s) {
 }
 
 int p_dat3_GetByte(t_dat3_MidiConv* p) {
+    const int b = bufferedByte(p);
+    if (b >= 0)
+        return b;
     t_dat3_TrackIn& t = p->pTracks[p->iTrack];
-    uint8_t* buf = p->pBuf + size_t(p->iTrack) * p->szInBuf;
     switch (p->ioState) {
-    case MCV_IO_IDLE:
-        if (t.idxRead >= p->szInBuf) {
-            // Fills start at even offsets; an odd start skips the byte before it.
-            const int s = int(t.offsFill & 1);
-            t.idxRead = uint16_t(s);
-            return seekIn(p, "p_dat3_GetByte", t.offsFill - s);
-        }
-        break;
+    case MCV_IO_IDLE: {
+        // Fills start at even offsets; an odd start skips the byte before it.
+        const int s = int(t.offsFill & 1);
+        t.idxRead = uint16_t(s);
+        return seekIn(p, "p_dat3_GetByte", t.offsFill - s);
+    }
     case MCV_IO_SEEK: {
-        const size_t n = p->fileIn->read(buf, p->szInBuf);
+        const size_t n = p->fileIn->read(p->pBuf + size_t(p->iTrack) * p->szInBuf, p->szInBuf);
         if (n <= t.idxRead)
             return ioFailure(p, "p_dat3_GetByte", "read", int(n) - int(p->szInBuf), MCV_ERR_READ);
         return p->ioState = MCV_IO_READ;
@@ -203,22 +203,15 @@ int p_dat3_GetByte(t_dat3_MidiConv* p) {
     case MCV_IO_READ:
         p->ioState = MCV_IO_IDLE;
         t.offsFill += p->szInBuf - t.idxRead;
-        break;
+        return bufferedByte(p);
     default:
         return unexpectedIoState(p, "p_dat3_GetByte");
     }
-    ++t.cntConsumed;
-    return buf[t.idxRead++];
 }
 
-int p_dat3_PutByte(t_dat3_MidiConv* p, uint8_t byte) {
-    if (p->cntOutBuf >= p->szOutBuf) {
-        say(p, "Error p_dat3_PutByte, %s", "outbuf overflow\n");
-        return MCV_ERR_STATE;
-    }
-    p->pOutBuf[p->cntOutBuf++] = byte;
-    ++p->cntTrackBytes;
-    return 0;
+int outBufOverflow(t_dat3_MidiConv* p) {
+    say(p, "Error p_dat3_PutByte, %s", "outbuf overflow\n");
+    return MCV_ERR_STATE;
 }
 
 int p_dat3_FlushPg(t_dat3_MidiConv* p) {

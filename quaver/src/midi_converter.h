@@ -63,6 +63,8 @@ struct t_dat3_TrackIn {
     uint64_t timeNext; // kTrackEnded once the track has ended
 };
 
+using TreeKey = unsigned __int128;
+
 struct t_dat3_MidiConv {
     const char* tmpFile = nullptr;
     const char* outFile = nullptr;
@@ -122,10 +124,12 @@ struct t_dat3_MidiConv {
     FILE* msg = stdout;
     // Set when the conversion ended with notes still sounding: the output is complete.
     bool bOutputComplete = false;
-    // Tournament over the group's tracks: treeWinner[1] is the track whose event comes
-    // next, so that a choice costs log(tracks) instead of a scan of the group.
+    // Tournament over the group's tracks: treeLoser[0] is the track whose event comes next,
+    // every other node keeps the loser of its match, so that a choice costs log(tracks)
+    // instead of a scan of the group.
     uint16_t treeLeaves = 0;
-    uint16_t treeWinner[2 * kMaxGroupTracks] = {};
+    uint16_t treeLoser[kMaxGroupTracks] = {};
+    TreeKey treeKeys[kMaxGroupTracks] = {}; // by leaf: the merge order as one number
 };
 
 // Division of a working buffer of B bytes for N input tracks.
@@ -146,12 +150,32 @@ int p_dat3_MidiConvSM(t_dat3_MidiConv* p);
 int p_dat3_SetupConvSM(t_dat3_MidiConv* p);
 
 int p_dat3_GetByte(t_dat3_MidiConv* p);
-int p_dat3_PutByte(t_dat3_MidiConv* p, uint8_t byte);
 int p_dat3_FlushPg(t_dat3_MidiConv* p);
 int p_dat3_Flush(t_dat3_MidiConv* p);
 int64_t p_dat3_FileLength(Stream* s);
 
 int p_dat3_PutVarLen(t_dat3_MidiConv* p, uint32_t value);
+
+// p_dat3_GetByte without its file steps, for the parser's every byte: the next byte in the
+// current track's buffer, or -1 when the buffer is used up or a file step is under way.
+inline int bufferedByte(t_dat3_MidiConv* p) {
+    t_dat3_TrackIn& t = p->pTracks[p->iTrack];
+    if (p->ioState != MCV_IO_IDLE || t.idxRead >= p->szInBuf)
+        return -1;
+    ++t.cntConsumed;
+    return p->pBuf[size_t(p->iTrack) * p->szInBuf + t.idxRead++];
+}
+
+int outBufOverflow(t_dat3_MidiConv* p);
+
+inline int p_dat3_PutByte(t_dat3_MidiConv* p, uint8_t byte) {
+    if (p->cntOutBuf >= p->szOutBuf)
+        return outBufOverflow(p);
+    p->pOutBuf[p->cntOutBuf++] = byte;
+    ++p->cntTrackBytes;
+    return 0;
+}
+
 int p_dat3_PutTrackHeader(t_dat3_MidiConv* p);
 int p_dat3_PutEndOfTrack(t_dat3_MidiConv* p);
 int p_dat3_PutMidiHeader(t_dat3_MidiConv* p);

@@ -2,6 +2,7 @@
 #include "midi_converter.h"
 #include "say.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace quaver {
@@ -28,11 +29,12 @@ int deltaTooLong(t_dat3_MidiConv* p) {
 }
 
 // The next byte of the current track, never one beyond its length.
-int readByte(t_dat3_MidiConv* p) {
+inline int readByte(t_dat3_MidiConv* p) {
     const t_dat3_TrackIn& t = p->pTracks[p->iTrack];
     if (p->ioState == MCV_IO_IDLE && t.cntConsumed >= t.lenTrack)
         return exceededTrackLength(p, p->mergeState);
-    return p_dat3_GetByte(p);
+    const int b = bufferedByte(p);
+    return b >= 0 ? b : p_dat3_GetByte(p);
 }
 
 // Delta times that were carried over from dropped events may outgrow 4 bytes.
@@ -86,22 +88,23 @@ int pairNote(t_dat3_MidiConv* p, uint8_t velocity) {
     return midiFault(p, "note off without a corresponding note on");
 }
 
-// The merge order: the earliest event first; on a tie track 0 first, then the track with
-// the highest index.
-bool precedes(const t_dat3_MidiConv* p, int a, int b) {
-    if (b >= p->nTracksInGroup)
-        return a < p->nTracksInGroup;
-    if (a >= p->nTracksInGroup)
-        return false;
-    const uint64_t ta = p->pTracks[a].timeNext, tb = p->pTracks[b].timeNext;
-    if (ta != tb)
-        return ta < tb;
-    return a == 0 || (b != 0 && a > b);
+// The merge order as one number per leaf, smaller first: the earliest event first; on a
+// tie track 0 first, then the track with the highest index; leaves beyond the group last.
+TreeKey treeKey(const t_dat3_MidiConv* p, int leaf) {
+    const int n = p->nTracksInGroup;
+    if (leaf >= n)
+        return ~TreeKey(0);
+    return TreeKey(p->pTracks[leaf].timeNext) << 16 | uint16_t(leaf == 0 ? 0 : n - leaf);
 }
 
-void playMatch(t_dat3_MidiConv* p, int node) {
-    const uint16_t l = p->treeWinner[2 * node], r = p->treeWinner[2 * node + 1];
-    p->treeWinner[node] = precedes(p, r, l) ? r : l;
+// The winner of the subtree under node; the losers of its matches stay in their nodes.
+int playSubtree(t_dat3_MidiConv* p, int node) {
+    if (node >= p->treeLeaves)
+        return node - p->treeLeaves;
+    const int l = playSubtree(p, 2 * node), r = playSubtree(p, 2 * node + 1);
+    const bool rightWins = p->treeKeys[r] < p->treeKeys[l];
+    p->treeLoser[node] = uint16_t(rightWins ? l : r);
+    return rightWins ? r : l;
 }
 
 void buildTree(t_dat3_MidiConv* p) {
@@ -110,15 +113,24 @@ void buildTree(t_dat3_MidiConv* p) {
         leaves *= 2;
     p->treeLeaves = uint16_t(leaves);
     for (int i = 0; i < leaves; ++i)
-        p->treeWinner[leaves + i] = uint16_t(i);
-    for (int node = leaves - 1; node >= 1; --node)
-        playMatch(p, node);
+        p->treeKeys[i] = treeKey(p, i);
+    p->treeLoser[0] = uint16_t(playSubtree(p, 1));
 }
 
-// After the next event time of the current track changed.
+// After the next event time of the current track, the tree's winner, changed: it plays
+// the losers on its way up, one match a level.
 void replay(t_dat3_MidiConv* p) {
-    for (int node = (p->treeLeaves + p->iTrack) / 2; node >= 1; node /= 2)
-        playMatch(p, node);
+    uint16_t winner = p->iTrack;
+    TreeKey key = p->treeKeys[winner] = treeKey(p, winner);
+    for (int node = (p->treeLeaves + winner) / 2; node >= 1; node /= 2) {
+        const uint16_t other = p->treeLoser[node];
+        if (p->treeKeys[other] < key) {
+            p->treeLoser[node] = winner;
+            winner = other;
+            key = p->treeKeys[other];
+        }
+    }
+    p->treeLoser[0] = winner;
 }
 
 #ifdef KORVO_FUZZ
@@ -131,6 +143,33 @@ int scanGroup(const t_dat3_MidiConv* p) {
     return choice;
 }
 #endif
+
+// A channel event whose bytes all lie in the track's buffer, inside the track: its status
+// and first data byte are taken as states 2 to 4 take them, and its second data byte, if
+// it has one, is kept for the event's state, with no step between them. False, taking
+// nothing, when they are not all there or the event is no channel event.
+bool takeBufferedChannelEvent(t_dat3_MidiConv* p, int& data2) {
+    t_dat3_TrackIn& t = p->pTracks[p->iTrack];
+    const uint32_t buffered =
+        std::min<uint32_t>(p->szInBuf - t.idxRead, t.lenTrack - t.cntConsumed);
+    if (p->ioState != MCV_IO_IDLE || buffered == 0)
+        return false;
+    const uint8_t* in = p->pBuf + size_t(p->iTrack) * p->szInBuf + t.idxRead;
+    const bool running = in[0] < 0x80;
+    const uint8_t status = running ? t.statusRun : in[0];
+    const bool twoDataBytes = status < 0xC0 || status >= 0xE0;
+    const uint32_t size = (running ? 1u : 2u) + twoDataBytes;
+    if (status < 0x80 || status > 0xEF || size > buffered)
+        return false;
+    p->statusCur = status;
+    p->data1 = in[running ? 0 : 1];
+    data2 = twoDataBytes ? in[size - 1] : -1;
+    t.statusRun = status;
+    t.idxRead = uint16_t(t.idxRead + size);
+    t.cntConsumed += size;
+    p->mergeState = uint8_t(status >> 4);
+    return true;
+}
 
 void countPlayTime(t_dat3_MidiConv* p) {
     const uint64_t d = p_dat3_TimeToDuration(p->timeCur, p->timeDurLast, p->tempoFactor);
@@ -149,8 +188,12 @@ int endOfEvent(t_dat3_MidiConv* p) {
         if (p->timeEndOfTrack < p->timeCur)
             r = exceededTrackLength(p, 1);
         --p->nTracksActive;
-        t.timeNext = kTrackEnded;
-        replay(p);
+        // A track that its end-of-track event ended has left the top of the tree already;
+        // playing it again from below would spoil the tree.
+        if (t.timeNext != kTrackEnded) {
+            t.timeNext = kTrackEnded;
+            replay(p);
+        }
         p->mergeState = 16;
     }
     if (t.cntConsumed > t.lenTrack)
@@ -211,8 +254,11 @@ void p_dat3_InitMerge(t_dat3_MidiConv* p) {
     p->timeEndOfTrack = 0;
 }
 
+// Parser steps, run on here for as long as the merge loop would only call again: until a
+// file step is under way, a page of output is due, the group is merged or a fault.
 int p_dat3_MidiSwitch(t_dat3_MidiConv* p) {
     int b;
+    int data2 = -1; // the second data byte, taken from the buffer with the status
     for (;;) {
         t_dat3_TrackIn& t = p->pTracks[p->iTrack];
         switch (p->mergeState) {
@@ -225,7 +271,7 @@ int p_dat3_MidiSwitch(t_dat3_MidiConv* p) {
                 return deltaTooLong(p);
             p->varLenAcc = p->varLenAcc << 7 | uint32_t(b & 0x7F);
             if (b & 0x80)
-                return kContinue;
+                break;
             p->cntVarLen = 0;
             if (p->mergeState == 0) {
                 t.timeNext = p->varLenAcc;
@@ -239,10 +285,10 @@ int p_dat3_MidiSwitch(t_dat3_MidiConv* p) {
                 p->mergeState = 16;
             }
             p->varLenAcc = 0;
-            return kContinue;
+            break;
 
         case 16: {
-            const int choice = p->treeWinner[1];
+            const int choice = p->treeLoser[0];
 #ifdef KORVO_FUZZ
             if (choice != scanGroup(p))
                 __builtin_trap();
@@ -260,6 +306,8 @@ int p_dat3_MidiSwitch(t_dat3_MidiConv* p) {
         }
 
         case 2:
+            if (takeBufferedChannelEvent(p, data2))
+                continue;
             b = readByte(p);
             if (b < 0 || p->ioState != MCV_IO_IDLE)
                 return b;
@@ -271,7 +319,7 @@ int p_dat3_MidiSwitch(t_dat3_MidiConv* p) {
                 p->statusCur = t.statusRun;
                 p->mergeState = 4;
             }
-            return kContinue;
+            break;
 
         case 3:
             b = readByte(p);
@@ -285,7 +333,7 @@ int p_dat3_MidiSwitch(t_dat3_MidiConv* p) {
         case 4:
             if (p->statusCur == 0xFF) {
                 p->mergeState = 15;
-                return kContinue;
+                break;
             }
             if (p->statusCur == 0xF0) {
                 p->mergeState = 7;
@@ -294,11 +342,13 @@ int p_dat3_MidiSwitch(t_dat3_MidiConv* p) {
                     r = p_dat3_PutByte(p, 0xF0);
                 if (r == 0)
                     r = p_dat3_PutByte(p, p->data1);
-                return r < 0 ? r : kContinue;
+                if (r < 0)
+                    return r;
+                break;
             }
             if (p->statusCur >= 0x80 && p->statusCur <= 0xEF) {
                 p->mergeState = uint8_t(p->statusCur >> 4);
-                return kContinue;
+                break;
             }
             say(p, "Error p_dat3_MidiSwitch, unknown event= 0x%2X\n", unsigned(p->statusCur));
             return MCV_ERR_MIDI;
@@ -316,7 +366,7 @@ int p_dat3_MidiSwitch(t_dat3_MidiConv* p) {
                 return midiFault(p, "event length is composed of more than 4 bytes ");
             p->lenMeta = p->lenMeta << 7 | uint32_t(b & 0x7F);
             if (b & 0x80)
-                return kContinue;
+                break;
             p->cntVarLen = 0;
             if (p->lenMeta > t.lenTrack - t.cntConsumed)
                 return exceededTrackLength(p, p->mergeState);
@@ -329,7 +379,7 @@ int p_dat3_MidiSwitch(t_dat3_MidiConv* p) {
                     t.timeNext = kTrackEnded;
                     replay(p);
                 }
-                return kContinue;
+                break;
             }
             int r = putDelta(p);
             if (r == 0)
@@ -346,11 +396,11 @@ int p_dat3_MidiSwitch(t_dat3_MidiConv* p) {
                 if (p->lenMeta != 3)
                     return midiFault(p, "tempo is not composed of 3 bytes ");
             }
-            return kContinue;
+            break;
         }
 
         case 6:
-            // One byte a step: the output page is written between steps.
+            // One byte a step, so that a page of output due is written between bytes.
             if (p->lenMeta > 0) {
                 b = readByte(p);
                 if (b < 0 || p->ioState != MCV_IO_IDLE)
@@ -364,7 +414,7 @@ int p_dat3_MidiSwitch(t_dat3_MidiConv* p) {
                         return r;
                 }
                 if (p->lenMeta > 0)
-                    return kContinue;
+                    break;
             }
             p->mergeState = 17;
             if (p->data1 == 0x51) {
@@ -372,7 +422,7 @@ int p_dat3_MidiSwitch(t_dat3_MidiConv* p) {
                 if (p->tempoFactor == 0)
                     return midiFault(p, "tempo is zero ");
             }
-            return kContinue;
+            break;
 
         case 7: {
             b = readByte(p);
@@ -381,7 +431,9 @@ int p_dat3_MidiSwitch(t_dat3_MidiConv* p) {
             if (b == 0xF7)
                 p->mergeState = 17;
             const int r = p_dat3_PutByte(p, uint8_t(b));
-            return r < 0 ? r : kContinue;
+            if (r < 0)
+                return r;
+            break;
         }
 
         case 8:
@@ -389,7 +441,8 @@ int p_dat3_MidiSwitch(t_dat3_MidiConv* p) {
         case 10:
         case 11:
         case 14: {
-            b = readByte(p);
+            b = data2 >= 0 ? data2 : readByte(p);
+            data2 = -1;
             if (b < 0 || p->ioState != MCV_IO_IDLE)
                 return b;
             int r = putChannelEvent(p);
@@ -406,7 +459,7 @@ int p_dat3_MidiSwitch(t_dat3_MidiConv* p) {
                 if (r < 0)
                     return r;
             }
-            return kContinue;
+            break;
         }
 
         case 12:
@@ -417,16 +470,22 @@ int p_dat3_MidiSwitch(t_dat3_MidiConv* p) {
             if (p->data1 > 0x7F)
                 return dataByteError(p);
             p->mergeState = 17;
-            return kContinue;
+            break;
         }
 
-        case 17:
-            return endOfEvent(p);
+        case 17: {
+            const int r = endOfEvent(p);
+            if (r != kContinue)
+                return r;
+            break;
+        }
 
         default:
             say(p, "Error p_dat3_MidiSwitch, unexpected state= %d\n", p->mergeState);
             return MCV_ERR_TRACK;
         }
+        if (p->cntOutBuf >= p->szFlushPg)
+            return kContinue;
     }
 }
 

@@ -8,14 +8,18 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStackedWidget>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <QtEndian>
 #include <functional>
 
@@ -32,6 +36,38 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
+}
+
+// What the open upload dialog cuts: the folder box's text, the list's first two columns,
+// the panel, a path of 60 characters in the name box.
+QStringList roomIn(QFileDialog& dlg, QWidget& panel) {
+    QStringList cut;
+    const QRect inside = dlg.rect();
+    auto* folder = dlg.findChild<QComboBox*>(QStringLiteral("lookInCombo"));
+    auto* list = dlg.findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* name = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!folder || !list || !name)
+        return {QStringLiteral("controls not found")};
+    QStyleOptionComboBox option;
+    option.initFrom(folder);
+    const QRect field = folder->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                        QStyle::SC_ComboBoxEditField, folder);
+    if (field.width() - folder->iconSize().width() - 4 <
+        folder->fontMetrics().horizontalAdvance(folder->currentText()))
+        cut << QStringLiteral("folder %1").arg(folder->currentText());
+    if (!list->isVisible())
+        cut << QStringLiteral("list hidden");
+    const QHeaderView* header = list->header();
+    if (list->viewport()->width() < header->sectionSize(0) + header->sectionSize(1))
+        cut << QStringLiteral("two columns");
+    const QRect shown(panel.mapTo(&dlg, QPoint(0, 0)), panel.size());
+    if (!inside.contains(shown) || panel.width() < panel.minimumSizeHint().width())
+        cut << QStringLiteral("panel");
+    const QString path =
+        QStringLiteral("/home/benutzer/Bilder/Urlaub 2024/Strand am Abend, Teil 1.jpg");
+    if (name->width() - 8 < name->fontMetrics().horizontalAdvance(path.left(60)))
+        cut << QStringLiteral("path");
+    return cut;
 }
 
 } // namespace
@@ -311,6 +347,7 @@ private slots:
             AnyCaseFilter(QStringLiteral("Bilder"), {QStringLiteral("bmp"), QStringLiteral("jpg")});
         request.acceptLabel = QStringLiteral("Übertragen");
         bool panelInside = false;
+        QStringList room;
         int tries = 0;
         std::function<void()> drive = [&] {
             QFileDialog* dlg = nullptr;
@@ -323,6 +360,7 @@ private slots:
                 return;
             }
             panelInside = dlg->isAncestorOf(&panel) && panel.isVisible();
+            room = roomIn(*dlg, panel);
             QTimer::singleShot(100, dlg, [dlg] { static_cast<QDialog*>(dlg)->reject(); });
         };
         QTimer::singleShot(50, drive);
@@ -331,6 +369,7 @@ private slots:
                 panel.dsCmDlg_SelChange(p, names);
             });
         QVERIFY(panelInside);
+        QCOMPARE(room, QStringList());
         QVERIFY(answer.cancelled);
         QVERIFY(answer.names.isEmpty());
         QVERIFY(panel.parent() == nullptr);

@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include <memory>
 
 namespace {
 
@@ -60,6 +61,46 @@ QStringList texts(const QTreeWidgetItem* item, int columns) {
         out << item->text(c);
     return out;
 }
+
+// The line edit that takes the keys of a text box or an editable combo box.
+QLineEdit* editOf(QWidget* control) {
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        return edit;
+    return qobject_cast<QComboBox*>(control)->lineEdit();
+}
+
+// Replaces the text of a box as a user does: a click into it, Ctrl+A, the keys.
+void typeInto(QWidget* control, const QString& text) {
+    QTest::mouseClick(editOf(control), Qt::LeftButton);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    QTest::keyClicks(QApplication::focusWidget(), text);
+}
+
+// The address-book import of one contact with a home number, on the screen.
+struct AddressBookWindow {
+    AddressBook::MemoryLibrary lib;
+    FakeHost host;
+    std::unique_ptr<frmImportPb> w;
+    AddressBookWindow() {
+        Sy.PhoneType = 3;
+        AddressBook::Property name;
+        name.tag = AddressBook::Tag::Surname;
+        name.texts << "Berg";
+        AddressBook::Property home;
+        home.tag = AddressBook::Tag::HomePhone;
+        home.texts << "089 1";
+        lib.entries = {{name, home}};
+        AddressBook::Library::setInstance(&lib);
+        w = std::make_unique<frmImportPb>(host, 1, ImportDestination::PhoneBook);
+        w->show();
+        QApplication::setActiveWindow(w.get());
+    }
+    ~AddressBookWindow() {
+        w.reset();
+        AddressBook::Library::setInstance(nullptr);
+    }
+};
 
 } // namespace
 
@@ -254,8 +295,8 @@ private slots:
         QTest::newRow("country ok") << "txtCountry"
                                     << "+43"
                                     << "" << false;
-        QTest::newRow("first count zero") << "cmbCount10"
-                                          << "0" << first << false;
+        QTest::newRow("first count zero (typed 0 completes to 01)") << "cmbCount10"
+                                                                    << "00" << first << false;
         QTest::newRow("second count letter") << "cmbCount23"
                                              << "x" << second << false;
         QTest::newRow("count ok") << "cmbCount11"
@@ -286,20 +327,77 @@ private slots:
         QApplication::setActiveWindow(&w);
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QWidget* c = w.findChild<QWidget*>(control);
-        QLineEdit* box = qobject_cast<QLineEdit*>(c);
-        if (!box)
-            box = qobject_cast<QComboBox*>(c)->lineEdit();
-        box->setFocus();
-        box->setText(text);
+        typeInto(c, text);
+        QCOMPARE(QApplication::focusWidget(), c);
         MsgBox::Scripted boxes;
         if (!message.isEmpty())
             boxes.answer(MsgBox::Result::Ok);
         QWidget* next = toCancel ? static_cast<QWidget*>(w.cmdAbbruch) : w.cmdSelAll;
-        next->setFocus(Qt::TabFocusReason);
+        QTest::mouseClick(next, Qt::LeftButton);
         QVERIFY(queuedWorkDone());
-        QCOMPARE(boxes.texts(), message.isEmpty() ? QStringList{} : QStringList{message});
-        if (!message.isEmpty() && control != "txtCountry")
+        QTRY_COMPARE(boxes.texts(), message.isEmpty() ? QStringList{} : QStringList{message});
+        if (!message.isEmpty())
             QCOMPARE(QApplication::focusWidget(), c);
+    }
+
+    // The preview is rebuilt on every keystroke; the box being typed into keeps the focus
+    // and the cursor, and Tab moves on from it.
+    void typingKeepsTheFocus_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("firstRow");
+        QTest::newRow("text after names") << "txtEnd0"
+                                          << " XY"
+                                          << " XY"
+                                          << "Berg,  XY";
+        QTest::newRow("character outside the name set dropped") << "txtEnd0"
+                                                                << " P|x"
+                                                                << " Px"
+                                                                << "Berg,  Px";
+        QTest::newRow("length of the first field") << "cmbCount10"
+                                                   << "12"
+                                                   << "12"
+                                                   << "Berg,  P";
+        QTest::newRow("own country code") << "txtCountry"
+                                          << "+43"
+                                          << "+43"
+                                          << "Berg,  P";
+    }
+    void typingKeepsTheFocus() {
+        QFETCH(QString, control);
+        QFETCH(QString, typed);
+        QFETCH(QString, text);
+        QFETCH(QString, firstRow);
+        AddressBookWindow a;
+        QVERIFY(QTest::qWaitForWindowActive(a.w.get()));
+        QTRY_COMPARE(a.w->lvwPreview->topLevelItemCount(), 1);
+        QWidget* c = a.w->findChild<QWidget*>(control);
+        QTest::mouseClick(editOf(c), Qt::LeftButton);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        for (const QChar ch : typed) {
+            QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
+            QCOMPARE(QApplication::focusWidget(), c);
+            QVERIFY(a.w->isEnabled());
+        }
+        QCOMPARE(editOf(c)->text(), text);
+        QCOMPARE(editOf(c)->cursorPosition(), int(text.size()));
+        QCOMPARE(a.w->lvwPreview->topLevelItem(0)->text(0), firstRow);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* next = QApplication::focusWidget();
+        QVERIFY(next && next != c && next->window() == a.w.get());
+    }
+
+    void spaceOnCheckBoxKeepsTheFocus() {
+        AddressBookWindow a;
+        QVERIFY(QTest::qWaitForWindowActive(a.w.get()));
+        QTRY_COMPARE(a.w->lvwPreview->topLevelItemCount(), 1);
+        QTest::mouseClick(a.w->chkAmt, Qt::LeftButton);
+        QVERIFY(a.w->chkAmt->isChecked());
+        QCOMPARE(QApplication::focusWidget(), a.w->chkAmt);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QVERIFY(!a.w->chkAmt->isChecked());
+        QCOMPARE(QApplication::focusWidget(), a.w->chkAmt);
     }
 
     void clientEvents_data() {
@@ -353,12 +451,19 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QHeaderView* header = w.lvwPreview->header();
+        auto names = [&] {
+            QStringList n;
+            for (int i = 0; i < w.lvwPreview->topLevelItemCount(); ++i)
+                n << w.lvwPreview->topLevelItem(i)->text(0);
+            return n;
+        };
         // The first click sorts descending, the second ascending.
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                           QPoint(header->sectionViewportPosition(0) + 5, 5));
+        QCOMPARE(names(), (QStringList{"Name", "Caesar", "Berta", "Anton"}));
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                           QPoint(header->sectionViewportPosition(0) + 5, 5));
-        QCOMPARE(w.lvwPreview->topLevelItem(0)->text(0), QStringLiteral("Anton"));
+        QCOMPARE(names(), (QStringList{"Anton", "Berta", "Caesar", "Name"}));
         MsgBox::Scripted boxes;
         boxes.answer(MsgBox::Result::Ok);
         w.cmdImport->click();
@@ -467,20 +572,19 @@ private slots:
         ScriptedFileDialogs dialogs;
         dialogs.answer({path});
         w.mnuOpen_Sel_Click(0);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.lvwPreview->topLevelItem(1)->text(1), QStringLiteral("0891234"));
-        w.chkAmt->setChecked(true);
+        QTest::mouseClick(w.chkAmt, Qt::LeftButton);
         QCOMPARE(w.lvwPreview->topLevelItem(1)->text(1), QStringLiteral("00891234"));
-        w.chk49_00->setChecked(false);
+        QTest::mouseClick(w.chk49_00, Qt::LeftButton);
         QCOMPARE(w.lvwPreview->topLevelItem(1)->text(1), QStringLiteral("0+49891234"));
         // Auto refresh off: an option change waits for F5.
-        w.chkPreviewAutoRefresh->setChecked(false);
-        w.chkAmt->setChecked(false);
+        QTest::mouseClick(w.chkPreviewAutoRefresh, Qt::LeftButton);
+        QTest::mouseClick(w.chkAmt, Qt::LeftButton);
         QCOMPARE(w.lvwPreview->topLevelItem(1)->text(1), QStringLiteral("0+49891234"));
         QTest::keyClick(w.lvwPreview, Qt::Key_F5);
         QCOMPARE(w.lvwPreview->topLevelItem(1)->text(1), QStringLiteral("+49891234"));
-        // A typed character outside the name set cuts the text there.
-        w.txtEnd[0]->setText(QStringLiteral(" P|x"));
-        QCOMPARE(w.txtEnd[0]->text(), QStringLiteral(" P"));
     }
 
     void emptyFirstLine() {

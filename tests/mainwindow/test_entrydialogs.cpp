@@ -7,11 +7,14 @@
 #include "msgbox.h"
 #include "settings/sy.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 using Row = PhoneBookEntry;
@@ -40,19 +43,57 @@ struct Input {
     }
 };
 
+// Shows the dialog and makes it the window that takes the keys.
+bool open(QDialog& d) {
+    d.show();
+    QApplication::setActiveWindow(&d);
+    return QTest::qWaitForWindowActive(&d);
+}
+
+void typeKeys(const QString& text) {
+    QTest::keyClicks(QApplication::focusWidget(), text);
+}
+
+// A click on a check box's square, wherever the box's label ends.
+void clickBox(QCheckBox* box) {
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+}
+
+// Tab, then the focus is on `expected`.
+void tab(QWidget* expected) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), expected);
+}
+
+// Fills the dialog from the keyboard: a click into the name, then Tab from box to box.
 void fill(frmTBentry& d, const Input& in) {
-    QTest::keyClicks(d.txtName, in.name);
-    QTest::keyClicks(d.txtNr, in.number);
-    d.chkUsebDate->setChecked(in.date);
-    if (in.date && !in.dateText.isNull())
-        d.txtbDate->setText(in.dateText);
-    if (!in.time.isEmpty())
-        d.cmbTime->setCurrentText(in.time);
-    if (!in.alarm.isEmpty())
-        d.cmbAlarm->setCurrentText(in.alarm);
-    if (in.vip) {
-        d.chkVip->setChecked(true);
-        d.cmbVipSnd->setCurrentText(in.vipSound);
+    QTest::mouseClick(d.txtName, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), d.txtName);
+    typeKeys(in.name);
+    tab(d.txtNr);
+    typeKeys(in.number);
+    tab(d.chkUsebDate);
+    if (in.date) {
+        QTest::keyClick(d.chkUsebDate, Qt::Key_Space);
+        QVERIFY(d.chkUsebDate->isChecked());
+        tab(d.txtbDate);
+        if (!in.dateText.isNull()) {
+            QTest::keyClick(d.txtbDate, Qt::Key_Backspace); // Tab selected the whole date
+            typeKeys(in.dateText);
+        }
+        tab(d.cmdEditDate);
+        tab(d.cmbTime);
+        typeKeys(in.time); // Tab selected the preset
+        tab(d.cmbAlarm);
+        typeKeys(in.alarm);
+    }
+    if (d.chkVip->isEnabled()) {
+        tab(d.chkVip);
+        if (in.vip) {
+            QTest::keyClick(d.chkVip, Qt::Key_Space);
+            tab(d.cmbVipSnd);
+            typeKeys(in.vipSound);
+        }
     }
 }
 
@@ -104,13 +145,19 @@ private slots:
             frmTBentry tb;
             frmNEentry ne;
             QDialog* d = kind == 0 ? static_cast<QDialog*>(&tb) : &ne;
+            QVERIFY(open(*d));
             auto* edit = d->findChild<QLineEdit*>(box);
             QVERIFY(edit);
-            if (paste)
-                edit->insert(typed);
-            else
-                QTest::keyClicks(edit, typed);
+            QTest::mouseClick(edit, Qt::LeftButton);
+            QCOMPARE(QApplication::focusWidget(), edit);
+            if (paste) {
+                QApplication::clipboard()->setText(typed);
+                QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+            } else {
+                typeKeys(typed);
+            }
             QTEST(edit->text(), "result");
+            QCOMPARE(QApplication::focusWidget(), edit);
         }
     }
 
@@ -153,9 +200,11 @@ private slots:
             boxes.answer(MsgBox::Result::Ok);
         frmTBentry d;
         d.Form_Present(false);
-        d.show();
+        QVERIFY(open(d));
         fill(d, input);
-        d.cmdSpeicher->click();
+        if (QTest::currentTestFailed())
+            return;
+        QTest::mouseClick(d.cmdSpeicher, Qt::LeftButton);
         if (message.isEmpty()) {
             QVERIFY(boxes.texts().isEmpty());
             QCOMPARE(d.result(), int(QDialog::Accepted));
@@ -183,16 +232,28 @@ private slots:
         QCOMPARE(d3.cmbTime->itemText(47), QStringLiteral("23:30"));
     }
 
+    // Ticking the box fills in today and shows the hint; the dialog takes the size its
+    // layout needs, the size of an edit dialog that opens with an anniversary.
     void anniversaryBox() {
+        frmTBentry withAnniversary;
+        withAnniversary.LoadRow(Row{"Oma", "1", "24.12  18:30", "Melodie 3", "", ""});
+        QVERIFY(open(withAnniversary));
+        const QSize wanted = withAnniversary.size();
+        withAnniversary.hide();
         frmTBentry d;
-        d.show();
+        QVERIFY(open(d));
+        const QSize plain = d.size();
         QVERIFY(!d.lblCalNotive->isVisible());
-        d.chkUsebDate->setChecked(true);
+        clickBox(d.chkUsebDate);
         QCOMPARE(d.txtbDate->text(), QDate::currentDate().toString(ucCalendar::shortDateFormat()));
         QVERIFY(d.cmbTime->isEnabled() && d.lblCalNotive->isVisible());
-        d.chkUsebDate->setChecked(false);
+        QTRY_COMPARE(d.height(), wanted.height());
+        QCOMPARE(d.lblCalNotive->height(), d.lblCalNotive->heightForWidth(d.lblCalNotive->width()));
+        QCOMPARE(QApplication::focusWidget(), d.chkUsebDate);
+        QTest::keyClick(d.chkUsebDate, Qt::Key_Space);
         QVERIFY(d.txtbDate->text().isEmpty());
         QVERIFY(!d.cmbAlarm->isEnabled() && !d.lblCalNotive->isVisible());
+        QTRY_COMPARE(d.height(), plain.height());
     }
 
     // Edited and saved unchanged, a row comes back as it was.
@@ -217,9 +278,9 @@ private slots:
         frmTBentry d;
         d.LoadRow(row);
         d.Form_Present(true);
-        d.show();
+        QVERIFY(open(d));
         QVERIFY(d.txtbDate->text().startsWith(dateShown));
-        d.cmdSpeicher->click();
+        QTest::mouseClick(d.cmdSpeicher, Qt::LeftButton);
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QCOMPARE(d.entry(), row);
     }
@@ -228,7 +289,8 @@ private slots:
         frmTBentry d;
         d.LoadRow(Row{"Oma", "1", "31.02  10:00", "Melodie 1", "", ""});
         QVERIFY(!d.chkUsebDate->isChecked());
-        d.cmdSpeicher->click();
+        QVERIFY(open(d));
+        QTest::mouseClick(d.cmdSpeicher, Qt::LeftButton);
         QCOMPARE(d.entry(), (Row{"Oma", "1", "", "", "", ""}));
     }
 
@@ -239,23 +301,64 @@ private slots:
         QCOMPARE(d.windowTitle(), QStringLiteral("Korvo - Provider"));
         d.LoadRow({"Call", ""});
         d.Form_Present(true);
-        d.show();
-        d.cmdSpeicher->click();
+        QVERIFY(open(d));
+        QTest::mouseClick(d.cmdSpeicher, Qt::LeftButton);
         QCOMPARE(boxes.texts(), QStringList{"Bitte geben Sie Namen und Nummer ein!"});
         QVERIFY(d.isVisible());
-        QTest::keyClicks(d.txtNr, "+0p1*#r");
-        QTest::keyClick(d.txtNr, Qt::Key_Return);
+        QTest::mouseClick(d.txtNr, Qt::LeftButton);
+        typeKeys("+0p1*#r");
+        QCOMPARE(QApplication::focusWidget(), d.txtNr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QCOMPARE(d.entry(), (ProviderEntry{"Call", "+0P1*#R"}));
     }
 
-    void escapeCancels() {
+    // A date that is no date: cancelling takes the dialog away without a word; moving on to
+    // another control shows why the date is refused and keeps the focus in the box.
+    void leavingAnInvalidDate_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("Abbruch clicked") << "cancel" << false;
+        QTest::newRow("Escape") << "escape" << false;
+        QTest::newRow("window closed") << "close" << false;
+        QTest::newRow("Tab to the next control") << "tab" << true;
+        QTest::newRow("click into the name") << "name" << true;
+    }
+    void leavingAnInvalidDate() {
+        QFETCH(QString, how);
+        QFETCH(bool, refused);
+        MsgBox::Scripted boxes;
+        boxes.answer(MsgBox::Result::Ok);
         frmTBentry d;
-        d.show();
-        QTest::keyClicks(d.txtName, "Oma");
-        QTest::keyClick(&d, Qt::Key_Escape);
-        QCOMPARE(d.result(), int(QDialog::Rejected));
-        QVERIFY(!d.isVisible());
+        QVERIFY(open(d));
+        fill(d, Input("Oma", "1"));
+        clickBox(d.chkUsebDate);
+        QTest::mouseClick(d.txtbDate, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), d.txtbDate);
+        QTest::keyClick(d.txtbDate, Qt::Key_A, Qt::ControlModifier);
+        typeKeys(QStringLiteral("31.02."));
+        QCOMPARE(d.txtbDate->text(), QStringLiteral("31.02."));
+        if (how == QLatin1String("cancel"))
+            QTest::mouseClick(d.cmdCancel, Qt::LeftButton);
+        else if (how == QLatin1String("escape"))
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        else if (how == QLatin1String("close"))
+            d.close();
+        else if (how == QLatin1String("tab"))
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        else
+            QTest::mouseClick(d.txtName, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        if (!refused) {
+            QCOMPARE(boxes.texts(), QStringList{});
+            QCOMPARE(d.result(), int(QDialog::Rejected));
+            QVERIFY(!d.isVisible());
+            return;
+        }
+        QCOMPARE(boxes.texts().size(), 1);
+        QVERIFY(boxes.texts().front().startsWith(QStringLiteral("\"31.02.\" ist keine gültige")));
+        QVERIFY(d.isVisible());
+        QCOMPARE(QApplication::focusWidget(), d.txtbDate);
     }
 };
 

@@ -1037,6 +1037,57 @@ private slots:
         QCOMPARE(w.lblSecretClick->text(), QStringLiteral("efghijklmnopqrst"));
     }
 
+    // Dates, times and numbers show whole in the desktop's font, at the smallest window and
+    // at a large one; a phone-book number of 32 digits where the list is wide enough.
+    void listColumnsHoldTheirTexts_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QByteArray>("number");
+        QTest::addColumn<QList<int>>("columns");
+        QTest::newRow("phone book, smallest, 22 digits")
+            << 3 << QSize(796, 454) << QByteArray("0301234567890123456789") << QList<int>{1, 2};
+        QTest::newRow("phone book, large, 32 digits")
+            << 3 << QSize(1200, 800) << QByteArray("03012345678901234567890123456789")
+            << QList<int>{1, 2};
+        QTest::newRow("vCard list, smallest")
+            << 12 << QSize(796, 454) << QByteArray("0170") << QList<int>{6};
+        QTest::newRow("vCard list, large")
+            << 12 << QSize(1200, 800) << QByteArray("0170") << QList<int>{6};
+    }
+    void listColumnsHoldTheirTexts() {
+        QFETCH(int, type);
+        QFETCH(QSize, size);
+        QFETCH(QByteArray, number);
+        QFETCH(QList<int>, columns);
+        MainWindowEnv env(SimOfType(type));
+        env.handset.phoneBook().list("TB") = {{"Lang", number, "00040408003", false, {}},
+                                              {"Kurz", "0891", "00121223593", false, {}}};
+        env.obex.phoneBook().addEntry("BEGIN:VCARD\r\nVERSION:2.1\r\nN:Berg;Vor\r\n"
+                                      "TEL;CELL:0170\r\nBDAY:1953-04-04T08:00\r\n"
+                                      "END:VCARD\r\n");
+        frmPB w;
+        start(w);
+        w.resize(size);
+        clickNode(w, QStringLiteral("TB"));
+        QTreeWidget* list = type == 12 ? w.lvwVCF : w.lvwTB;
+        const QAbstractItemView* view = list;
+        QTRY_VERIFY(list->topLevelItemCount() > 0);
+        QCoreApplication::processEvents();
+        for (const int c : columns) {
+            QVERIFY2(!list->topLevelItem(0)->text(c).isEmpty(), qPrintable(QString::number(c)));
+            QVERIFY2(list->header()->sectionSize(c) >= view->sizeHintForColumn(c),
+                     qPrintable(QStringLiteral("column %1: %2 < %3")
+                                    .arg(c)
+                                    .arg(list->header()->sectionSize(c))
+                                    .arg(view->sizeHintForColumn(c))));
+        }
+        // All columns still fit the list.
+        int total = 0;
+        for (int c = 0; c < list->columnCount(); ++c)
+            total += list->header()->sectionSize(c);
+        QVERIFY(total <= list->viewport()->width());
+    }
+
     void layout_data() {
         QTest::addColumn<QSize>("requested");
         QTest::addColumn<QSize>("minimum");

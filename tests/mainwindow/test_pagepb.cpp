@@ -123,26 +123,41 @@ private slots:
     }
 
     // The handset's order until the first header click; then every click flips the order
-    // and new rows follow it.
+    // (the first one sorts descending), and rows read or added later follow it. The header
+    // takes clicks after every read.
     void sorting() {
         PbEnv env(3);
         PagePBNE page;
-        page.setRows({{"B", "2"}, {"C", "3"}, {"A", "1"}});
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
         auto names = [&] {
             QString s;
-            for (const ProviderEntry& r : page.rows())
-                s += r.name;
+            for (int i = 0; i < page.lvwNE->topLevelItemCount(); ++i)
+                s += page.lvwNE->topLevelItem(i)->text(0);
             return s;
         };
+        auto click = [&](int column) {
+            QHeaderView* header = page.lvwNE->header();
+            QTest::mouseClick(
+                header->viewport(), Qt::LeftButton, {},
+                QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+        };
+        page.setRows({{"B", "2"}, {"C", "3"}, {"A", "1"}});
         QCOMPARE(names(), QStringLiteral("BCA"));
-        emit page.lvwNE->header()->sectionClicked(0);
+        click(0);
+        QCOMPARE(names(), QStringLiteral("CBA"));
+        click(0);
         QCOMPARE(names(), QStringLiteral("ABC"));
-        emit page.lvwNE->header()->sectionClicked(0);
+        click(0);
         QCOMPARE(names(), QStringLiteral("CBA"));
         page.setRows({{"E", "5"}, {"F", "6"}, {"D", "4"}});
         QCOMPARE(names(), QStringLiteral("FED"));
-        emit page.lvwNE->header()->sectionClicked(1);
+        click(1);
         QCOMPARE(names(), QStringLiteral("DEF"));
+        click(1);
+        QCOMPARE(names(), QStringLiteral("FED"));
+        // The list as shown is the list the page hands on.
+        QCOMPARE(page.rows().front().name, QStringLiteral("F"));
     }
 
     // A double click edits the row in its dialog; saving puts the changed row last.
@@ -425,10 +440,12 @@ private slots:
         }
         QCOMPARE(dialogs.calls.size(), size_t(1));
         QCOMPARE(dialogs.calls[0].dir, env.path() + folder);
-        QCOMPARE(dialogs.calls[0].title,
-                 context == 1 ? "Korvo - Telefonbuch öffnen" : "Korvo - Provider Liste öffnen");
-        QCOMPARE(dialogs.calls[0].filter,
-                 context == 1 ? "Telefonbuch (*.tel)" : "Provider (*.prv)");
+        const QString title = context == 1 ? QStringLiteral("Korvo - Telefonbuch öffnen")
+                                           : QStringLiteral("Korvo - Provider Liste öffnen");
+        const QString filter = context == 1 ? QStringLiteral("Telefonbuch (*.tel)")
+                                            : QStringLiteral("Provider (*.prv)");
+        QCOMPARE(dialogs.calls[0].title, title);
+        QCOMPARE(dialogs.calls[0].filter, filter);
         QCOMPARE(context == 1 ? int(tb.rows().size()) : int(ne.rows().size()), 2);
         QVERIFY(context == 1 ? blnTBChanged : blnNEChanged);
         QVERIFY(reminder);

@@ -63,6 +63,12 @@ struct PageSession : VcfSession {
             n << page->lvwVCF->topLevelItem(i)->text(0);
         return n;
     }
+    void clickHeader(int column) {
+        QHeaderView* header = page->lvwVCF->header();
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+    }
     void select(const QList<int>& rows) {
         page->lvwVCF->clearSelection();
         for (int r : rows)
@@ -215,8 +221,14 @@ private slots:
         for (const char* n : {"B", "C", "A"})
             s.store().addEntry(cardOf(n));
         s.page->refresh();
-        s.page->lvwVCF->header()->sectionClicked(0);
-        QCOMPARE(s.lastNames(), (QStringList{"A", "B", "C"}));
+        QVERIFY(QTest::qWaitForWindowExposed(&s.main));
+        // The first click sorts descending, each further click flips the order.
+        const QList<QStringList> shown = {
+            {"C", "B", "A"}, {"A", "B", "C"}, {"C", "B", "A"}, {"A", "B", "C"}};
+        for (const QStringList& names : shown) {
+            s.clickHeader(0);
+            QCOMPARE(s.lastNames(), names);
+        }
         s.page->showEntryDialog = [](frmVCFneu& d) {
             d.txtNachName->setText(QStringLiteral("Aa"));
             d.txtTelHandy->setText(QStringLiteral("1"));

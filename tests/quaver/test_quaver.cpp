@@ -1,6 +1,7 @@
 // The converter in-process: buffer plan, writers, and whole conversions of small hand-made
 // files held in memory, one row per behaviour.
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -8,6 +9,7 @@
 
 #include "midi_converter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -100,6 +102,23 @@ QByteArray file(const Run& r, const char* name) {
     const MemoryFileSystem::Bytes* b = r.fs.get(name);
     return b ? QByteArray(reinterpret_cast<const char*>(b->data()), qsizetype(b->size()))
              : QByteArray();
+}
+
+QByteArray randomBytes(QRandomGenerator& rng, qsizetype size) {
+    QByteArray data(size, '\0');
+    for (char& c : data)
+        c = char(rng.bounded(256));
+    return data;
+}
+
+// The data as in.mid in the folder, opened by the real input reader; nullptr on failure.
+std::unique_ptr<Stream> openAsFile(const QTemporaryDir& dir, const QByteArray& data) {
+    const QString path = dir.filePath("in.mid");
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
+        return nullptr;
+    f.close();
+    return stdioFileSystem().openRead(path.toLocal8Bit().constData());
 }
 
 } // namespace
@@ -577,17 +596,9 @@ private slots:
     void positionedReads() {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        QByteArray data(5000, '\0');
         QRandomGenerator rng(7);
-        for (char& c : data)
-            c = char(rng.bounded(256));
-        const QString path = dir.filePath("in.mid");
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(data) == data.size());
-        f.close();
-
-        const std::unique_ptr<Stream> s =
-            stdioFileSystem().openRead(path.toLocal8Bit().constData());
+        const QByteArray data = randomBytes(rng, 5000);
+        const std::unique_ptr<Stream> s = openAsFile(dir, data);
         QVERIFY(s);
         QVERIFY(s->seekEnd());
         QCOMPARE(s->tell(), qint64(data.size()));
@@ -599,6 +610,176 @@ private slots:
             const size_t got = s->read(buf, size_t(n));
             QCOMPARE(QByteArray(reinterpret_cast<char*>(buf), qsizetype(got)), data.mid(pos, n));
             QCOMPARE(s->tell(), qint64(pos + qint64(got)));
+        }
+    }
+
+    // Sequential reads at as many places as a merge group has tracks, taken in turn: fewer
+    // places than the cache has slots, and more, so that slots are also taken from others.
+    void interleavedReads_data() {
+        QTest::addColumn<int>("places");
+        QTest::addColumn<int>("piece");
+        QTest::newRow("300 places, 16 bytes") << 300 << 16;
+        QTest::newRow("40 places, 700 bytes") << 40 << 700;
+        QTest::newRow("1500 places, more than the cache holds") << 1500 << 16;
+    }
+
+    void interleavedReads() {
+        QFETCH(int, places);
+        QFETCH(int, piece);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QRandomGenerator rng(11);
+        const QByteArray data = randomBytes(rng, places * 3001);
+        const std::unique_ptr<Stream> s = openAsFile(dir, data);
+        QVERIFY(s);
+        QList<qint64> at;
+        for (int i = 0; i < places; ++i)
+            at << qint64(i) * 3001 + i % 2; // odd and even starts
+        uint8_t buf[1024];
+        for (int round = 0; round < 3001 / piece; ++round) {
+            for (int i = 0; i < places; ++i) {
+                QVERIFY(s->seek(at[i]));
+                QCOMPARE(s->read(buf, size_t(piece)), size_t(piece));
+                if (QByteArray(reinterpret_cast<char*>(buf), piece) != data.mid(at[i], piece))
+                    QFAIL(qPrintable(QString("place %1 at %2").arg(i).arg(at[i])));
+                at[i] += piece;
+            }
+        }
+    }
+
+    // The output goes over an existing file in place: what was not written reads as zeros,
+    // the file ends where the output ends, and the end is the output's end.
+    void overwrittenOutput_data() {
+        QTest::addColumn<int>("staleSize"); // -1: no file before
+        QTest::addColumn<int>("bigWrite");  // one write of this many bytes
+        QTest::newRow("new file") << -1 << 3000;
+        QTest::newRow("longer file before") << 200000 << 3000;
+        QTest::newRow("shorter file before") << 10 << 3000;
+        QTest::newRow("one write larger than the writer's buffer") << 300000 << 100000;
+    }
+
+    void overwrittenOutput() {
+        QFETCH(int, staleSize);
+        QFETCH(int, bigWrite);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath("out.mid");
+        if (staleSize >= 0) {
+            QFile stale(path);
+            QVERIFY(stale.open(QIODevice::WriteOnly));
+            QVERIFY(stale.write(QByteArray(staleSize, 'x')) == staleSize);
+        }
+        QByteArray body(bigWrite, '\0');
+        for (int i = 0; i < bigWrite; ++i)
+            body[i] = char(i * 7);
+
+        std::unique_ptr<Stream> s = stdioFileSystem().create(path.toLocal8Bit().constData());
+        QVERIFY(s);
+        QVERIFY(s->seek(20));
+        QCOMPARE(s->write(reinterpret_cast<const uint8_t*>("MTrk"), 4), size_t(4));
+        QCOMPARE(s->write(reinterpret_cast<const uint8_t*>(body.constData()), body.size()),
+                 size_t(body.size()));
+        QVERIFY(s->seek(4));
+        QCOMPARE(s->write(reinterpret_cast<const uint8_t*>("abcd"), 4), size_t(4));
+        QVERIFY(s->seekEnd());
+        QCOMPARE(s->tell(), qint64(24 + bigWrite));
+        QVERIFY(s->close());
+
+        QFile result(path);
+        QVERIFY(result.open(QIODevice::ReadOnly));
+        QCOMPARE(result.readAll(),
+                 QByteArray(4, '\0') + "abcd" + QByteArray(12, '\0') + "MTrk" + body);
+    }
+
+    // Output over the input itself: the input is emptied at once, as ever.
+    void outputOverInput() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath("in.mid");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(QByteArray(5000, 'x')) == 5000);
+        f.close();
+        const QByteArray name = path.toLocal8Bit();
+        const std::unique_ptr<Stream> in = stdioFileSystem().openRead(name.constData());
+        QVERIFY(in);
+        const std::unique_ptr<Stream> out = stdioFileSystem().create(name.constData());
+        QVERIFY(out);
+        QCOMPARE(QFileInfo(path).size(), qint64(0));
+        uint8_t b[16];
+        QVERIFY(in->seek(100));
+        QCOMPARE(in->read(b, sizeof b), size_t(0));
+    }
+
+    // Many tracks of one group with events at few ticks, so that ties abound: the merged
+    // events come by time, on a tie track 0 first and then the highest index, and each
+    // track's own events in their order.
+    void mergeOrder_data() {
+        QTest::addColumn<int>("tracks");
+        QTest::newRow("2 tracks") << 2;
+        QTest::newRow("37 tracks") << 37;
+        QTest::newRow("300 tracks") << 300;
+    }
+
+    void mergeOrder() {
+        QFETCH(int, tracks);
+        QRandomGenerator rng{quint32(tracks)};
+        struct Event {
+            quint64 time;
+            int rank;
+            int seq;
+            int track;
+        };
+        QList<Event> expected;
+        QList<QByteArray> in;
+        for (int i = 0; i < tracks; ++i) {
+            QByteArray body;
+            quint64 time = 0;
+            const int n = rng.bounded(12);
+            for (int k = 0; k < n; ++k) {
+                const int delta = QList<int>{0, 0, 1, 3}[rng.bounded(4)];
+                time += quint64(delta);
+                // Program change: the channel and the program name the track.
+                body += char(delta) + QByteArray(1, char(0xC0 | i / 128)) + char(i % 128);
+                expected << Event{time, i == 0 ? 0 : tracks - i, k, i};
+            }
+            body += char(rng.bounded(3)) + h("FF2F00");
+            in << chunk("MTrk", body);
+        }
+        std::stable_sort(expected.begin(), expected.end(), [](const Event& a, const Event& b) {
+            return a.time != b.time ? a.time < b.time : a.rank < b.rank;
+        });
+
+        Run r;
+        runConversion(r, smf(1, 96, in), {});
+        QCOMPARE(r.rc, 0);
+        const QByteArray o = file(r, "out.mid");
+        QList<Event> merged;
+        quint64 time = 0;
+        uint8_t status = 0;
+        for (qsizetype at = 28 + 7; at < o.size();) {
+            quint32 delta = 0;
+            uint8_t b;
+            do {
+                b = uint8_t(o[at++]);
+                delta = delta << 7 | (b & 0x7F);
+            } while (b & 0x80);
+            time += delta;
+            if (uint8_t(o[at]) == 0xFF)
+                break; // the end of the track
+            if (uint8_t(o[at]) & 0x80)
+                status = uint8_t(o[at++]);
+            QCOMPARE(status & 0xF0, 0xC0);
+            merged << Event{time, 0, 0, (status & 0x0F) * 128 + uint8_t(o[at++])};
+        }
+        QCOMPARE(merged.size(), expected.size());
+        for (qsizetype k = 0; k < merged.size(); ++k) {
+            if (merged[k].time != expected[k].time || merged[k].track != expected[k].track)
+                QFAIL(qPrintable(QString("event %1: track %2 at %3, expected track %4 at %5")
+                                     .arg(k)
+                                     .arg(merged[k].track)
+                                     .arg(merged[k].time)
+                                     .arg(expected[k].track)
+                                     .arg(expected[k].time)));
         }
     }
 

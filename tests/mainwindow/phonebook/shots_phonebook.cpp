@@ -52,6 +52,14 @@ int main(int argc, char** argv) {
     tb.Form_Present(true);
     ok = ok && save(tb, folder, QStringLiteral("phonebook_entry.png"));
 
+    // A new entry whose anniversary box was ticked after it opened: the hint shows whole.
+    frmTBentry fresh;
+    fresh.Form_Present(false);
+    fresh.show();
+    QApplication::processEvents();
+    fresh.chkUsebDate->click();
+    ok = ok && save(fresh, folder, QStringLiteral("phonebook_entry_new.png"));
+
     frmNEentry ne;
     ne.LoadRow({QStringLiteral("Tarif, billig"), QStringLiteral("01088")});
     ne.Form_Present(true);

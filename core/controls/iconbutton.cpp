@@ -1,0 +1,13 @@
+#include "iconbutton.h"
+
+#include <QToolButton>
+
+QToolButton* IconButton(QWidget* parent, const QString& name, const QString& tip,
+                        QStyle::StandardPixmap icon) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
+    button->setIcon(button->style()->standardIcon(icon));
+    return button;
+}
