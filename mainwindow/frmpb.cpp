@@ -624,6 +624,36 @@ void frmPB::setButtons(const QStringList& enabled) {
             m_actions[key]->setEnabled(enabled.contains(key));
 }
 
+// What a click on a navigation node does: whether unsaved list changes are asked about
+// first, whether a Yes to that question hides the save reminder, and the node's own step.
+struct frmPB::NaviRoute {
+    const char* key;
+    bool keyPrefix; // the sponsor nodes: "SPONSOR" followed by the banner's name
+    bool asksFirst;
+    bool yesHidesReminder;
+    void (frmPB::*enter)(const QString& key);
+};
+
+const frmPB::NaviRoute* frmPB::naviRoute(const QString& key) {
+    static const NaviRoute routes[] = {
+        {"TB", false, true, true, &frmPB::enterPhoneBook},
+        {"NE", false, true, true, &frmPB::enterProvider},
+        {"DIV", false, true, true, &frmPB::enterStatus},
+        {"SOUND", false, true, false, &frmPB::enterSounds},
+        {"SPONSOR", true, true, true, &frmPB::enterSponsor},
+        {"FFS", false, false, false, &frmPB::enterFileSystem},
+        {"SETUP", false, true, false, &frmPB::enterSettings},
+        {"BT", false, false, false, &frmPB::enterHelp},
+        {"VW", false, false, false, &frmPB::enterPrefixes},
+    };
+    for (const NaviRoute& r : routes) {
+        const QLatin1String k(r.key);
+        if (r.keyPrefix ? key.startsWith(k) : key == k)
+            return &r;
+    }
+    return nullptr;
+}
+
 void frmPB::tvwNavi_NodeClick(QTreeWidgetItem* node) {
     // One handset operation at a time; the window is disabled meanwhile, this catches calls
     // made by code.
@@ -644,110 +674,120 @@ void frmPB::tvwNavi_NodeClick(QTreeWidgetItem* node) {
     }
     hideFfsPage();
 
-    const QStringList listButtons = {
-        QStringLiteral("read"), QStringLiteral("write"),  QStringLiteral("new"),
-        QStringLiteral("edit"), QStringLiteral("delete"), QStringLiteral("open"),
-        QStringLiteral("save"), QStringLiteral("export"), QStringLiteral("import")};
-
-    auto askOrReturn = [this, &key]() {
+    const NaviRoute* route = naviRoute(key);
+    if (!route)
+        return;
+    if (route->asksFirst) {
         const Answer a = pageChangeQuestion(key);
         if (a == Answer::No) {
             showReminder(true);
             SelectPage(lngCurrentPage);
-            return false;
+            return;
         }
-        if (a == Answer::Yes && key != QLatin1String("SOUND") && key != QLatin1String("SETUP"))
+        if (a == Answer::Yes && route->yesHidesReminder)
             fraSaveReminder->hide();
-        return true;
-    };
-
-    if (key == QLatin1String("TB")) {
-        if (!askOrReturn())
-            return;
-        showReminder(blnTBChanged);
-        lngTlbContext = 1;
-        if (!isVcfType(Sy.PhoneType)) {
-            bringToFront(fraPBTB);
-            setButtons(listButtons);
-            if (!blnTBEverRead)
-                tlb_ButtonClick(QStringLiteral("read"));
-        } else {
-            bringToFront(fraVCF);
-            setButtons({QStringLiteral("new"), QStringLiteral("edit"), QStringLiteral("delete"),
-                        QStringLiteral("open"), QStringLiteral("save"), QStringLiteral("refresh"),
-                        QStringLiteral("export"), QStringLiteral("import")});
-            if (!blnTBEverRead)
-                tlb_ButtonClick(QStringLiteral("refresh"));
-        }
-        lngCurrentPage = PagePhoneBook;
-    } else if (key == QLatin1String("NE")) {
-        if (!askOrReturn())
-            return;
-        showReminder(blnNEChanged);
-        bringToFront(fraPBNE);
-        lngTlbContext = 2;
-        setButtons(listButtons);
-        if (!blnNEEverRead)
-            tlb_ButtonClick(QStringLiteral("read"));
-        lngCurrentPage = PageProvider;
-    } else if (key == QLatin1String("DIV")) {
-        if (!askOrReturn())
-            return;
-        fraSaveReminder->hide();
-        lngTlbContext = 0;
-        bringToFront(fraDIV);
-        setButtons({QStringLiteral("refresh")});
-        tlb_ButtonClick(QStringLiteral("refresh"));
-        lngCurrentPage = PageStatus;
-    } else if (key == QLatin1String("SOUND")) {
-        if (!askOrReturn())
-            return;
-        lngTlbContext = 5;
-        setButtons({QStringLiteral("refresh")});
-        bringToFront(fraSounds);
-    } else if (key.startsWith(QLatin1String("SPONSOR"))) {
-        if (!askOrReturn())
-            return;
-        fraSaveReminder->hide();
-        lngTlbContext = 3;
-        setButtons({});
-        fraAd->ChooseBanner(key);
-        bringToFront(fraAd);
-        lngCurrentPage = PageSponsor;
-    } else if (key == QLatin1String("FFS")) {
-        bringToFront(fraFFS);
-        lngCurrentPage = PageFileSystem;
-        // Disabled from the data channel's switch to the listing, whatever the client's
-        // busy events in between say.
-        LinkOperation op;
-        PageFFS::BusyHold hold(*fraFFS);
-        if (op.ok() && Mmc && Mmc->Online(staSink(), prgSink(), 0)) {
-            showHintFrame(fraFFScloseReminder);
-            fraHinweisTelNichtInMenu->hide();
-            FFSMemAct();
-            FfsListRefresh();
-        }
-    } else if (key == QLatin1String("SETUP")) {
-        if (!askOrReturn())
-            return;
-        frmEinstellungen& settings = frmEinstellungen::instance();
-        settings.cmdAbbruch->setVisible(true);
-        hide();
-        settings.ShowWithCancel();
-    } else if (key == QLatin1String("BT")) {
-        ShowHelpTopic(1001);
-    } else if (key == QLatin1String("VW")) {
-        QString reply;
-        {
-            FormBusyGuard busy(this);
-            CheckVorwahlSettings(sta, reply);
-        }
-        if (!reply.isEmpty()) {
-            hide();
-            ShowVorwahlDialog(reply);
-        }
-        show();
     }
+    (this->*route->enter)(key);
+}
+
+const QStringList& frmPB::listButtons() {
+    static const QStringList buttons = {
+        QStringLiteral("read"), QStringLiteral("write"),  QStringLiteral("new"),
+        QStringLiteral("edit"), QStringLiteral("delete"), QStringLiteral("open"),
+        QStringLiteral("save"), QStringLiteral("export"), QStringLiteral("import")};
+    return buttons;
+}
+
+void frmPB::enterPhoneBook(const QString&) {
+    showReminder(blnTBChanged);
+    lngTlbContext = 1;
+    if (!isVcfType(Sy.PhoneType)) {
+        bringToFront(fraPBTB);
+        setButtons(listButtons());
+        if (!blnTBEverRead)
+            tlb_ButtonClick(QStringLiteral("read"));
+    } else {
+        bringToFront(fraVCF);
+        setButtons({QStringLiteral("new"), QStringLiteral("edit"), QStringLiteral("delete"),
+                    QStringLiteral("open"), QStringLiteral("save"), QStringLiteral("refresh"),
+                    QStringLiteral("export"), QStringLiteral("import")});
+        if (!blnTBEverRead)
+            tlb_ButtonClick(QStringLiteral("refresh"));
+    }
+    lngCurrentPage = PagePhoneBook;
+}
+
+void frmPB::enterProvider(const QString&) {
+    showReminder(blnNEChanged);
+    bringToFront(fraPBNE);
+    lngTlbContext = 2;
+    setButtons(listButtons());
+    if (!blnNEEverRead)
+        tlb_ButtonClick(QStringLiteral("read"));
+    lngCurrentPage = PageProvider;
+}
+
+void frmPB::enterStatus(const QString&) {
+    fraSaveReminder->hide();
+    lngTlbContext = 0;
+    bringToFront(fraDIV);
+    setButtons({QStringLiteral("refresh")});
+    tlb_ButtonClick(QStringLiteral("refresh"));
+    lngCurrentPage = PageStatus;
+}
+
+void frmPB::enterSounds(const QString&) {
+    lngTlbContext = 5;
+    setButtons({QStringLiteral("refresh")});
+    bringToFront(fraSounds);
+}
+
+void frmPB::enterSponsor(const QString& key) {
+    fraSaveReminder->hide();
+    lngTlbContext = 3;
+    setButtons({});
+    fraAd->ChooseBanner(key);
+    bringToFront(fraAd);
+    lngCurrentPage = PageSponsor;
+}
+
+void frmPB::enterFileSystem(const QString&) {
+    bringToFront(fraFFS);
+    lngCurrentPage = PageFileSystem;
+    // Disabled from the data channel's switch to the listing, whatever the client's busy
+    // events in between say.
+    LinkOperation op;
+    PageFFS::BusyHold hold(*fraFFS);
+    if (op.ok() && Mmc && Mmc->Online(staSink(), prgSink(), 0)) {
+        showHintFrame(fraFFScloseReminder);
+        fraHinweisTelNichtInMenu->hide();
+        FFSMemAct();
+        FfsListRefresh();
+    }
+}
+
+void frmPB::enterSettings(const QString&) {
+    frmEinstellungen& settings = frmEinstellungen::instance();
+    settings.cmdAbbruch->setVisible(true);
+    hide();
+    settings.ShowWithCancel();
+}
+
+void frmPB::enterHelp(const QString&) {
+    ShowHelpTopic(1001);
+}
+
+void frmPB::enterPrefixes(const QString&) {
+    QString reply;
+    {
+        FormBusyGuard busy(this);
+        CheckVorwahlSettings(sta, reply);
+    }
+    if (!reply.isEmpty()) {
+        hide();
+        ShowVorwahlDialog(reply);
+    }
+    show();
 }
 
 // ---- Toolbar -----------------------------------------------------------------------------

@@ -187,6 +187,19 @@ private:
     void startImportTimer() override;
     // One of the client's calls is on the stack: deleting it now would pull it from under it.
     bool clientWaiting() const;
+    // The navigation: one route per node, consulted by tvwNavi_NodeClick.
+    struct NaviRoute;
+    static const NaviRoute* naviRoute(const QString& key);
+    static const QStringList& listButtons();
+    void enterPhoneBook(const QString& key);
+    void enterProvider(const QString& key);
+    void enterStatus(const QString& key);
+    void enterSounds(const QString& key);
+    void enterSponsor(const QString& key);
+    void enterFileSystem(const QString& key);
+    void enterSettings(const QString& key);
+    void enterHelp(const QString& key);
+    void enterPrefixes(const QString& key);
     void createActions();
     void connectPages();
     void createImportMenus();
