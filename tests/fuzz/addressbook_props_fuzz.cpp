@@ -2,10 +2,10 @@
 // the code page, '|', over-long values, failing reads, any date. The import reads them into
 // contacts and preview rows; texts come out in the code page and within their buffers, and
 // every cell in its layout.
-#include "text/cp1252.h"
 #include "clswab.h"
 #include "msgbox.h"
 #include "settings/debuglog.h"
+#include "text/cp1252.h"
 #include "text/mdlkonverter.h"
 #include "wabrows.h"
 
@@ -26,12 +26,11 @@ MsgBox::Result MsgBox::show(const QString&, Buttons, Icon, const QString&, int) 
 namespace {
 
 using namespace AddressBook::Tag;
-const uint32_t kTags[] = {DisplayName,   EmailAddress,   GivenName,       BusinessPhone,
-                          HomePhone,     Surname,        Company,         MobilePhone,
-                          BusinessFax,   HomeFax,        BusinessCountry, BusinessCity,
-                          BusinessStreet, Birthday,      MiddleName,      NickName,
-                          HomePage,      ContactEmails,  HomeCity,        HomeStreet,
-                          0x3A56001E,    0x3A420003,     0x0037101E,      0x00000040};
+const uint32_t kTags[] = {DisplayName,     EmailAddress, GivenName,      BusinessPhone, HomePhone,
+                          Surname,         Company,      MobilePhone,    BusinessFax,   HomeFax,
+                          BusinessCountry, BusinessCity, BusinessStreet, Birthday,      MiddleName,
+                          NickName,        HomePage,     ContactEmails,  HomeCity,      HomeStreet,
+                          0x3A56001E,      0x3A420003,   0x0037101E,     0x00000040};
 
 // Records: a flag byte (tag, new entry, failing read, several values), a length, the bytes.
 QList<AddressBook::Entry> entriesOf(const QByteArray& in) {
@@ -106,8 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         o.rules[k].field1 = kTags[uint8_t(options[k]) % std::size(kTags)];
         o.rules[k].field2 = k == 4 ? kNoField : kTags[uint8_t(options[k] >> 3) % std::size(kTags)];
     }
-    static const QRegularExpression anniversary(
-        QStringLiteral("^\\d\\d\\.\\d\\d  \\d\\d:\\d\\d$"));
+    static const QRegularExpression anniversary(QStringLiteral("^\\d\\d\\.\\d\\d  \\d\\d:\\d\\d$"));
     for (const PreviewRow& row : FillPreviewFromWab(contacts, o)) {
         if (FilterNumberText(row.cells[1]) != row.cells[1])
             std::abort();
