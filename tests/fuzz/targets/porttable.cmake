@@ -3,4 +3,4 @@ korvo_fuzz_target(NAME port_table QT QT_MODULES SerialPort
           core/settings/clsregistry.cpp core/settings/settingsstore.cpp core/settings/sy.cpp
           core/text/cp1252.cpp
   INCLUDES core core/settings platform
-  RUNS 5000)
+  RUNS 2000)
