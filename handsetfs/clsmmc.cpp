@@ -4,6 +4,7 @@
 #include "clsmmc.h"
 
 #include "clsmmc_p.h"
+#include "irmcreplies.h"
 #include "link/ecomm.h"
 #include "link/mdlkommunikation.h"
 #include "msgbox.h"
@@ -883,7 +884,7 @@ bool clsMmc::memoryQuery(int which, qint64& value, StatusSink* pn, ProgressSink*
         code = ObxRx(answer, prg, nullptr);
     std::optional<qint64> number;
     if (isSuccess(code)) {
-        number = obex::BigEndianNumber(answer.appParams.mid(2));
+        number = irmc::MemoryAnswerValue(answer.appParams);
         if (!number)
             code = recode::ProtocolError;
     }

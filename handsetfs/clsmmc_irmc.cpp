@@ -4,6 +4,7 @@
 #include "clsmmc.h"
 
 #include "clsmmc_p.h"
+#include "irmcreplies.h"
 #include "msgbox.h"
 #include "obexpacket.h"
 #include "obexrecodes.h"
@@ -30,25 +31,6 @@ QString storeExtension(int32_t typ) {
     default:
         return QString();
     }
-}
-
-// The value behind `key`, up to CR LF or the end of the text.
-std::optional<qint64> infoValue(const QByteArray& text, const QByteArray& key) {
-    const qsizetype p = text.indexOf(key);
-    if (p < 0)
-        return std::nullopt;
-    const qsizetype from = p + key.size();
-    const qsizetype end = text.indexOf("\r\n", from);
-    return obex::ParseDecimal(text.mid(from, end < 0 ? -1 : end - from));
-}
-
-bool hasControl(const QByteArray& b) {
-    for (char c : b) {
-        const auto u = static_cast<uint8_t>(c);
-        if (u < 0x20 || u == 0x7F)
-            return true;
-    }
-    return false;
 }
 
 QString noValidLuid() {
@@ -81,17 +63,17 @@ bool clsMmc::infoLogValues(int32_t typ, VcfInfo& info, StatusSink* pn, ProgressS
     QByteArray text;
     if (!GetFile(QStringLiteral("info.log"), text, pn, prg))
         return false;
-    if (!text.contains("Maximum-Records:") || !text.contains("Total-Records:"))
+    irmc::StoreInfo values;
+    const irmc::InfoLogRead read = irmc::ReadInfoLog(text, typ == 0, values);
+    if (read == irmc::InfoLogRead::NoRecords)
         return false;
-    const std::optional<qint64> kap = infoValue(text, "Maximum-Records:");
-    const std::optional<qint64> used = infoValue(text, "Total-Records:");
-    if (!kap || !used || *used > 0x7FFF || (typ != 0 && *kap > 0x7FFF)) {
+    if (read == irmc::InfoLogRead::NotUnderstood) {
         DebugTrace(QStringLiteral("Warning:"),
                    QStringLiteral("info.log not understood: ") + traceBytes(text));
         ErrMsg(recode::ProtocolError);
         return false;
     }
-    qint64 k = *kap;
+    qint64 k = values.capacity;
     if (typ == 0 && k > 500) {
         DebugTrace(QStringLiteral("Warning"),
                    QStringLiteral("tVcfInfo.intKap>500 - should not be possible. Set "
@@ -99,7 +81,7 @@ bool clsMmc::infoLogValues(int32_t typ, VcfInfo& info, StatusSink* pn, ProgressS
         k = 500;
     }
     info.intKap = int16_t(k);
-    info.intBelegt = int16_t(*used);
+    info.intBelegt = int16_t(values.used);
     if (!CdNull())
         return false;
     if (m_dirAct != QLatin1String("Mobile:\\") && !CdRoot())
@@ -245,18 +227,11 @@ int16_t clsMmc::putObject(const QByteArray& object, const QString& name, qint64 
 }
 
 bool clsMmc::replyParams(const Frame& frame, QString& luid, qint64& cc) const {
-    QList<obex::Header> headers;
-    if (!obex::WalkHeaders(frame.data, headers))
+    const std::optional<irmc::WriteReply> reply = irmc::ReadWriteReply(frame.data);
+    if (!reply)
         return false;
-    const obex::Header* h = obex::FindHeader(headers, obex::HiAppParams);
-    QList<obex::AppParam> params;
-    if (!h || !obex::ParseAppParams(h->value, params) || params.size() < 2)
-        return false;
-    const std::optional<qint64> counter = obex::ParseDecimal(params[1].value);
-    if (params[0].value.isEmpty() || hasControl(params[0].value) || !counter)
-        return false;
-    luid = cp1252::toUnicode(params[0].value);
-    cc = *counter;
+    luid = reply->luid;
+    cc = reply->changeCounter;
     return true;
 }
 

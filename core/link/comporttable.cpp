@@ -18,8 +18,10 @@ int numberOfValueName(const QString& name) {
     if (!name.startsWith(QLatin1String("COM"), Qt::CaseInsensitive))
         return 0;
     bool ok = false;
-    int n = name.mid(3).toInt(&ok);
-    return ok && n > 0 ? n : 0;
+    const int n = name.mid(3).toInt(&ok);
+    // Only the name pathOf() reads: a hand-written "COM01" or "COM 1" would list a port
+    // that opens another device.
+    return ok && n > 0 && name.mid(3) == QString::number(n) ? n : 0;
 }
 
 QString hardwareIdOf(const QSerialPortInfo& info) {

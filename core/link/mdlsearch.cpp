@@ -16,7 +16,6 @@
 #include <QList>
 #include <QProgressBar>
 #include <QTimer>
-#include <QUrlQuery>
 #include <cstdlib>
 #include <limits>
 
@@ -91,14 +90,6 @@ private:
     SearchScreen m_s;
 };
 
-QString dropControls(const QString& text) {
-    QString out;
-    for (QChar c : text)
-        if (c.category() != QChar::Other_Control)
-            out.append(c);
-    return out;
-}
-
 QString openFailedText(int port, bool permission, bool busy) {
     return PortOpenFailedText(port, permission, busy) + kCrLf +
            QStringLiteral(
@@ -161,20 +152,6 @@ SearchHooks& searchHooks() {
                              {},
                              {}};
     return hooks;
-}
-
-QUrl ModelInfoUrl(const QString& productName, const QString& reply) {
-    auto encoded = [](const QString& text) {
-        return QString::fromLatin1(QUrl::toPercentEncoding(dropControls(text)));
-    };
-    QUrl url(kWebSite + QStringLiteral("/modell.php"));
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("Modell"),
-                       encoded(QLatin1Char('[') + productName + QLatin1Char(']')));
-    query.addQueryItem(QStringLiteral("Details"),
-                       encoded(QLatin1Char('[') + reply + QLatin1Char(']')));
-    url.setQuery(query);
-    return url;
 }
 
 bool ProbeATZ() {

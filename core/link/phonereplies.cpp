@@ -1,7 +1,10 @@
 #include "phonereplies.h"
 
+#include "link/mdlsearch.h"
+
 #include <QRegularExpression>
 #include <QStringList>
+#include <QUrlQuery>
 #include <cmath>
 #include <limits>
 
@@ -77,6 +80,16 @@ bool digitsOnly(const QString& text, int& value) {
     return true;
 }
 
+// Control characters can be part of neither an INI key nor a link.
+QString withoutControls(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text)
+        if (c.category() != QChar::Other_Control)
+            out.append(c);
+    return out;
+}
+
 } // namespace
 
 int PhoneTypeOfModel(const QString& modelReply) {
@@ -142,12 +155,21 @@ bool ParseWPPN(QString reply, QString& name) {
 }
 
 QString AliasKey(const QString& reply) {
-    QString key;
-    key.reserve(reply.size());
-    for (QChar c : reply)
-        if (c.category() != QChar::Other_Control)
-            key.append(c);
-    return key;
+    return withoutControls(reply);
+}
+
+QUrl ModelInfoUrl(const QString& productName, const QString& reply) {
+    auto encoded = [](const QString& text) {
+        return QString::fromLatin1(QUrl::toPercentEncoding(withoutControls(text)));
+    };
+    QUrl url(kWebSite + QStringLiteral("/modell.php"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("Modell"),
+                       encoded(QLatin1Char('[') + productName + QLatin1Char(']')));
+    query.addQueryItem(QStringLiteral("Details"),
+                       encoded(QLatin1Char('[') + reply + QLatin1Char(']')));
+    url.setQuery(query);
+    return url;
 }
 
 int AliasPhoneType(double value) {

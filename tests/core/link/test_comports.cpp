@@ -7,6 +7,7 @@
 #include "link/comporttable.h"
 #include "link/mdlcominfos.h"
 #include "link/mdlkommunikation.h"
+#include "registrystore.h"
 
 #include <QTemporaryFile>
 #include <QtTest>
@@ -40,6 +41,8 @@ private slots:
     void cleanup() { ComPortTable::setDeviceSourceForTests({}); }
     void portList_data();
     void portList();
+    void handWrittenNames_data();
+    void handWrittenNames();
     void numberStaysWithDevice();
     void enumerationProbedOnce();
     void descriptions_data();
@@ -85,6 +88,30 @@ void TestComPorts::portList() {
     // The numbers given out are stored: the list reads the same next time, and each number
     // opens its device.
     QTEST(listed(), "list");
+    for (const QString& item : listed())
+        QCOMPARE(ComPortName(item.section('=', 0, 0).mid(3).toInt()), item.section('=', 1));
+}
+
+void TestComPorts::handWrittenNames_data() {
+    QTest::addColumn<QString>("name"); // a value name written into the table by hand
+    QTest::addColumn<QStringList>("list");
+    QTest::newRow("usual") << "COM12" << QStringList{"COM12=/dev/null"};
+    QTest::newRow("any case") << "com12" << QStringList{"COM12=/dev/null"};
+    QTest::newRow("leading zero") << "COM012" << QStringList{};
+    QTest::newRow("blank") << "COM 12" << QStringList{};
+    QTest::newRow("sign") << "COM+12" << QStringList{};
+    QTest::newRow("no number") << "COMx" << QStringList{};
+}
+
+void TestComPorts::handWrittenNames() {
+    QFETCH(QString, name);
+    LinkEnv env;
+    QCOMPARE(RegistryStore::write(RegistryStore::Root::CurrentUser, ComPortTable::kKeyPath, name,
+                                  QStringLiteral("/dev/null")),
+             0);
+    ComPortTable::setDeviceSourceForTests([] { return QList<Device>{}; });
+    QTEST(listed(), "list");
+    // Whatever is listed opens the device it is listed with.
     for (const QString& item : listed())
         QCOMPARE(ComPortName(item.section('=', 0, 0).mid(3).toInt()), item.section('=', 1));
 }
