@@ -1,5 +1,5 @@
 korvo_fuzz_target(NAME export_settings QT
   SOURCES tests/fuzz/export_settings_fuzz.cpp export/exportsettings.cpp
-          core/settings/settingsstore.cpp core/settings/sy.cpp
+          core/settings/settingsstore.cpp platform/atomicfile.cpp core/settings/sy.cpp
   INCLUDES export core platform
   RUNS 300)
