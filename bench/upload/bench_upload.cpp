@@ -11,6 +11,7 @@
 #include "benchsim.h"
 
 #include "clsmmc.h"
+#include "controls/widgetsinks.h"
 #include "filedialogs.h"
 #include "frmmmcopencontrols.h"
 #include "link/comporttable.h"
@@ -191,7 +192,9 @@ int main(int argc, char** argv) {
         clsMmc mmc;
         PageFFS page(&mmc);
         page.connectMmcEvents();
-        if (!mmc.Online(page.staPanel(), page.progressBar(), 0))
+        LabelPanel sta(page.staPanel());
+        BarGauge bar(page.progressBar());
+        if (!mmc.Online(&sta, &bar, 0))
             BenchSim::fail("no OBEX session");
         page.FFSMemAct();
         page.FfsListRefresh();

@@ -8,6 +8,7 @@
 
 #include "clsmmc.h"
 #include "controls/listview.h"
+#include "controls/widgetsinks.h"
 #include "filedialogs.h"
 #include "frmpb.h"
 #include "frmvcfneu.h"
@@ -140,6 +141,8 @@ struct Scene {
     QWidget window;
     QLabel sta;
     QProgressBar prg;
+    LabelPanel staSink{&sta};
+    BarGauge prgSink{&prg};
     clsMmc mmc;
     PagePBTB* tb = nullptr;
     PagePBNE* ne = nullptr;
@@ -201,13 +204,13 @@ struct Scene {
             return list->topLevelItemCount() == 1;
         }
         LinkOperation op0;
-        if (!mmc.Online(&sta, &prg, 0))
+        if (!mmc.Online(&staSink, &prgSink, 0))
             return false;
         ffs->FfsListRefresh();
         if (op == QLatin1String("listing"))
             return rowOf(list, QStringLiteral("FOL_Pictures"));
         if (op == QLatin1String("connect"))
-            return mmc.Offline(&sta, &prg);
+            return mmc.Offline(&staSink, &prgSink);
         if (!mmc.CdFolder(QStringLiteral("Pictures")))
             return false;
         ffs->FfsListRefresh();
@@ -251,7 +254,7 @@ struct Scene {
     void enterPage() {
         LinkOperation op;
         PageFFS::BusyHold hold(*ffs);
-        if (op.ok() && mmc.Online(&sta, &prg, 0))
+        if (op.ok() && mmc.Online(&staSink, &prgSink, 0))
             ffs->FfsListRefresh();
     }
 

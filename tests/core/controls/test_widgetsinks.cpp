@@ -34,7 +34,9 @@ private slots:
     }
 
     void checkBoxIsTheCancel() {
-        QCheckBox box;
+        QCheckBox box(QStringLiteral("Abbrechen"));
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
         BoxCancel cancel(&box);
         QVERIFY(!cancel.isChecked());
         QTest::mouseClick(&box, Qt::LeftButton);
