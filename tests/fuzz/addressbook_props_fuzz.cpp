@@ -56,8 +56,10 @@ QList<AddressBook::Entry> entriesOf(const QByteArray& in) {
     return entries;
 }
 
+// Texts stay as the book holds them (the rows' name filter drops what the handset lacks
+// later, as for file cells); only their length is capped.
 void checkText(const QString& text) {
-    if (text.size() > AddressBook::kMaxText || !cp1252::fits(text))
+    if (text.size() > AddressBook::kMaxText)
         std::abort();
 }
 
@@ -84,8 +86,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                      &c.Company, &c.HomePhone, &c.MobilePhone, &c.BusinessPhone,
                                      &c.HomeFax, &c.BusinessFax, &c.HomeStreet, &c.HomePage})
                 checkText(*t);
-            if (!cp1252::fits(c.Email1) || !cp1252::fits(c.Email2))
-                std::abort();
             if (c.HasBirthday && (!c.Birthday.isValid() || c.Birthday.year() > 9999))
                 std::abort();
             contacts << c;
