@@ -191,6 +191,8 @@ QTreeWidget* frmImportPb::activeList() const {
     return vcfMode() ? lvwVCF : lvwPreview;
 }
 
+// Each group below is built in the order it enters the layouts (that order is the tab
+// order), and its handlers are connected next to it once all groups exist.
 void frmImportPb::buildUi() {
     setWindowTitle(QStringLiteral("Korvo - Telefonbuch Import"));
     setMinimumSize(650, 585);
@@ -198,6 +200,49 @@ void frmImportPb::buildUi() {
     auto* main = new QVBoxLayout(this);
     main->setContentsMargins(8, 8, 8, 0);
 
+    buildHeader(main);
+    QGridLayout* csv = buildFileChoice();
+    buildCsvColumns(csv);
+    buildCsvVcfColumns(csv);
+    buildWabColumns();
+    buildWabVcfColumns();
+    main->addWidget(fraCSV);
+    main->addWidget(fraWab);
+    main->addWidget(fraWabVcf);
+
+    auto* middle = new QHBoxLayout;
+    buildPreviewLists(middle);
+    fraRefreshOptions = named(new QFrame, QStringLiteral("fraRefreshOptions"));
+    fraRefreshOptions->setFixedWidth(265);
+    auto* right = new QVBoxLayout(fraRefreshOptions);
+    buildSelectionButtons(right);
+    buildCountryRule(right);
+    right->addStretch(1);
+    middle->addWidget(fraRefreshOptions);
+    main->addLayout(middle, 1);
+
+    buildMarking(main);
+    buildAmtRule(main);
+    buildButtons(main);
+    buildStatusBar(main);
+    showForImportType();
+    setTabOrder(cmdAbbruch, cmdImport);
+    // The wrapped captions need more height than the least size; never squeeze them.
+    setMinimumSize(QSize(650, 585).expandedTo(layout()->minimumSize()));
+}
+
+void frmImportPb::connectHandlers() {
+    connectFileChoice();
+    connectCsvColumns();
+    connectNumberRules();
+    connectMarking();
+    connectWabColumns();
+    connectWabVcfColumns();
+    connectSelectionButtons();
+    connectButtons();
+}
+
+void frmImportPb::buildHeader(QVBoxLayout* main) {
     lblHeader = named(new QLabel(kHeaderBase), QStringLiteral("lblHeader"));
     QFont bold = lblHeader->font();
     bold.setBold(true);
@@ -214,8 +259,10 @@ void frmImportPb::buildUi() {
                            indexed("optDest", i));
         optDest[i]->hide();
     }
+}
 
-    // ---- file panel
+// ---- file panel: the file, its separator and the filter characters
+QGridLayout* frmImportPb::buildFileChoice() {
     fraCSV = named(new QFrame, QStringLiteral("fraCSV"));
     auto* csv = new QGridLayout(fraCSV);
     csv->addWidget(new QLabel(QStringLiteral("Datei")), 0, 0);
@@ -256,7 +303,26 @@ void frmImportPb::buildUi() {
     txtCsvImportUmklammernd->setEnabled(false);
     txtCsvImportUmklammernd->hide();
     csv->addWidget(txtCsvImportUmklammernd, 1, 3);
+    return csv;
+}
 
+void frmImportPb::connectFileChoice() {
+    connect(cmdCsvOpen, &QPushButton::clicked, this,
+            [this] { mnuOpen->popup(cmdCsvOpen->mapToGlobal(QPoint(0, cmdCsvOpen->height()))); });
+    connect(cmbCsvSep, &QComboBox::currentIndexChanged, this, [this] { RefreshPreview(); });
+    connect(chkCsvImportUmklammernd, &QCheckBox::stateChanged, this, [this](int state) {
+        const bool on = state == Qt::Checked;
+        txtCsvImportUmklammernd->setVisible(on);
+        txtCsvImportUmklammernd->setEnabled(on);
+        if (!on)
+            txtCsvImportUmklammernd->clear();
+        RefreshPreview();
+    });
+    connect(txtCsvImportUmklammernd, &QLineEdit::textChanged, this, [this] { RefreshPreview(); });
+}
+
+// ---- file panel: which column holds what, one-number preview
+void frmImportPb::buildCsvColumns(QGridLayout* csv) {
     fraCsvPb = named(new QWidget, QStringLiteral("fraCsvPb"));
     auto* pbCols = new QGridLayout(fraCsvPb);
     pbCols->setContentsMargins(0, 0, 0, 0);
@@ -275,7 +341,10 @@ void frmImportPb::buildUi() {
         pbCols->addWidget(cmbCsvField[i], i + 1, 1);
     }
     csv->addWidget(fraCsvPb, 2, 0, 1, 5);
+}
 
+// ---- file panel: which column holds what, vCard preview
+void frmImportPb::buildCsvVcfColumns(QGridLayout* csv) {
     fraCsvVcf = named(new QFrame, QStringLiteral("fraCsvVcf"));
     auto* vcfCols = new QGridLayout(fraCsvVcf);
     vcfCols->setContentsMargins(0, 0, 0, 0);
@@ -302,48 +371,26 @@ void frmImportPb::buildUi() {
     vcfCols->addWidget(vcfLine, 4, 0, 1, 4);
     csv->addWidget(fraCsvVcf, 3, 0, 1, 5);
     fraCsvVcf->hide();
+}
 
-    // ---- address-book panel, one-number preview
+void frmImportPb::connectCsvColumns() {
+    for (QComboBox* box : cmbCsvField)
+        connect(box, &QComboBox::activated, this, [this] { autoRefresh(); });
+    for (QComboBox* box : cmbCsvFieldVCF)
+        connect(box, &QComboBox::activated, this, [this] { autoRefresh(); });
+    connect(cmbGebuTimeDefault, &QComboBox::activated, this, [this] { autoRefresh(); });
+}
+
+// ---- address-book panel, one-number preview: one row per kind of number
+void frmImportPb::buildWabColumns() {
     fraWab = named(new QFrame, QStringLiteral("fraWab"));
     auto* wab = new QGridLayout(fraWab);
     const char* headings[] = {"Unternummer", "Zeichen aus dem Feld", "",   "und",
                               "und",         "Zeichen aus dem Feld", "und"};
     for (int c = 0; c < 7; ++c)
         wab->addWidget(new QLabel(QString::fromUtf8(headings[c])), 0, c);
-    const char* kinds[] = {"Telefon privat", "Handy privat", "Fax privat", "Tel.  geschäftlich",
-                           "Fax geschäftlich"};
-    const char* kindTips[] = {"Telefon privat", "Handy privat", "Fax privat",
-                              "Telefon geschäftlich", "Fax geschäftlich"};
-    for (int i = 0; i < 5; ++i) {
-        chkProcessNr[i] =
-            named(new QCheckBox(QString::fromUtf8(kinds[i])), indexed("chkProcessNr", i));
-        chkProcessNr[i]->setToolTip(
-            QStringLiteral("Einzelne Nummer für %1 erzeugen").arg(QString::fromUtf8(kindTips[i])));
-        chkProcessNr[i]->setChecked(true);
-        cmbCount1[i] = named(new QComboBox, indexed("cmbCount1", i));
-        cmbCount1[i]->setEditable(true);
-        cmbCount1[i]->addItems({"01", "03", "05", "10", "15", "16"});
-        if (i != 2)
-            cmbCount1[i]->setToolTip(QStringLiteral("Anzahl der Zeichen aus dem ersten Feld"));
-        cmbField1[i] = named(new QComboBox, indexed("cmbField1", i));
-        cmbField1[i]->setToolTip(QStringLiteral("Dieses Feld in den neuen Namen einbauen"));
-        txtMiddle[i] = named(new QLineEdit, indexed("txtMiddle", i));
-        txtMiddle[i]->setMaxLength(10);
-        txtMiddle[i]->setToolTip(QStringLiteral("Trennzeichen zwischen erstem und zweitem Feld"));
-        cmbCount2[i] = named(new QComboBox, indexed("cmbCount2", i));
-        cmbCount2[i]->setEditable(true);
-        cmbCount2[i]->addItems({"01", "03", "04", "10", "15", "16"});
-        cmbCount2[i]->setToolTip(QStringLiteral("Anzahl der Zeichen aus dem zweiten Feld"));
-        cmbField2[i] = named(new QComboBox, indexed("cmbField2", i));
-        cmbField2[i]->setToolTip(QStringLiteral("Dieses Feld in den neuen Namen einbauen"));
-        txtEnd[i] = named(new QLineEdit, indexed("txtEnd", i));
-        txtEnd[i]->setMaxLength(10);
-        txtEnd[i]->setToolTip(QStringLiteral("Zeichen hinter den neuen Namen anfügen"));
-        QWidget* row[] = {chkProcessNr[i], cmbCount1[i], cmbField1[i], txtMiddle[i],
-                          cmbCount2[i],    cmbField2[i], txtEnd[i]};
-        for (int c = 0; c < 7; ++c)
-            wab->addWidget(row[c], i + 1, c);
-    }
+    for (int i = 0; i < 5; ++i)
+        buildWabRow(wab, i);
     chkBirthdays = named(new QCheckBox(QStringLiteral("Geburtstage verwenden")),
                          QStringLiteral("chkBirthdays"));
     chkBirthdays->setChecked(true);
@@ -354,8 +401,95 @@ void frmImportPb::buildUi() {
     wab->addWidget(chkBirthdays, 6, 0, 1, 2);
     wab->addWidget(lblcmbWabTimeGebu, 6, 2);
     wab->addWidget(cmbWabTimeGebu, 6, 3);
+}
 
-    // ---- address-book panel, vCard preview
+void frmImportPb::buildWabRow(QGridLayout* wab, int i) {
+    const char* kinds[] = {"Telefon privat", "Handy privat", "Fax privat", "Tel.  geschäftlich",
+                           "Fax geschäftlich"};
+    const char* kindTips[] = {"Telefon privat", "Handy privat", "Fax privat",
+                              "Telefon geschäftlich", "Fax geschäftlich"};
+    chkProcessNr[i] = named(new QCheckBox(QString::fromUtf8(kinds[i])), indexed("chkProcessNr", i));
+    chkProcessNr[i]->setToolTip(
+        QStringLiteral("Einzelne Nummer für %1 erzeugen").arg(QString::fromUtf8(kindTips[i])));
+    chkProcessNr[i]->setChecked(true);
+    cmbCount1[i] = named(new QComboBox, indexed("cmbCount1", i));
+    cmbCount1[i]->setEditable(true);
+    cmbCount1[i]->addItems({"01", "03", "05", "10", "15", "16"});
+    if (i != 2)
+        cmbCount1[i]->setToolTip(QStringLiteral("Anzahl der Zeichen aus dem ersten Feld"));
+    cmbField1[i] = named(new QComboBox, indexed("cmbField1", i));
+    cmbField1[i]->setToolTip(QStringLiteral("Dieses Feld in den neuen Namen einbauen"));
+    txtMiddle[i] = named(new QLineEdit, indexed("txtMiddle", i));
+    txtMiddle[i]->setMaxLength(10);
+    txtMiddle[i]->setToolTip(QStringLiteral("Trennzeichen zwischen erstem und zweitem Feld"));
+    cmbCount2[i] = named(new QComboBox, indexed("cmbCount2", i));
+    cmbCount2[i]->setEditable(true);
+    cmbCount2[i]->addItems({"01", "03", "04", "10", "15", "16"});
+    cmbCount2[i]->setToolTip(QStringLiteral("Anzahl der Zeichen aus dem zweiten Feld"));
+    cmbField2[i] = named(new QComboBox, indexed("cmbField2", i));
+    cmbField2[i]->setToolTip(QStringLiteral("Dieses Feld in den neuen Namen einbauen"));
+    txtEnd[i] = named(new QLineEdit, indexed("txtEnd", i));
+    txtEnd[i]->setMaxLength(10);
+    txtEnd[i]->setToolTip(QStringLiteral("Zeichen hinter den neuen Namen anfügen"));
+    QWidget* row[] = {chkProcessNr[i], cmbCount1[i], cmbField1[i], txtMiddle[i],
+                      cmbCount2[i],    cmbField2[i], txtEnd[i]};
+    for (int c = 0; c < 7; ++c)
+        wab->addWidget(row[c], i + 1, c);
+}
+
+void frmImportPb::connectWabColumns() {
+    for (int i = 0; i < 5; ++i)
+        connectWabRow(i);
+    connect(chkBirthdays, &QCheckBox::stateChanged, this, [this](int state) {
+        lblcmbWabTimeGebu->setEnabled(state == Qt::Checked);
+        cmbWabTimeGebu->setEnabled(state == Qt::Checked);
+    });
+    connect(cmbWabTimeGebu, &QComboBox::activated, this, [this] { autoRefresh(); });
+}
+
+void frmImportPb::connectWabRow(int i) {
+    connect(chkProcessNr[i], &QCheckBox::stateChanged, this, [this, i](int state) {
+        const bool on = state != Qt::Unchecked;
+        for (QWidget* w : std::initializer_list<QWidget*>{cmbCount1[i], cmbCount2[i], cmbField1[i],
+                                                          cmbField2[i], txtMiddle[i], txtEnd[i]})
+            w->setEnabled(on);
+        autoRefresh();
+    });
+    for (QComboBox* box : {cmbCount1[i], cmbCount2[i]}) {
+        connect(box, &QComboBox::currentTextChanged, this, [this](const QString& text) {
+            if (IsPositiveInteger(text))
+                autoRefresh();
+        });
+    }
+    ValidateOnFocusOut(cmbCount1[i]->lineEdit(), {cmdAbbruch}, IsPositiveInteger, [] {
+        MsgBox::show(QStringLiteral("Bitte geben Sie einen gültigen Zahlenwert für die Länge "
+                                    "der Zeichen aus dem ersten Feld ein."),
+                     MsgBox::Buttons::Ok, MsgBox::Icon::Information);
+    });
+    ValidateOnFocusOut(cmbCount2[i]->lineEdit(), {cmdAbbruch}, IsPositiveInteger, [] {
+        MsgBox::show(QStringLiteral("Bitte geben Sie einen gültigen Zahlenwert für die Länge "
+                                    "der Zeichen aus dem zweiten Feld ein."),
+                     MsgBox::Buttons::Ok, MsgBox::Icon::Information);
+    });
+    for (QComboBox* box : {cmbField1[i], cmbField2[i]})
+        connect(box, &QComboBox::activated, this, [this] { autoRefresh(); });
+    for (QLineEdit* edit : {txtMiddle[i], txtEnd[i]}) {
+        // Characters the handset cannot show cut the text there.
+        connect(edit, &QLineEdit::textChanged, this, [this, edit](const QString& text) {
+            const QString kept = cutAtInvalidName(text);
+            if (kept != text) {
+                edit->setText(kept);
+                edit->setCursorPosition(int(kept.size()));
+                RefreshPreview();
+                return;
+            }
+            autoRefresh();
+        });
+    }
+}
+
+// ---- address-book panel, vCard preview
+void frmImportPb::buildWabVcfColumns() {
     fraWabVcf = named(new QFrame, QStringLiteral("fraWabVcf"));
     auto* wv = new QGridLayout(fraWabVcf);
     const char* wvCaptions[] = {"Nachname",     "Vorname",     "Telefon",
@@ -385,13 +519,22 @@ void frmImportPb::buildUi() {
         "Wählen Sie in den Auswahlfeldern die Spalten, die die entsprechenden Daten enthalten."));
     wvLine->setWordWrap(true);
     wv->addWidget(wvLine, 4, 0, 1, 4);
+}
 
-    main->addWidget(fraCSV);
-    main->addWidget(fraWab);
-    main->addWidget(fraWabVcf);
+void frmImportPb::connectWabVcfColumns() {
+    connect(chkWabVcfUseGebu, &QCheckBox::stateChanged, this, [this](int state) {
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{cmbGebuTimeDefaultWaB, lblStatic24, lblStatic25})
+            w->setEnabled(state == Qt::Checked);
+        autoRefresh();
+    });
+    connect(cmbGebuTimeDefaultWaB, &QComboBox::activated, this, [this] { autoRefresh(); });
+    for (QComboBox* box : cmbWabVCF)
+        connect(box, &QComboBox::activated, this, [this] { autoRefresh(); });
+}
 
-    // ---- preview and the right-hand column
-    auto* middle = new QHBoxLayout;
+// ---- the preview: one list per preview kind, only one of them shown
+void frmImportPb::buildPreviewLists(QHBoxLayout* middle) {
     auto* left = new QVBoxLayout;
     left->addWidget(new QLabel(QStringLiteral("Vorschauliste der neuen Einträge")));
     lvwPreview = named(new QTreeWidget, QStringLiteral("lvwPreview"));
@@ -415,10 +558,10 @@ void frmImportPb::buildUi() {
         left->addWidget(list, 1);
     }
     middle->addLayout(left, 1);
+}
 
-    fraRefreshOptions = named(new QFrame, QStringLiteral("fraRefreshOptions"));
-    fraRefreshOptions->setFixedWidth(265);
-    auto* right = new QVBoxLayout(fraRefreshOptions);
+// ---- right of the preview: refresh and the ticks by hand
+void frmImportPb::buildSelectionButtons(QVBoxLayout* right) {
     cmdRefresh =
         named(new QPushButton(QStringLiteral("Aktualisieren")), QStringLiteral("cmdRefresh"));
     cmdRefresh->setToolTip(QStringLiteral("Vorschau manuell aktualisieren"));
@@ -440,6 +583,37 @@ void frmImportPb::buildUi() {
     chkPreviewAutoRefresh->setToolTip(
         QStringLiteral("Vorschau nach jeder Änderung automatisch aktualisieren"));
     chkPreviewAutoRefresh->setChecked(true);
+    for (QWidget* w : std::initializer_list<QWidget*>{cmdRefresh, cmdSelNon, cmdSelAll, cmdSelSet,
+                                                      cmdSelUnset, chkPreviewAutoRefresh})
+        right->addWidget(w);
+}
+
+void frmImportPb::connectSelectionButtons() {
+    connect(chkPreviewAutoRefresh, &QCheckBox::stateChanged, this, [this](int state) {
+        if (state == Qt::Checked)
+            RefreshPreview();
+    });
+    connect(cmdRefresh, &QPushButton::clicked, this, [this] { RefreshPreview(); });
+    connect(cmdSelAll, &QPushButton::clicked, this, [this] {
+        SelectAll(m_rows, kind());
+        applyStates();
+    });
+    connect(cmdSelNon, &QPushButton::clicked, this, [this] {
+        SelectNone(m_rows);
+        applyStates();
+    });
+    connect(cmdSelSet, &QPushButton::clicked, this, [this] {
+        SelectMarked(m_rows, kind(), mouseSelection());
+        applyStates();
+    });
+    connect(cmdSelUnset, &QPushButton::clicked, this, [this] {
+        UnselectMarked(m_rows, mouseSelection());
+        applyStates();
+    });
+}
+
+// ---- right of the preview: the own country code and turning +49 into 0
+void frmImportPb::buildCountryRule(QVBoxLayout* right) {
     // The caption is longer than the column is wide: a wrapped label beside the box.
     const QString caption49 =
         QStringLiteral("Internationale Vorwahl (+ oder 00) bei inländischen Nummern "
@@ -458,19 +632,16 @@ void frmImportPb::buildUi() {
     txtCountry->setMaxLength(4);
     txtCountry->setToolTip(
         QStringLiteral("Eigene Landesvorwahl beginnt mit + (z.B. +49 für Deutschland)"));
-    for (QWidget* w : std::initializer_list<QWidget*>{cmdRefresh, cmdSelNon, cmdSelAll, cmdSelSet,
-                                                      cmdSelUnset, chkPreviewAutoRefresh})
-        right->addWidget(w);
     auto* row49 = new QHBoxLayout;
     row49->addWidget(chk49_00, 0, Qt::AlignTop);
     row49->addWidget(lbl49_00, 1);
     right->addLayout(row49);
     right->addWidget(lblStatic13);
     right->addWidget(txtCountry);
-    right->addStretch(1);
-    middle->addWidget(fraRefreshOptions);
-    main->addLayout(middle, 1);
+}
 
+// ---- below the preview: marking what the main window's list already holds
+void frmImportPb::buildMarking(QVBoxLayout* main) {
     chkMarkExistingContacts[0] =
         named(new QCheckBox(QStringLiteral(
                   "Bereits vorhandene Telefonbucheinträge grün einfärben und nicht auswählen")),
@@ -487,7 +658,22 @@ void frmImportPb::buildUi() {
     indent->addSpacing(16);
     indent->addWidget(chkMarkExistingContacts[1]);
     main->addLayout(indent);
+}
 
+void frmImportPb::connectMarking() {
+    for (int m = 0; m < 2; ++m) {
+        connect(chkMarkExistingContacts[m], &QCheckBox::stateChanged, this, [this] {
+            const bool on = chkMarkExistingContacts[0]->checkState() == Qt::Checked;
+            chkMarkExistingContacts[1]->setEnabled(on);
+            if (!on && chkMarkExistingContacts[1]->checkState() != Qt::Unchecked)
+                chkMarkExistingContacts[1]->setCheckState(Qt::Unchecked);
+            RefreshPreview();
+        });
+    }
+}
+
+// ---- below the preview: the digits for an outside line, and the help link
+void frmImportPb::buildAmtRule(QVBoxLayout* main) {
     auto* amtRow = new QHBoxLayout;
     chkAmt = named(new QCheckBox(QStringLiteral("Amtsholung - Diese Ziffern voranstellen")),
                    QStringLiteral("chkAmt"));
@@ -514,7 +700,53 @@ void frmImportPb::buildUi() {
     amtRow->addStretch(1);
     amtRow->addWidget(lblShowHelp0);
     main->addLayout(amtRow);
+}
 
+// The country rule and the outside-line rule: both change every number in the preview.
+void frmImportPb::connectNumberRules() {
+    connect(chk49_00, &QCheckBox::stateChanged, this, [this](int state) {
+        txtCountry->setEnabled(state != Qt::Unchecked);
+        autoRefresh();
+    });
+    connect(chkAmt, &QCheckBox::stateChanged, this, [this](int state) {
+        const bool on = state == Qt::Checked;
+        txtAmt->setEnabled(on);
+        chkAmtNurWenn->setEnabled(on);
+        if (!on) {
+            chkAmtNurWenn->setChecked(false);
+            cmbAmtMinLen->setEnabled(false);
+        }
+        autoRefresh();
+    });
+    connect(chkAmtNurWenn, &QCheckBox::stateChanged, this, [this](int state) {
+        cmbAmtMinLen->setEnabled(state == Qt::Checked);
+        autoRefresh();
+    });
+    connect(cmbAmtMinLen, &QComboBox::activated, this, [this] { autoRefresh(); });
+    // An accepted entry refreshes the preview.
+    const auto refreshIf = [this](bool (*accepts)(const QString&)) {
+        return [this, accepts](const QString& text) {
+            if (!accepts(text))
+                return false;
+            autoRefresh();
+            return true;
+        };
+    };
+    ValidateOnFocusOut(txtAmt, {cmdAbbruch}, refreshIf(IsNonNegativeInteger), [] {
+        MsgBox::show(
+            QStringLiteral("Bitte geben Sie für die Amtsholung einen Wert von 0 bis 999 ein."),
+            MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation);
+    });
+    ValidateOnFocusOut(txtCountry, {cmdAbbruch}, refreshIf(IsValidCountryCode), [this] {
+        MsgBox::show(QStringLiteral("Bitte geben Sie die eigene Ladesvorwahl mit einem + "
+                                    "beginnend ein. Für Deutschland +49"),
+                     MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation);
+        autoRefresh();
+    });
+}
+
+// ---- the bottom line: the second help text, cancel and import
+void frmImportPb::buildButtons(QVBoxLayout* main) {
     auto* line = named(new QFrame, QStringLiteral("lnButton"));
     line->setFrameShape(QFrame::HLine);
     main->addWidget(line);
@@ -531,7 +763,16 @@ void frmImportPb::buildUi() {
     bottom->addWidget(cmdAbbruch);
     bottom->addWidget(cmdImport);
     main->addLayout(bottom);
+}
 
+void frmImportPb::connectButtons() {
+    connect(cmdAbbruch, &QPushButton::clicked, this, [this] { reject(); });
+    connect(cmdImport, &QPushButton::clicked, this, [this] { cmdImport_Click(); });
+    connect(lblShowHelp0, &QLabel::linkActivated, this, [] { ShowHelpTopic(1000); });
+}
+
+// ---- the status bar, with the progress bar laid over its "prg" panel
+void frmImportPb::buildStatusBar(QVBoxLayout* main) {
     sta = named(new QStatusBar, QStringLiteral("sta"));
     sta->setSizeGripEnabled(false);
     staPanel = AddStatusPanel(sta, QStringLiteral("sta"));
@@ -557,8 +798,10 @@ void frmImportPb::buildUi() {
         } catch (const PanelError&) {
         }
     });
+}
 
-    // By import type and phone type.
+// The help text and which panels and lists show: by import type and phone type.
+void frmImportPb::showForImportType() {
     if (m_importType == 0) {
         lblHelp[0]->setText(QStringLiteral(
             "Dieses Menü ermöglicht den Import von Namen und Telefonnummern aus einer *.CSV oder "
@@ -589,163 +832,6 @@ void frmImportPb::buildUi() {
     lblStatic13->setVisible(!vcf);
     chk49_00->setVisible(!vcf);
     lbl49_00->setVisible(!vcf);
-    setTabOrder(cmdAbbruch, cmdImport);
-    // The wrapped captions need more height than the least size; never squeeze them.
-    setMinimumSize(QSize(650, 585).expandedTo(layout()->minimumSize()));
-}
-
-void frmImportPb::connectHandlers() {
-    connect(cmdCsvOpen, &QPushButton::clicked, this,
-            [this] { mnuOpen->popup(cmdCsvOpen->mapToGlobal(QPoint(0, cmdCsvOpen->height()))); });
-    connect(cmbCsvSep, &QComboBox::currentIndexChanged, this, [this] { RefreshPreview(); });
-    connect(chkCsvImportUmklammernd, &QCheckBox::stateChanged, this, [this](int state) {
-        const bool on = state == Qt::Checked;
-        txtCsvImportUmklammernd->setVisible(on);
-        txtCsvImportUmklammernd->setEnabled(on);
-        if (!on)
-            txtCsvImportUmklammernd->clear();
-        RefreshPreview();
-    });
-    connect(txtCsvImportUmklammernd, &QLineEdit::textChanged, this, [this] { RefreshPreview(); });
-    for (QComboBox* box : cmbCsvField)
-        connect(box, &QComboBox::activated, this, [this] { autoRefresh(); });
-    for (QComboBox* box : cmbCsvFieldVCF)
-        connect(box, &QComboBox::activated, this, [this] { autoRefresh(); });
-    connect(cmbGebuTimeDefault, &QComboBox::activated, this, [this] { autoRefresh(); });
-
-    connect(chk49_00, &QCheckBox::stateChanged, this, [this](int state) {
-        txtCountry->setEnabled(state != Qt::Unchecked);
-        autoRefresh();
-    });
-    connect(chkAmt, &QCheckBox::stateChanged, this, [this](int state) {
-        const bool on = state == Qt::Checked;
-        txtAmt->setEnabled(on);
-        chkAmtNurWenn->setEnabled(on);
-        if (!on) {
-            chkAmtNurWenn->setChecked(false);
-            cmbAmtMinLen->setEnabled(false);
-        }
-        autoRefresh();
-    });
-    connect(chkAmtNurWenn, &QCheckBox::stateChanged, this, [this](int state) {
-        cmbAmtMinLen->setEnabled(state == Qt::Checked);
-        autoRefresh();
-    });
-    connect(cmbAmtMinLen, &QComboBox::activated, this, [this] { autoRefresh(); });
-    ValidateOnFocusOut(
-        txtAmt, {cmdAbbruch},
-        [this](const QString& text) {
-            if (!IsNonNegativeInteger(text))
-                return false;
-            autoRefresh();
-            return true;
-        },
-        [] {
-            MsgBox::show(
-                QStringLiteral("Bitte geben Sie für die Amtsholung einen Wert von 0 bis 999 ein."),
-                MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation);
-        });
-    ValidateOnFocusOut(
-        txtCountry, {cmdAbbruch},
-        [this](const QString& text) {
-            if (!IsValidCountryCode(text))
-                return false;
-            autoRefresh();
-            return true;
-        },
-        [this] {
-            MsgBox::show(QStringLiteral("Bitte geben Sie die eigene Ladesvorwahl mit einem + "
-                                        "beginnend ein. Für Deutschland +49"),
-                         MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation);
-            autoRefresh();
-        });
-    for (int m = 0; m < 2; ++m) {
-        connect(chkMarkExistingContacts[m], &QCheckBox::stateChanged, this, [this] {
-            const bool on = chkMarkExistingContacts[0]->checkState() == Qt::Checked;
-            chkMarkExistingContacts[1]->setEnabled(on);
-            if (!on && chkMarkExistingContacts[1]->checkState() != Qt::Unchecked)
-                chkMarkExistingContacts[1]->setCheckState(Qt::Unchecked);
-            RefreshPreview();
-        });
-    }
-    connect(chkPreviewAutoRefresh, &QCheckBox::stateChanged, this, [this](int state) {
-        if (state == Qt::Checked)
-            RefreshPreview();
-    });
-    for (int i = 0; i < 5; ++i) {
-        connect(chkProcessNr[i], &QCheckBox::stateChanged, this, [this, i](int state) {
-            const bool on = state != Qt::Unchecked;
-            for (QWidget* w :
-                 std::initializer_list<QWidget*>{cmbCount1[i], cmbCount2[i], cmbField1[i],
-                                                 cmbField2[i], txtMiddle[i], txtEnd[i]})
-                w->setEnabled(on);
-            autoRefresh();
-        });
-        for (QComboBox* box : {cmbCount1[i], cmbCount2[i]}) {
-            connect(box, &QComboBox::currentTextChanged, this, [this](const QString& text) {
-                if (IsPositiveInteger(text))
-                    autoRefresh();
-            });
-        }
-        ValidateOnFocusOut(cmbCount1[i]->lineEdit(), {cmdAbbruch}, IsPositiveInteger, [] {
-            MsgBox::show(QStringLiteral("Bitte geben Sie einen gültigen Zahlenwert für die Länge "
-                                        "der Zeichen aus dem ersten Feld ein."),
-                         MsgBox::Buttons::Ok, MsgBox::Icon::Information);
-        });
-        ValidateOnFocusOut(cmbCount2[i]->lineEdit(), {cmdAbbruch}, IsPositiveInteger, [] {
-            MsgBox::show(QStringLiteral("Bitte geben Sie einen gültigen Zahlenwert für die Länge "
-                                        "der Zeichen aus dem zweiten Feld ein."),
-                         MsgBox::Buttons::Ok, MsgBox::Icon::Information);
-        });
-        for (QComboBox* box : {cmbField1[i], cmbField2[i]})
-            connect(box, &QComboBox::activated, this, [this] { autoRefresh(); });
-        for (QLineEdit* edit : {txtMiddle[i], txtEnd[i]}) {
-            connect(edit, &QLineEdit::textChanged, this, [this, edit](const QString& text) {
-                const QString kept = cutAtInvalidName(text);
-                if (kept != text) {
-                    edit->setText(kept);
-                    edit->setCursorPosition(int(kept.size()));
-                    RefreshPreview();
-                    return;
-                }
-                autoRefresh();
-            });
-        }
-    }
-    connect(chkBirthdays, &QCheckBox::stateChanged, this, [this](int state) {
-        lblcmbWabTimeGebu->setEnabled(state == Qt::Checked);
-        cmbWabTimeGebu->setEnabled(state == Qt::Checked);
-    });
-    connect(cmbWabTimeGebu, &QComboBox::activated, this, [this] { autoRefresh(); });
-    connect(chkWabVcfUseGebu, &QCheckBox::stateChanged, this, [this](int state) {
-        for (QWidget* w :
-             std::initializer_list<QWidget*>{cmbGebuTimeDefaultWaB, lblStatic24, lblStatic25})
-            w->setEnabled(state == Qt::Checked);
-        autoRefresh();
-    });
-    connect(cmbGebuTimeDefaultWaB, &QComboBox::activated, this, [this] { autoRefresh(); });
-    for (QComboBox* box : cmbWabVCF)
-        connect(box, &QComboBox::activated, this, [this] { autoRefresh(); });
-    connect(cmdAbbruch, &QPushButton::clicked, this, [this] { reject(); });
-    connect(cmdRefresh, &QPushButton::clicked, this, [this] { RefreshPreview(); });
-    connect(cmdSelAll, &QPushButton::clicked, this, [this] {
-        SelectAll(m_rows, kind());
-        applyStates();
-    });
-    connect(cmdSelNon, &QPushButton::clicked, this, [this] {
-        SelectNone(m_rows);
-        applyStates();
-    });
-    connect(cmdSelSet, &QPushButton::clicked, this, [this] {
-        SelectMarked(m_rows, kind(), mouseSelection());
-        applyStates();
-    });
-    connect(cmdSelUnset, &QPushButton::clicked, this, [this] {
-        UnselectMarked(m_rows, mouseSelection());
-        applyStates();
-    });
-    connect(cmdImport, &QPushButton::clicked, this, [this] { cmdImport_Click(); });
-    connect(lblShowHelp0, &QLabel::linkActivated, this, [] { ShowHelpTopic(1000); });
 }
 
 void frmImportPb::restoreSettings() {

@@ -15,6 +15,8 @@
 class QCheckBox;
 class QComboBox;
 class QFrame;
+class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -25,6 +27,7 @@ class QStatusBar;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QVBoxLayout;
 class QWidget;
 
 class frmImportPb : public QDialog {
@@ -116,6 +119,31 @@ private:
     void buildUi();
     void restoreSettings();
     void connectHandlers();
+    // One group of controls each, built in tab order; its handlers beside it.
+    void buildHeader(QVBoxLayout* main);
+    QGridLayout* buildFileChoice();
+    void connectFileChoice();
+    void buildCsvColumns(QGridLayout* csv);
+    void buildCsvVcfColumns(QGridLayout* csv);
+    void connectCsvColumns();
+    void buildWabColumns();
+    void buildWabRow(QGridLayout* wab, int i);
+    void connectWabColumns();
+    void connectWabRow(int i);
+    void buildWabVcfColumns();
+    void connectWabVcfColumns();
+    void buildPreviewLists(QHBoxLayout* middle);
+    void buildSelectionButtons(QVBoxLayout* right);
+    void connectSelectionButtons();
+    void buildCountryRule(QVBoxLayout* right);
+    void buildMarking(QVBoxLayout* main);
+    void connectMarking();
+    void buildAmtRule(QVBoxLayout* main);
+    void connectNumberRules();
+    void buildButtons(QVBoxLayout* main);
+    void connectButtons();
+    void buildStatusBar(QVBoxLayout* main);
+    void showForImportType();
     void autoRefresh();
     void pressRefresh();
     QTreeWidget* activeList() const;
