@@ -16,6 +16,7 @@
 #include "text/mdlkonverter.h"
 
 #include <QEvent>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -46,10 +47,10 @@ PageVCF::PageVCF(QWidget* parent) : QGroupBox(QStringLiteral("Telefonbuch"), par
     lvwVCF->setToolTip(QStringLiteral("Adressbuch - Editieren: Doppelklick"));
     m_sorter = new ListSorter(lvwVCF);
     connect(lvwVCF, &QTreeWidget::itemDoubleClicked, this, [this] { editEntry(); });
-    connect(lvwVCF, &QTreeWidget::itemSelectionChanged, this, [this] {
-        if (!m_showing)
-            takeViewState();
-    });
+    // The book owns order and selection: the view hands over every change the user makes
+    // (a click that selects, a header click that sorts) the moment it happens.
+    connect(lvwVCF, &QTreeWidget::itemSelectionChanged, this, &PageVCF::keepViewState);
+    connect(lvwVCF->model(), &QAbstractItemModel::layoutChanged, this, &PageVCF::keepViewState);
     lvwVCF->installEventFilter(this);
 
     lblVCFkap = new QLabel(QStringLiteral("?"), this);
@@ -70,11 +71,6 @@ PageVCF::~PageVCF() {
     m_book.onRowsChanged = nullptr;
     m_book.onCountsChanged = nullptr;
     m_busy.clear();
-}
-
-VcfBook& PageVCF::book() {
-    takeViewState();
-    return m_book;
 }
 
 QWidget* PageVCF::window_() const {
@@ -102,6 +98,8 @@ void PageVCF::showRows() {
         items[i]->setSelected(m_book.rows()[i].Selected);
     m_sorter->resort();
     m_showing = false;
+    // The sort may have moved rows the book just added or changed.
+    keepViewState();
 }
 
 void PageVCF::showCounts() {
@@ -110,20 +108,25 @@ void PageVCF::showCounts() {
     setTitle(VcfCapacityCaption(lblVCFkap->text(), lblVCFbelegt->text()));
 }
 
-void PageVCF::takeViewState() {
+void PageVCF::keepViewState() {
     if (m_showing)
         return;
+    QHash<QString, int> at;
+    for (int i = 0; i < m_book.rows().size(); ++i)
+        at.insert(m_book.rows()[i].Key, i);
     QList<VcfListRow> rows;
     for (int i = 0; i < lvwVCF->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = lvwVCF->topLevelItem(i);
-        const int at = m_book.indexOf(item->data(0, kKeyRole).toString());
-        if (at < 0)
+        const auto row = at.constFind(item->data(0, kKeyRole).toString());
+        if (row == at.cend())
             continue;
-        VcfListRow r = m_book.rows()[at];
+        VcfListRow r = m_book.rows()[*row];
         r.Selected = item->isSelected();
         rows << r;
     }
-    if (rows.size() != m_book.rows().size())
+    // Unchanged rows are not written back: a procedure walking the book by index while it
+    // removes rows sees them where they were.
+    if (rows.size() != m_book.rows().size() || rows == m_book.rows())
         return;
     m_showing = true;
     m_book.setRows(rows);
@@ -228,7 +231,6 @@ void PageVCF::newEntry() {
                      QStringLiteral("Korvo - neuer Eintrag"));
         return;
     }
-    takeViewState();
     frmVCFneu dlg(m_book, m_mmc, window_());
     if (showEntryDialog)
         showEntryDialog(dlg);
@@ -238,7 +240,6 @@ void PageVCF::newEntry() {
 }
 
 void PageVCF::editEntry() {
-    takeViewState();
     const QString key = selectedKey();
     if (key.isEmpty())
         return;
@@ -257,7 +258,6 @@ void PageVCF::editEntry() {
 }
 
 void PageVCF::deleteEntries() {
-    takeViewState();
     LinkOperation op;
     if (m_mmc && op.ok())
         VcfDelSelected(m_book, *this, *m_mmc);
@@ -284,7 +284,6 @@ void PageVCF::saveBackup() {
     if (file.isEmpty())
         return;
     SetLastInitDir(QStringLiteral("frmPB"), QStringLiteral("cmdlg"), GetParentFolder(file));
-    takeViewState();
     if (SavePB_VcfCsv(m_book.rows(), file))
         MsgBox::show(QStringLiteral("Datei gespeichert."), MsgBox::Buttons::Ok,
                      MsgBox::Icon::Information);

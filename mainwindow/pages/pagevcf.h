@@ -47,8 +47,9 @@ public:
     // Whether the last entry dialog wrote its entry.
     bool pblnVCFneuSuccess = false;
 
-    // The rows as plain data (kept in step with lvwVCF): the import writes through it.
-    VcfBook& book();
+    // The rows as plain data, and the one owner of their order and selection: lvwVCF shows
+    // it and hands every sort and selection back at once. The import writes through it.
+    VcfBook& book() { return m_book; }
 
     // Toolbar routes. refresh() is true when the book was read.
     bool refresh();
@@ -89,8 +90,8 @@ private:
     void prefixCheck(bool always);
     void showRows();
     void showCounts();
-    // The view's order and selection into the book.
-    void takeViewState();
+    // A sort or selection made in the view, into the book.
+    void keepViewState();
     QString selectedKey();
 
     VcfBook m_book;

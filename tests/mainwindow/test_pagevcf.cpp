@@ -250,6 +250,74 @@ private slots:
         QCOMPARE(files.calls.front().title, QStringLiteral("Korvo - Telefonbuch Backup erstellen"));
     }
 
+    // The book keeps the order and selection the list shows: each click reaches it at once,
+    // so the routes that read the book (delete, backup) work on what the user sees.
+    void clicksReachTheBook() {
+        PageSession s(5);
+        for (const char* n : {"B", "C", "A", "D"})
+            s.store().addEntry(cardOf(n));
+        s.page->refresh();
+        QVERIFY(QTest::qWaitForWindowExposed(&s.main));
+        QTreeWidget* list = s.page->lvwVCF;
+        const auto clickRow = [&](const QString& name, Qt::KeyboardModifiers modifiers = {}) {
+            const QList<QTreeWidgetItem*> found = list->findItems(name, Qt::MatchExactly, 0);
+            QCOMPARE(found.size(), 1);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers,
+                              QPoint(5, list->visualItemRect(found.first()).center().y()));
+        };
+        // The book's rows in its order, a selected one marked "*".
+        const auto book = [&] {
+            QStringList names;
+            for (const VcfListRow& r : s.page->book().rows())
+                names << r.Col[VcfNachname] + (r.Selected ? QStringLiteral("*") : QString());
+            return names;
+        };
+        clickRow(QStringLiteral("B"));
+        QCOMPARE(book(), (QStringList{"B*", "C", "A", "D"}));
+        clickRow(QStringLiteral("A"), Qt::ControlModifier);
+        QCOMPARE(book(), (QStringList{"B*", "C", "A*", "D"}));
+        s.clickHeader(0);
+        QCOMPARE(book(), (QStringList{"D", "C", "B*", "A*"}));
+        s.clickHeader(0);
+        QCOMPARE(book(), (QStringList{"A*", "B*", "C", "D"}));
+        // A written entry takes its sorted place in the book as in the list.
+        s.page->showEntryDialog = [](frmVCFneu& d) {
+            d.txtNachName->setText(QStringLiteral("Aa"));
+            d.txtTelHandy->setText(QStringLiteral("1"));
+            d.cmdSpeichern->click();
+        };
+        s.page->newEntry();
+        QCOMPARE(book(), (QStringList{"A*", "Aa", "B*", "C", "D"}));
+        clickRow(QStringLiteral("B"), Qt::ControlModifier);
+        clickRow(QStringLiteral("D"), Qt::ControlModifier);
+        s.clickHeader(0);
+        QCOMPARE(s.lastNames(), (QStringList{"D", "C", "B", "Aa", "A"}));
+        QCOMPARE(book(), (QStringList{"D*", "C", "B", "Aa", "A*"}));
+
+        s.boxes.answer(MsgBox::Result::Yes);
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(s.lastNames(), (QStringList{"C", "B", "Aa"}));
+        QStringList onHandset;
+        for (const IrmcEntry& e : s.store().entries()) {
+            const qsizetype at = e.object.indexOf("\nN:") + 3;
+            onHandset << QString::fromLatin1(e.object.mid(at, e.object.indexOf(';', at) - at));
+        }
+        onHandset.sort();
+        QCOMPARE(onHandset, (QStringList{"Aa", "B", "C"}));
+
+        const QString file = s.dir.filePath(QStringLiteral("tb.csv"));
+        ScriptedFileDialogs files;
+        files.answer({file});
+        s.boxes.answer(MsgBox::Result::Ok);
+        s.page->saveBackup();
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = f.readAll().split('\n');
+        QVERIFY(lines.size() > 3);
+        QVERIFY(lines[1].startsWith("\"C\",") && lines[2].startsWith("\"B\",") &&
+                lines[3].startsWith("\"Aa\","));
+    }
+
     // An empty list is told before the file dialog; a failed write keeps the old file and
     // says so.
     void saveBackupRefusals() {
