@@ -1129,15 +1129,19 @@ void frmPB::layoutLists() {
     // than its longest text.
     const int tbWidth = lvwTB->viewport()->width() > 0 ? lvwTB->width() : stkPages->width();
     QHeaderView* tb = lvwTB->header();
-    tb->resizeSection(2, std::max(1500 / kTwipsPerPixel, TextColumnWidth(lvwTB, u"00.00  00:00")));
-    int fixed = 0;
-    for (int c = 2; c < lvwTB->columnCount(); ++c)
-        fixed += tb->sectionSize(c);
-    // The number takes up to 32 digits from the name, which keeps a quarter of the rest.
+    // The designed widths, not the sections' sizes: the last section stretches over what is
+    // left and would eat into name and number at every resize.
+    int fixed = std::max(1500 / kTwipsPerPixel, TextColumnWidth(lvwTB, u"00.00  00:00"));
+    tb->resizeSection(2, fixed);
+    for (const auto& [column, twips] : {std::pair{3, 1200}, {4, 450}, {5, 1100}}) {
+        tb->resizeSection(column, twips / kTwipsPerPixel);
+        fixed += twips / kTwipsPerPixel;
+    }
+    // The number takes up to 32 digits from the name, which keeps two fifths of the rest.
     const int rest = tbWidth - fixed - 400 / kTwipsPerPixel;
     const int half = std::max(40, rest / 2);
-    const int number = std::max(
-        half, std::min(TextColumnWidth(lvwTB, QString(32, u'0')), rest - std::max(40, rest / 4)));
+    const int number = std::max(half, std::min(TextColumnWidth(lvwTB, QString(32, u'0')),
+                                               rest - std::max(40, rest * 2 / 5)));
     tb->resizeSection(0, number > half ? std::max(40, rest - number) : half);
     tb->resizeSection(1, number);
     const int neColumn = static_cast<int>(lvwNE->width() / 14.2 * 6.75);

@@ -1045,10 +1045,10 @@ private slots:
         QTest::addColumn<QByteArray>("number");
         QTest::addColumn<QList<int>>("columns");
         QTest::newRow("phone book, smallest, 22 digits")
-            << 3 << QSize(796, 454) << QByteArray("0301234567890123456789") << QList<int>{1, 2};
+            << 3 << QSize(796, 454) << QByteArray("0301234567890123456789") << QList<int>{0, 1, 2};
         QTest::newRow("phone book, large, 32 digits")
             << 3 << QSize(1200, 800) << QByteArray("03012345678901234567890123456789")
-            << QList<int>{1, 2};
+            << QList<int>{0, 1, 2};
         QTest::newRow("vCard list, smallest")
             << 12 << QSize(796, 454) << QByteArray("0170") << QList<int>{6};
         QTest::newRow("vCard list, large")
@@ -1060,7 +1060,7 @@ private slots:
         QFETCH(QByteArray, number);
         QFETCH(QList<int>, columns);
         MainWindowEnv env(SimOfType(type));
-        env.handset.phoneBook().list("TB") = {{"Lang", number, "00040408003", false, {}},
+        env.handset.phoneBook().list("TB") = {{"Zahnarzt Meier", number, "00040408003", false, {}},
                                               {"Kurz", "0891", "00121223593", false, {}}};
         env.obex.phoneBook().addEntry("BEGIN:VCARD\r\nVERSION:2.1\r\nN:Berg;Vor\r\n"
                                       "TEL;CELL:0170\r\nBDAY:1953-04-04T08:00\r\n"
