@@ -295,7 +295,8 @@ bool clsMmc::VcxWrite(int32_t intVcxTyp, const VcxRecord& record, qint64& lngCcC
                            pn, prg);
 }
 
-bool clsMmc::endStoreWrite(bool ok, StatusSink* pn, ProgressSink* prg, std::optional<int16_t> error) {
+bool clsMmc::endStoreWrite(bool ok, StatusSink* pn, ProgressSink* prg,
+                           std::optional<int16_t> error) {
     setPanel(pn, ok ? QStringLiteral("Übertragung abgeschlossen.")
                     : QStringLiteral("Übertragung fehlgeschlagen."));
     progressHide(prg);

@@ -7,7 +7,6 @@
 #include <QString>
 #include <cstdint>
 
-
 namespace mmc {
 
 // The debug log holds at most this much of any body.

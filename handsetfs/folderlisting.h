@@ -10,7 +10,6 @@
 #include <Qt>
 #include <cstdint>
 
-
 struct MmcDirEntry {
     int32_t EntryType = 0; // 1 folder, 2 file, 0 the blank first element
     QString Name;
@@ -41,4 +40,3 @@ QList<MmcDirEntry> ParseFolderListing(const QByteArray& raw, const QString& dirA
 int16_t PermissionBits(const QString& letters);
 // "rwd/r": the user's letters, "/", the group's.
 QString PermissionText(int16_t user, int16_t group);
-

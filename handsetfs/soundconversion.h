@@ -23,5 +23,6 @@ QString G722EncoderProgram();
 // cut before its first "."). `trimSeconds` 0 keeps the whole sound. True only when both
 // helpers ended with status 0, the raw file is not empty, the encoder's output is not
 // empty and of even length, and the destination was written.
-bool ConvertSoundG722(QWidget* owner, const QString& source, const QString& destination, StatusSink* pn,
-                      ProgressSink* prg, int16_t trimSeconds, const QString& workDir);
+bool ConvertSoundG722(QWidget* owner, const QString& source, const QString& destination,
+                      StatusSink* pn, ProgressSink* prg, int16_t trimSeconds,
+                      const QString& workDir);

@@ -43,8 +43,7 @@ private:
 
 class ImportAdapter : public ImportHost, public ImportMenuHost {
 public:
-    ImportAdapter(ImportWindowOwner& owner, PagePBTB& phoneBook, PagePBNE& provider,
-                  PageVCF& vcf)
+    ImportAdapter(ImportWindowOwner& owner, PagePBTB& phoneBook, PagePBNE& provider, PageVCF& vcf)
         : m_owner(owner), m_tb(phoneBook), m_ne(provider), m_vcf(vcf) {}
 
     // ListTarget

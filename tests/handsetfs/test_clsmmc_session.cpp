@@ -14,8 +14,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "fixtures/recordingsinks.h"
 #include "clsmmc.h"
+#include "fixtures/recordingsinks.h"
 #include "msgbox.h"
 #include "obexpacket.h"
 #include "obexrecodes.h"

@@ -5,8 +5,8 @@
 // usage: ffs_screenshots <output folder>
 
 #include "clsmmc.h"
-#include "fixtures/sinks.h"
 #include "filedialogs.h"
+#include "fixtures/sinks.h"
 #include "frmmmc_view.h"
 #include "frmmmcopencontrols.h"
 #include "link/ecomm.h"

@@ -17,10 +17,10 @@
 #include <QtEndian>
 
 #include "clsmmc.h"
-#include "fixtures/sinks.h"
 #include "controls/listview.h"
 #include "filedialogs.h"
 #include "fixtures/ptysim.h"
+#include "fixtures/sinks.h"
 #include "frmmmc_view.h"
 #include "frmmmcopencontrols.h"
 #include "launcher.h"
