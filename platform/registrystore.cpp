@@ -1,7 +1,13 @@
 #include "registrystore.h"
 
+#include "atomicfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <memory>
 
 namespace RegistryStore {
@@ -23,17 +29,58 @@ const QString kTextTag = QStringLiteral("sz:");
 // Value names never hold a backslash, so no value can be mistaken for it.
 const QString kKeyMarker = QStringLiteral("\\key");
 
-std::unique_ptr<QSettings> open() {
-    std::unique_ptr<QSettings> s;
-    if (g_testFile.isEmpty())
-        s = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                        QStringLiteral("Tannhoff Computer"),
-                                        QStringLiteral("Korvo"));
-    else
-        s = std::make_unique<QSettings>(g_testFile, QSettings::IniFormat);
-    // Values of the organisation or of the system are not the user's registry.
-    s->setFallbacksEnabled(false);
-    return s;
+QString storePath() {
+    if (!g_testFile.isEmpty())
+        return g_testFile;
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope,
+                     QStringLiteral("Tannhoff Computer"), QStringLiteral("Korvo"))
+        .fileName();
+}
+
+// A private copy of the store's file, made before the settings object reads it.
+struct StoreCopy {
+    StoreCopy() : path(storePath()), copy(dir.filePath(QStringLiteral("store.ini"))) {
+        QFile source(path);
+        if (!source.exists())
+            return;
+        QFile target(copy);
+        readable = source.open(QIODevice::ReadOnly) && target.open(QIODevice::WriteOnly) &&
+                   target.write(source.readAll()) == source.size();
+    }
+    QTemporaryDir dir;
+    QString path;
+    QString copy;
+    bool readable = true;
+};
+
+// The store's file is never written by QSettings itself: it works on a private copy (which
+// also keeps its cache from serving a file replaced behind it), and the one file writer puts
+// a changed copy in place, whole or not at all.
+class Store : private StoreCopy, public QSettings {
+public:
+    Store() : QSettings(copy, QSettings::IniFormat) {
+        // Values of the organisation or of the system are not the user's registry.
+        setFallbacksEnabled(false);
+    }
+    QSettings::Status status() const {
+        return readable && dir.isValid() ? QSettings::status() : QSettings::AccessError;
+    }
+    // The changes into the store's file.
+    QSettings::Status commit() {
+        sync();
+        if (status() != QSettings::NoError)
+            return status();
+        QFile changed(copy);
+        if (!changed.open(QIODevice::ReadOnly))
+            return QSettings::AccessError;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        return WriteFileAtomic(path, changed.readAll()).ok() ? QSettings::NoError
+                                                             : QSettings::AccessError;
+    }
+};
+
+std::unique_ptr<Store> open() {
+    return std::make_unique<Store>();
 }
 
 // "Software\Tannhoff Computer\Korvo\ComPorts" -> {"ComPorts"}: the program's own key is
@@ -198,8 +245,7 @@ int write(Root root, const QString& keyPath, const QString& valueName, const QVa
     s->setValue(actual, encoded);
     if (s->contains(kKeyMarker))
         s->remove(kKeyMarker);
-    s->sync();
-    return statusCode(s->status());
+    return statusCode(s->commit());
 }
 
 bool remove(Root root, const QString& keyPath, const QString& valueName) {
@@ -214,13 +260,12 @@ bool remove(Root root, const QString& keyPath, const QString& valueName) {
         return false;
     removeValueOnly(*s, actual);
     keepKey(*s);
-    s->sync();
-    return s->status() == QSettings::NoError;
+    return s->commit() == QSettings::NoError;
 }
 
 namespace {
 // The user's store entered at an existing key; nullptr when there is none.
-std::unique_ptr<QSettings> openExistingKey(Root root, const QString& keyPath) {
+std::unique_ptr<Store> openExistingKey(Root root, const QString& keyPath) {
     QStringList segments;
     if (root != Root::CurrentUser || !keySegments(keyPath, &segments))
         return nullptr;
@@ -261,8 +306,7 @@ bool createKey(Root root, const QString& keyPath) {
     if (!groupIsEmpty(*s))
         return true;
     s->setValue(kKeyMarker, QString());
-    s->sync();
-    return s->status() == QSettings::NoError;
+    return s->commit() == QSettings::NoError;
 }
 
 bool removeKey(Root root, const QString& keyPath) {
@@ -287,8 +331,7 @@ bool removeKey(Root root, const QString& keyPath) {
         removeGroupOnly(*s, actual);
         keepKey(*s);
     }
-    s->sync();
-    return s->status() == QSettings::NoError;
+    return s->commit() == QSettings::NoError;
 }
 
 void setFileForTests(const QString& iniPath) {

@@ -1,5 +1,6 @@
 #pragma once
-// The per-user registry: QSettings in native format under "Tannhoff Computer/Korvo".
+// The per-user registry: a QSettings INI file in the native place ("Tannhoff Computer/Korvo"),
+// written through the one file writer.
 // HKEY_LOCAL_MACHINE has nothing on Linux: reads there answer "not found".
 
 #include <QString>

@@ -237,6 +237,13 @@ QList<Writer> writers() {
                     QFile f(p);
                     return f.open(QIODevice::ReadOnly) && f.readAll() != before;
                 }};
+    w << Writer{"registry", "Korvo.conf", true, {}, [](Env&, const QString& p) {
+                    RegistryStore::setFileForTests(p);
+                    return RegistryStore::write(
+                               RegistryStore::Root::CurrentUser,
+                               QStringLiteral("Software\\Tannhoff Computer\\Korvo\\ComPorts"),
+                               QStringLiteral("COM5"), QStringLiteral("/dev/ttyUSB0")) == 0;
+                }};
     w << Writer{"folder write test", "HddAccessTest.dat", false,
                 QStringList{QStringLiteral("In den Pfad ")},
                 [](Env& e, const QString&) { return WriteTest(e.out()); }};
