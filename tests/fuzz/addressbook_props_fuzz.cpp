@@ -1,10 +1,8 @@
 // Address-book contacts whose properties hold anything: texts with NULs, characters outside
 // the code page, '|', over-long values, failing reads, any date. The import reads them into
-// contacts and preview rows; texts come out in the code page and within their buffers, and
-// every cell in its layout.
+// contacts and preview rows; texts come out within their buffers, the vCard rows in the code
+// page, and every cell in its layout.
 #include "clswab.h"
-#include "msgbox.h"
-#include "settings/debuglog.h"
 #include "text/cp1252.h"
 #include "text/mdlkonverter.h"
 #include "wabrows.h"
@@ -14,14 +12,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-
-// The neighbours that write the log or show boxes are not under test here.
-void DebugTrace(const QString&, const QString&, bool) {}
-ScopedWaitCursor::ScopedWaitCursor() : m_set(false) {}
-ScopedWaitCursor::~ScopedWaitCursor() = default;
-MsgBox::Result MsgBox::show(const QString&, Buttons, Icon, const QString&, int) {
-    return Result::Cancel;
-}
 
 namespace {
 

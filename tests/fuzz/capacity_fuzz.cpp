@@ -4,9 +4,7 @@
 // agree on a label the program wrote and never overflow on one it did not.
 #include "importrules.h"
 #include "memreserve.h"
-#include "msgbox.h"
 #include "phonebook/vcfrows.h"
-#include "settings/debuglog.h"
 #include "text/cp1252.h"
 #include "text/mdlkonverter.h"
 
@@ -14,14 +12,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-
-// The neighbours that write the log or show boxes are not under test here.
-void DebugTrace(const QString&, const QString&, bool) {}
-ScopedWaitCursor::ScopedWaitCursor() : m_set(false) {}
-ScopedWaitCursor::~ScopedWaitCursor() = default;
-MsgBox::Result MsgBox::show(const QString&, Buttons, Icon, const QString&, int) {
-    return Result::Cancel;
-}
 
 namespace {
 

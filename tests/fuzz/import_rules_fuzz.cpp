@@ -5,8 +5,6 @@
 #include "importdates.h"
 #include "importfile.h"
 #include "importrules.h"
-#include "msgbox.h"
-#include "settings/debuglog.h"
 #include "text/cp1252.h"
 #include "text/mdlkonverter.h"
 
@@ -14,14 +12,6 @@
 #include <QRegularExpression>
 #include <cstdint>
 #include <cstdlib>
-
-// The neighbours that write the log or show boxes are not under test here.
-void DebugTrace(const QString&, const QString&, bool) {}
-ScopedWaitCursor::ScopedWaitCursor() : m_set(false) {}
-ScopedWaitCursor::~ScopedWaitCursor() = default;
-MsgBox::Result MsgBox::show(const QString&, Buttons, Icon, const QString&, int) {
-    return Result::Cancel;
-}
 
 namespace {
 

@@ -261,8 +261,8 @@ struct Scene {
     // A new entry through the entry dialog, saved once.
     void vcfWrite() {
         vcf->showEntryDialog = [](frmVCFneu& d) {
-            d.txtNachName->setText(QStringLiteral("Neu"));
-            d.txtTelHandy->setText(QStringLiteral("0171"));
+            QTest::keyClicks(d.txtNachName, QStringLiteral("Neu"));
+            QTest::keyClicks(d.txtTelHandy, QStringLiteral("0171"));
             QTest::mouseClick(d.cmdSpeichern, Qt::LeftButton);
         };
         vcf->newEntry();

@@ -282,8 +282,8 @@ private slots:
         QCOMPARE(book(), (QStringList{"A*", "B*", "C", "D"}));
         // A written entry takes its sorted place in the book as in the list.
         s.page->showEntryDialog = [](frmVCFneu& d) {
-            d.txtNachName->setText(QStringLiteral("Aa"));
-            d.txtTelHandy->setText(QStringLiteral("1"));
+            QTest::keyClicks(d.txtNachName, QStringLiteral("Aa"));
+            QTest::keyClicks(d.txtTelHandy, QStringLiteral("1"));
             d.cmdSpeichern->click();
         };
         s.page->newEntry();
