@@ -2,6 +2,7 @@
 
 #include "controls/iconbutton.h"
 #include "controls/listview.h"
+#include "controls/mdlkonverter_windows.h"
 #include "controls/mdlpanelcontrol.h"
 #include "controls/ucheadline.h"
 #include "controls/validatefocus.h"

@@ -482,7 +482,7 @@ bool clsMmc::OpenDataChannel(StatusSink* pn, ProgressSink* prg) {
             WaitScope w(this);
             if (TxDir(QByteArrayLiteral("AT^SQWE=3\r\n"))) {
                 QByteArray data;
-                const int16_t rc = RxDir(data, 0, nullptr);
+                const int16_t rc = RxDir(data, 0);
                 answer = switchAnswer(rc, data);
             }
         }
@@ -551,7 +551,7 @@ bool clsMmc::CloseDataChannel(StatusSink* pn, ProgressSink* prg) {
             WaitScope w(this);
             if (TxDir(QByteArrayLiteral("AT^SQWE=0\r\n"))) {
                 QByteArray data;
-                const int16_t rc = RxDir(data, 0, nullptr);
+                const int16_t rc = RxDir(data, 0);
                 answer = switchAnswer(rc, data);
             }
         }

@@ -1,6 +1,7 @@
 #include "frmmmc_view.h"
 
 #include "controls/iconbutton.h"
+#include "controls/mdlkonverter_windows.h"
 #include "controls/mdlpanelcontrol.h"
 #include "filedialogs.h"
 #include "msgbox.h"

@@ -1,6 +1,7 @@
 #include "frmimportpb.h"
 
 #include "controls/listsorter.h"
+#include "controls/mdlkonverter_windows.h"
 #include "controls/mdlpanelcontrol.h"
 #include "controls/validatefocus.h"
 #include "controls/widgetsinks.h"

@@ -1,6 +1,7 @@
 #include "frmpb.h"
 
 #include "clsmmc.h"
+#include "controls/mdlkonverter_windows.h"
 #include "controls/mdlpanelcontrol.h"
 #include "frmexport.h"
 #include "frmfun.h"

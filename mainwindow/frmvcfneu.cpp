@@ -1,5 +1,6 @@
 #include "frmvcfneu.h"
 
+#include "controls/mdlkonverter_windows.h"
 #include "controls/mdlpanelcontrol.h"
 #include "controls/uccalendar.h"
 #include "controls/ucheadline.h"
@@ -10,7 +11,6 @@
 #include "settings/sy.h"
 #include "text/cp1252.h"
 #include "text/mdldiv.h"
-#include "text/mdlkonverter.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>

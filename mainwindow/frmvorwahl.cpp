@@ -1,5 +1,6 @@
 #include "frmvorwahl.h"
 
+#include "controls/mdlkonverter_windows.h"
 #include "controls/mdlpanelcontrol.h"
 #include "controls/ucheadline.h"
 #include "msgbox.h"

@@ -1,6 +1,7 @@
 #include "mdlav.h"
 
 #include "controls/listview.h"
+#include "controls/mdlkonverter_windows.h"
 #include "link/mdlkommunikation.h"
 #include "msgbox.h"
 #include "phonebook/melodynames.h"

@@ -95,21 +95,6 @@ void openWideEnough(QFileDialog& dlg) {
 
 } // namespace
 
-QString AnyCaseFilter(const QString& description, const QStringList& extensions) {
-    QStringList patterns;
-    for (const QString& ext : extensions) {
-        QString p = QStringLiteral("*.");
-        for (const QChar c : ext) {
-            if (c.isLetter())
-                p += QLatin1Char('[') + c.toLower() + c.toUpper() + QLatin1Char(']');
-            else
-                p += c;
-        }
-        patterns << p;
-    }
-    return description + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
-}
-
 OpenPanelAnswer FileDialogs::openWithPanel(QWidget* parent, const OpenPanelRequest& request,
                                            QWidget* panel, const OpenPanelSelection& onSelection) {
     QFileDialog dlg(parent, request.title, request.dir, request.filter);

@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+#include "filefilter.h"
+
 class QWidget;
 
 // An open dialog that shows a panel of the caller beside its file list.
@@ -26,9 +28,6 @@ struct OpenPanelAnswer {
 };
 // Called whenever the current file changes: its full path and the names selected then.
 using OpenPanelSelection = std::function<void(const QString& path, const QStringList& names)>;
-
-// "Bilder (*.bmp *.gif)" whose patterns match the extensions in any letter case.
-QString AnyCaseFilter(const QString& description, const QStringList& extensions);
 
 class FileDialogs {
 public:

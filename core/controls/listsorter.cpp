@@ -1,6 +1,6 @@
 #include "listsorter.h"
 
-#include "text/mdlkonverter.h"
+#include "controls/mdlkonverter_windows.h"
 
 #include <QHeaderView>
 #include <QTreeWidget>

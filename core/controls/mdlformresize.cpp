@@ -5,7 +5,7 @@
 #include <climits>
 #include <cmath>
 
-#include "text/mdlkonverter.h"
+#include "controls/mdlkonverter_windows.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Selection, counting, look-up, sorting and blanking on the program's list views.
-#include "text/mdlkonverter.h"
+#include "controls/mdlkonverter_windows.h"
 
 #include <QHeaderView>
 #include <QStyle>

@@ -1,6 +1,6 @@
 #include "ucheadline.h"
 
-#include "text/mdlkonverter.h"
+#include "controls/mdlkonverter_windows.h"
 
 #include <QEvent>
 #include <QFrame>

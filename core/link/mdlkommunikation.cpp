@@ -11,10 +11,7 @@
 #include "timebase.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QLabel>
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -139,13 +136,6 @@ void txImpl(const QString& command) {
                    QStringLiteral("OutBufferOverflow Senden=%1 eComm.OutBufferSize=%2")
                        .arg(QString::number(text.size()), QString::number(outSize)));
     eComm().WriteString(text);
-}
-
-QString remainingSecondsText(double seconds) {
-    double rounded = std::floor(seconds + 0.5);
-    if (!(rounded >= 1.0))
-        return QString();
-    return QString::number(static_cast<qint64>(rounded));
 }
 
 } // namespace
@@ -294,7 +284,7 @@ bool TxDir(const QByteArray& data) {
     return false;
 }
 
-int16_t RxDir(QByteArray& data, double timeoutSeconds, QLabel* panel) {
+int16_t RxDir(QByteArray& data, double timeoutSeconds) {
     ExchangeScope scope;
     if (!scope.ok()) {
         refuseNested("RxDir");
@@ -303,19 +293,8 @@ int16_t RxDir(QByteArray& data, double timeoutSeconds, QLabel* panel) {
     }
     const double t = timeoutSeconds == 0 ? 5.5 : timeoutSeconds;
     const timebase::Deadline deadline(t);
-    QElapsedTimer clock;
-    clock.start();
     QByteArray input;
     for (;;) {
-        if (panel) {
-            const QString text = panel->text();
-            const qsizetype dots = text.indexOf(QLatin1String("..."));
-            const QString prefix = dots >= 0 ? text.left(dots) : QString();
-            const double elapsed = clock.elapsed() / 1000.0 / timebase::scale();
-            panel->setText(prefix + QStringLiteral("... ") +
-                           remainingSecondsText(std::fabs(elapsed - t)) +
-                           QStringLiteral(" Sekunden max. Restzeit"));
-        }
         QCoreApplication::processEvents();
         input += readWaiting(eComm());
         // An answer that completed in the poll where time ran out still counts.
@@ -335,7 +314,7 @@ int16_t RxDir(QByteArray& data, double timeoutSeconds, QLabel* panel) {
             break;
         }
         if (eComm().InCount() <= 0)
-            waitForInput(deadline, panel ? 250 : 1000);
+            waitForInput(deadline, 1000);
     }
     data.clear();
     const QString prefix = QStringLiteral("RxDir Timeout (%1) - Exit RX - Buffer: ").arg(t);

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <optional>
 
-class QLabel;
 class eCommControl;
 
 struct ComBuffer {
@@ -27,8 +26,8 @@ void SPortPurgeQueue(eCommControl& port);
 // Raw send; false (after the message) when the data cannot be sent whole.
 bool TxDir(const QByteArray& data);
 // Waits for the AT answer that ends a data-channel switch: 32 complete, -1 time-out.
-// A timeout of exactly 0 means 5.5 s. `panel` shows the remaining seconds.
-int16_t RxDir(QByteArray& data, double timeoutSeconds, QLabel* panel = nullptr);
+// A timeout of exactly 0 means 5.5 s.
+int16_t RxDir(QByteArray& data, double timeoutSeconds);
 void CloseComPort();
 // The device path of "COM n" through the port table.
 QString ComPortName(int n);

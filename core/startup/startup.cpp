@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "controls/mdlkonverter_windows.h"
 #include "link/mdlkommunikation.h"
 #include "link/mdlsearch.h"
 #include "msgbox.h"

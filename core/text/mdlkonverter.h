@@ -1,13 +1,13 @@
 #pragma once
-// The shared helpers every window and module uses: files and child processes, window
-// memory and busy state, list views, and small text, number and time functions.
+// The shared helpers every module uses: files and child processes, sound, the hourglass, and
+// small text, number and time functions. What works on windows and list views is in
+// controls/mdlkonverter_windows.h.
 //
 // Texts that carry bytes hold one character per Windows-1252 byte (core/text/cp1252.h); "code"
 // below is that byte. Paths are Linux paths with "/" as the separator.
 
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -16,14 +16,6 @@
 #include "timebase.h"   // Pause
 
 class QDateTime;
-class QLineEdit;
-class QSize;
-class QTreeWidget;
-class QTreeWidgetItem;
-class QWidget;
-
-// Window places in the INI are kept in twips.
-inline constexpr int kTwipsPerPixel = 15;
 
 // ---- Files and child processes ----------------------------------------------------------
 
@@ -57,15 +49,9 @@ QString GetFileExtension(const QString& path);
 QString GetFileNameOfPath(const QString& path, bool keepExtension);
 // The folder part including the final "/"; "" when there is none.
 QString GetParentFolder(const QString& path);
-// "" when cancelled.
-QString BrowseForFolder(QWidget* owner = nullptr, const QString& title = QString());
 
 // Seconds a child process may run before it is killed.
 inline constexpr double kChildTimeLimit = 300.0;
-// Runs `program` (absolute path) and waits; `owner` takes no input meanwhile. False when it
-// could not start, timed out, crashed or ended with a non-zero exit code.
-bool ShellExecuteAndWait(QWidget* owner, const QString& program, const QStringList& parameters,
-                         const QString& folder, bool hidden, double timeLimit = kChildTimeLimit);
 // Runs `program` and waits with window events flowing; its exit code, or -1 when it could
 // not start, timed out or was killed.
 int32_t ShellAndWait(const QString& program, const QStringList& arguments,
@@ -91,37 +77,6 @@ signals:
 };
 MciEvents& mciEvents();
 
-// ---- Window memory and busy state -------------------------------------------------------
-
-// The folder a file dialog opens in: the one remembered for form + "_" + control, else the
-// documents folder.
-QString GetLastInitDir(const QString& formName, const QString& controlName);
-void SetLastInitDir(const QString& formName, const QString& controlName, const QString& path);
-// Place, client size and state, in the INI section named after the window's objectName().
-void SaveFormPosition(QWidget* form);
-void RestoreFormPosition(QWidget* form, bool withPosition, bool withoutSize);
-// A name that ends in two extensions the filter offers keeps only the first one.
-void CdlgFixExtension(QString& fileName, const QString& filter);
-// mode 1: ready; any other: disabled with the hourglass.
-void SetFormBusy(QWidget* form, int32_t mode);
-bool CheckScreenSize();
-bool CheckScreenSize(const QSize& pixels);
-
-// Keeps a window busy for its own lifetime and puts back exactly what it found, so nested
-// guards and early returns leave the window as it was.
-class FormBusyGuard {
-public:
-    explicit FormBusyGuard(QWidget* form);
-    ~FormBusyGuard();
-    FormBusyGuard(const FormBusyGuard&) = delete;
-    FormBusyGuard& operator=(const FormBusyGuard&) = delete;
-
-private:
-    QPointer<QWidget> m_form;
-    bool m_wasEnabled;
-    bool m_hadHourglass;
-};
-
 // The hourglass for one scope, restoring the pointer it found.
 class ScopedWaitCursor {
 public:
@@ -133,25 +88,6 @@ public:
 private:
     bool m_set;
 };
-
-// ---- List views (see listview.h) --------------------------------------------------------
-
-void LvwSelectAll(QTreeWidget* list);
-void LvwSelectAllItems(QTreeWidget* list);
-void LvwDeselectAll(QTreeWidget* list);
-int32_t LvwCountSelected(QTreeWidget* list);
-int32_t LvwCountSelectedItems(QTreeWidget* list);
-int32_t LvwCountChecked(QTreeWidget* list);
-bool LvwItemExists(QTreeWidget* list, const QString& key);
-// Sorts by `column` (0 = the row text), flipping the direction. A header click reaches it
-// through ListSorter, which keeps the list's sort state.
-void LvwSortByColumn(QTreeWidget* list, int column);
-// The width a column of `list` needs to show `sample` whole in the list's font; each digit
-// of the sample counts as the font's widest digit.
-int TextColumnWidth(const QTreeWidget* list, QStringView sample);
-// Empties the row's tag and every column after the first; the row text stays.
-void ClearListItem(QTreeWidget* list, QTreeWidgetItem* item);
-void ClearListItemEx(QTreeWidget* list, QTreeWidgetItem* item);
 
 // ---- Texts, numbers and times -----------------------------------------------------------
 
@@ -166,9 +102,6 @@ QString HexToStr(const QString& hexPairs);
 bool IsValidNameChar(QChar c);
 bool IsValidNumberChar(QChar c);
 QString FilterNumberChars(const QString& text);
-// Removes blanks and cuts the box's text at the first character that is not a digit,
-// "#", "*", "+" or "?"; false when something was cut.
-bool CleanNumberTextBox(QLineEdit* box);
 
 int32_t CountOccurrences(const QString& text, const QString& part);
 // 1-based; 0 when part does not occur.

@@ -4,15 +4,15 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QLocale>
-#include <QWidget>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "filedialogs.h"
 #include "launcher.h"
 #include "msgbox.h"
 #include "processrunner.h"
@@ -21,7 +21,6 @@
 #include "settings/sy.h"
 #include "soundplayer.h"
 #include "text/cp1252.h"
-#include "text/mdlmain.h"
 
 QString MciCurrentFile;
 
@@ -281,27 +280,6 @@ QString GetParentFolder(const QString& path) {
     return slash < 0 ? QString() : path.left(slash + 1);
 }
 
-QString BrowseForFolder(QWidget* owner, const QString& title) {
-    const QString shown = title.isEmpty() ? QStringLiteral("Wählen Sie einen Ordner aus") : title;
-    return FileDialogs::instance().chooseFolder(owner, shown, GetSpecialFolder(16, false));
-}
-
-bool ShellExecuteAndWait(QWidget* owner, const QString& program, const QStringList& parameters,
-                         const QString& folder, bool hidden, double timeLimit) {
-    Q_UNUSED(hidden) // programs run without a window of their own anyway
-    // The owner takes no input while its child runs, although window events keep flowing.
-    const QPointer<QWidget> form(owner);
-    const bool wasEnabled = form && form->isEnabled();
-    if (form)
-        form->setEnabled(false);
-    const ProcessResult r = ProcessRunner::instance().run(program, parameters, folder, timeLimit);
-    if (form)
-        form->setEnabled(wasEnabled);
-    if (!r.ok())
-        traceChildFailure(QStringLiteral("ShellExecute"), program, r);
-    return r.ok();
-}
-
 int32_t ShellAndWait(const QString& program, const QStringList& arguments,
                      const QString& workingDir, double timeLimit) {
     const ProcessResult r =
@@ -361,6 +339,17 @@ void HandleNoAssociatedApp(const QString& file) {
         MsgBox::Buttons::YesNo, MsgBox::Icon::Question, kTitleNoAssociation);
     if (answer == MsgBox::Result::Yes)
         ShowOpenAsDialog(file);
+}
+
+ScopedWaitCursor::ScopedWaitCursor()
+    : m_set(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
+    if (m_set)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+ScopedWaitCursor::~ScopedWaitCursor() {
+    if (m_set)
+        QGuiApplication::restoreOverrideCursor();
 }
 
 MciEvents& mciEvents() {

@@ -1,5 +1,6 @@
 #include "pagediv.h"
 
+#include "controls/mdlkonverter_windows.h"
 #include "link/mdlkommunikation.h"
 #include "link/mdlphone.h"
 #include "msgbox.h"

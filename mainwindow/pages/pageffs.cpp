@@ -3,6 +3,7 @@
 #include "atomicfile.h"
 #include "clsmmc.h"
 #include "controls/listview.h"
+#include "controls/mdlkonverter_windows.h"
 #include "filedialogs.h"
 #include "folderlistingview.h"
 #include "frmmmc_view.h"

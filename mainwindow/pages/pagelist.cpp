@@ -1,6 +1,7 @@
 #include "pagelist.h"
 
 #include "controls/listsorter.h"
+#include "controls/mdlkonverter_windows.h"
 #include "filedialogs.h"
 #include "link/ecomm.h"
 #include "link/mdlkommunikation.h"

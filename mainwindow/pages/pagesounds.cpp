@@ -1,5 +1,6 @@
 #include "pagesounds.h"
 
+#include "controls/mdlkonverter_windows.h"
 #include "phonebook/melodynames.h"
 #include "settings/sy.h"
 #include "text/mdlkonverter.h"

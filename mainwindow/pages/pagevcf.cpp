@@ -2,6 +2,7 @@
 
 #include "controls/listsorter.h"
 #include "controls/listview.h"
+#include "controls/mdlkonverter_windows.h"
 #include "filedialogs.h"
 #include "frmvcfneu.h"
 #include "frmvorwahl.h"

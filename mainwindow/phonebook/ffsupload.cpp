@@ -1,6 +1,6 @@
 #include "ffsupload.h"
 
-#include "filedialogs.h"
+#include "filefilter.h"
 #include "memreserve.h"
 #include "msgbox.h"
 #include "processrunner.h"

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """The arg-chain check itself: what it must find and what it must let pass."""
 import os
+import subprocess
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -29,6 +31,16 @@ class ArgChains(unittest.TestCase):
         for name, source, lines in CASES:
             with self.subTest(name):
                 self.assertEqual(list(check_arg_chains.findings(source)), lines)
+
+    def test_planted_chain_fails_the_check(self):
+        with tempfile.TemporaryDirectory() as root:
+            planted = os.path.join(root, "planted.cpp")
+            with open(planted, "w", encoding="utf-8") as f:
+                f.write('QString s;\nQString t = s.arg(a).arg(b);\n')
+            run = subprocess.run([sys.executable, check_arg_chains.__file__, root, planted],
+                                 capture_output=True, text=True)
+        self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
+        self.assertIn("planted.cpp:2:", run.stdout)
 
 
 if __name__ == "__main__":

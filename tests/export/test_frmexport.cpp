@@ -3,6 +3,7 @@
 // successful export saves and opens.
 
 #include "controls/listview.h"
+#include "controls/mdlkonverter_windows.h"
 #include "controls/mdlpanelcontrol.h"
 #include "controls/ucheadline.h"
 #include "exportfixture.h"
@@ -10,7 +11,6 @@
 #include "fixtures/queued.h"
 #include "frmexport.h"
 #include "settings/settingsstore.h"
-#include "text/mdlkonverter.h"
 
 #include <QCheckBox>
 #include <QComboBox>

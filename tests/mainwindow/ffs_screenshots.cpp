@@ -5,6 +5,7 @@
 // usage: ffs_screenshots <output folder>
 
 #include "clsmmc.h"
+#include "controls/mdlkonverter_windows.h"
 #include "filedialogs.h"
 #include "fixtures/sinks.h"
 #include "frmmmc_view.h"
@@ -17,7 +18,6 @@
 #include "settings/sy.h"
 #include "simhandset.h"
 #include "simport.h"
-#include "text/mdlkonverter.h"
 #include "timebase.h"
 
 #include <QApplication>

@@ -4,6 +4,7 @@
 
 #include "phonebook/pbfixture.h"
 
+#include "controls/mdlkonverter_windows.h"
 #include "filedialogs.h"
 #include "frmneentry.h"
 #include "frmtbentry.h"
@@ -13,7 +14,6 @@
 #include "phonebook/changedflags.h"
 #include "phonebook/pbbackup.h"
 #include "settings/settingsstore.h"
-#include "text/mdlkonverter.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include <QTreeWidget>
 
 #include "controls/listview.h"
-#include "text/mdlkonverter.h"
+#include "controls/mdlkonverter_windows.h"
 
 namespace {
 

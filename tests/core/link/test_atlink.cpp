@@ -8,7 +8,6 @@
 #include "link/mdlkommunikation.h"
 #include "settings/settingsstore.h"
 
-#include <QLabel>
 #include <QtTest>
 
 class TestAtLink : public QObject {
@@ -27,8 +26,6 @@ private slots:
     void txDirTraceKeepsOnlyTheHead();
     void rxDir_data();
     void rxDir();
-    void rxDirPanelCountdown_data();
-    void rxDirPanelCountdown();
     void purgeQueue_data();
     void purgeQueue();
     void comPortName_data();
@@ -314,31 +311,6 @@ void TestAtLink::rxDir() {
     QByteArray data = "before";
     QTEST(int(RxDir(data, timeout)), "code");
     QTEST(data, "data");
-}
-
-void TestAtLink::rxDirPanelCountdown_data() {
-    QTest::addColumn<QString>("panelText");
-    QTest::addColumn<QString>("prefix");
-    QTest::newRow("words before the dots") << "Verbinde..."
-                                           << "Verbinde... ";
-    QTest::newRow("countdown already shown") << "Verbinde... 3 Sekunden max. Restzeit"
-                                             << "Verbinde... ";
-    QTest::newRow("no dots") << "Bereit."
-                             << "... ";
-}
-
-void TestAtLink::rxDirPanelCountdown() {
-    QFETCH(QString, panelText);
-    QFETCH(QString, prefix);
-    LinkEnv env;
-    ScriptedPort port;
-    setEComm(&port);
-    QLabel panel(panelText);
-    QByteArray data;
-    QCOMPARE(RxDir(data, 2.0, &panel), int16_t(-1));
-    QVERIFY2(panel.text().startsWith(prefix), qPrintable(panel.text()));
-    QVERIFY(panel.text().endsWith(QStringLiteral(" Sekunden max. Restzeit")));
-    QCOMPARE(panel.text().count(QStringLiteral("...")), 1);
 }
 
 void TestAtLink::purgeQueue_data() {

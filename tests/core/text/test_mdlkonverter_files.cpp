@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include "controls/mdlkonverter_windows.h"
 #include "filedialogs.h"
 #include "fixtures/filesizelimit.h"
 #include "fixtures/hostilefiles.h"

@@ -6,9 +6,9 @@
 #include <QTest>
 #include <QWidget>
 
+#include "controls/mdlkonverter_windows.h"
 #include "settings/settingsstore.h"
 #include "settings/sy.h"
-#include "text/mdlkonverter.h"
 
 namespace {
 

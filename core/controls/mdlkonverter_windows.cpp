@@ -1,6 +1,6 @@
 // What windows remember between runs (dialog folders, places), their busy state, and the
-// hourglass.
-#include "text/mdlkonverter.h"
+// calls that take an owner window.
+#include "controls/mdlkonverter_windows.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -8,9 +8,11 @@
 #include <QWidget>
 #include <cmath>
 
+#include "filedialogs.h"
 #include "settings/settingsstore.h"
 #include "settings/sy.h"
 #include "text/cp1252.h"
+#include "text/mdlmain.h"
 
 namespace {
 
@@ -58,14 +60,23 @@ bool isPresentPair(const QString& value) {
 
 } // namespace
 
-ScopedWaitCursor::ScopedWaitCursor() : m_set(haveGui()) {
-    if (m_set)
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+QString BrowseForFolder(QWidget* owner, const QString& title) {
+    const QString shown = title.isEmpty() ? QStringLiteral("Wählen Sie einen Ordner aus") : title;
+    return FileDialogs::instance().chooseFolder(owner, shown, GetSpecialFolder(16, false));
 }
 
-ScopedWaitCursor::~ScopedWaitCursor() {
-    if (m_set)
-        QGuiApplication::restoreOverrideCursor();
+bool ShellExecuteAndWait(QWidget* owner, const QString& program, const QStringList& parameters,
+                         const QString& folder, bool hidden, double timeLimit) {
+    Q_UNUSED(hidden) // programs run without a window of their own anyway
+    // The owner takes no input while its child runs, although window events keep flowing.
+    const QPointer<QWidget> form(owner);
+    const bool wasEnabled = form && form->isEnabled();
+    if (form)
+        form->setEnabled(false);
+    const bool ok = ShellAndWait(program, parameters, folder, timeLimit) == 0;
+    if (form)
+        form->setEnabled(wasEnabled);
+    return ok;
 }
 
 QString GetLastInitDir(const QString& formName, const QString& controlName) {

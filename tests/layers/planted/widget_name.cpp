@@ -1,0 +1,5 @@
+#include "widget_name.h"
+
+int plantedRowCount(const QTreeWidget* list) {
+    return list ? 1 : 0;
+}
