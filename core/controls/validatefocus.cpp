@@ -26,6 +26,18 @@ public:
         m_holder->installEventFilter(this);
     }
 
+    bool checkNow() {
+        if (m_pending)
+            return false;
+        if (!m_box->isEnabled() || m_accepts(m_box->text()))
+            return true;
+        m_box->setFocus(Qt::OtherFocusReason);
+        m_box->selectAll();
+        m_refuse();
+        m_box->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == m_holder && event->type() == QEvent::FocusOut) {
@@ -59,7 +71,7 @@ private:
             return;
         QWidget* next = QApplication::focusWidget();
         if (m_pending || !next || next == m_box || next == m_holder ||
-            next->window() != m_box->window() || !m_box->isVisible())
+            next->window() != m_box->window() || !m_box->isVisible() || !m_box->isEnabled())
             return;
         for (const QPointer<QWidget>& w : m_exempt)
             if (w && (next == w || w->isAncestorOf(next)))
@@ -91,4 +103,11 @@ private:
 void ValidateOnFocusOut(QLineEdit* box, const QList<QWidget*>& exempt,
                         std::function<bool(const QString&)> accepts, std::function<void()> refuse) {
     new FocusValidator(box, exempt, std::move(accepts), std::move(refuse));
+}
+
+bool ValidateNow(QLineEdit* box) {
+    for (QObject* child : box->children())
+        if (auto* validator = dynamic_cast<FocusValidator*>(child))
+            return validator->checkNow();
+    return true;
 }
