@@ -150,11 +150,11 @@ void ucCalendar::TellRefused(const QLineEdit* txt) const {
     const QDate d = TryParseDate(text, parsed) ? parsed.date() : QDate();
     if (d.isValid()) {
         showRangeMessage();
-        DebugTrace(QStringLiteral("Warning"),
-                   QStringLiteral("Let ucCalendar.Validate2TxtBox=") +
-                       QLocale().toString(d, shortDateFormat()) +
-                       QStringLiteral(" out of range. SourceControl=") + txt->objectName() +
-                       QStringLiteral(" Content=") + text + QStringLiteral(" >Exit."));
+        DebugTrace(QStringLiteral("Warning"), QStringLiteral("Let ucCalendar.Validate2TxtBox=") +
+                                                  QLocale().toString(d, shortDateFormat()) +
+                                                  QStringLiteral(" out of range. SourceControl=") +
+                                                  txt->objectName() + QStringLiteral(" Content=") +
+                                                  text + QStringLiteral(" >Exit."));
         return;
     }
     const QChar q(u'"');
