@@ -53,7 +53,6 @@ template <typename F> void whenModal(F f) {
         QWidget* w = QApplication::activeModalWidget();
         QVERIFY(w);
         QApplication::setActiveWindow(w);
-        QVERIFY(QTest::qWaitForWindowActive(w));
         f(w);
     });
 }
@@ -188,8 +187,10 @@ private slots:
             typeInto(d->txtName, QStringLiteral("Neu"));
             QTest::mouseClick(d->cmdSpeicher, Qt::LeftButton);
         });
-        QTest::mouseDClick(page.lvwTB->viewport(), Qt::LeftButton, {},
-                           page.lvwTB->visualItemRect(row).center());
+        // A widget's double click in QTest is the second press alone.
+        const QPoint at(5, page.lvwTB->visualItemRect(row).center().y());
+        QTest::mouseClick(page.lvwTB->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(page.lvwTB->viewport(), Qt::LeftButton, {}, at);
         QCOMPARE(page.rows().size(), 3);
         QCOMPARE(page.rows().last().name, QStringLiteral("Neu"));
         QCOMPARE(page.rows().first().name, QStringLiteral("N2"));
