@@ -20,6 +20,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -305,14 +306,19 @@ private slots:
         QCOMPARE(p.box->selectedText(), typed);
     }
 
-    // Escape with the picker open closes the picker alone; what was typed stays.
-    void escapeClosesThePickerOnly_data() {
+    // Escape with the picker open, or its cancel picture, closes the picker alone: what was
+    // typed stays, a day looked at is not taken, and no box comes.
+    void cancellingThePicker_data() {
         QTest::addColumn<QString>("dialog");
-        QTest::newRow("phone-book entry") << "phone-book entry";
-        QTest::newRow("vCard entry") << "vCard entry";
+        QTest::addColumn<QString>("how");
+        for (const char* dialog : {"phone-book entry", "vCard entry"}) {
+            QTest::addRow("%s: Escape", dialog) << dialog << "Escape";
+            QTest::addRow("%s: cancel picture", dialog) << dialog << "cancel picture";
+        }
     }
-    void escapeClosesThePickerOnly() {
+    void cancellingThePicker() {
         QFETCH(QString, dialog);
+        QFETCH(QString, how);
         Environment env;
         DateParts p = dateParts(dialog, env);
         QVERIFY(open(*p.dialog));
@@ -320,10 +326,13 @@ private slots:
         typeInto(p.box, QStringLiteral("24.12.2001"));
         QTest::mouseClick(p.button, Qt::LeftButton);
         QVERIFY(p.picker->isVisible());
-        // A day looked at but not taken.
         QTest::keyClick(p.picker->monthView()->findChild<QAbstractItemView*>(), Qt::Key_Right);
         QCOMPARE(p.picker->Value(), QDate(2001, 12, 25));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        if (how == QLatin1String("Escape"))
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(p.picker->findChild<QLabel*>(QStringLiteral("imgCancel")),
+                              Qt::LeftButton);
         QVERIFY(!p.picker->isVisible());
         QVERIFY(p.dialog->isVisible());
         QCOMPARE(p.box->text(), QStringLiteral("24.12.2001"));
