@@ -1,7 +1,9 @@
 #include "validatefocus.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QLineEdit>
@@ -51,6 +53,13 @@ protected:
     }
 
 private:
+    // Cancel in a dialog's button box, which a panel inside the dialog does not know by name.
+    static bool isRejectButton(QWidget* w) {
+        auto* button = qobject_cast<QAbstractButton*>(w);
+        auto* box = button ? qobject_cast<QDialogButtonBox*>(button->parentWidget()) : nullptr;
+        return box && box->buttonRole(button) == QDialogButtonBox::RejectRole;
+    }
+
     static bool isUserInput(QEvent::Type type) {
         switch (type) {
         case QEvent::MouseButtonPress:
@@ -72,6 +81,8 @@ private:
         QWidget* next = QApplication::focusWidget();
         if (m_pending || !next || next == m_box || next == m_holder ||
             next->window() != m_box->window() || !m_box->isVisible() || !m_box->isEnabled())
+            return;
+        if (isRejectButton(next))
             return;
         for (const QPointer<QWidget>& w : m_exempt)
             if (w && (next == w || w->isAncestorOf(next)))
