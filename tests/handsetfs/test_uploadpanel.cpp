@@ -77,6 +77,17 @@ QStringList roomIn(QFileDialog& dlg, QWidget& panel) {
     return cut;
 }
 
+// Runs `work` on the file dialog once the modal call that follows has shown it.
+void whenFileDialogShows(const std::function<void(QFileDialog&)>& work, int tries = 100) {
+    QTimer::singleShot(50, [work, tries] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
+                return work(*d);
+        if (tries > 1)
+            whenFileDialogShows(work, tries - 1);
+    });
+}
+
 } // namespace
 
 class TestUploadPanel : public QObject {
@@ -355,22 +366,11 @@ private slots:
         request.acceptLabel = QStringLiteral("Übertragen");
         bool panelInside = false;
         QStringList room;
-        int tries = 0;
-        std::function<void()> drive = [&] {
-            QFileDialog* dlg = nullptr;
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
-                    dlg = d;
-            if (!dlg) {
-                if (++tries < 100)
-                    QTimer::singleShot(50, drive);
-                return;
-            }
-            panelInside = dlg->isAncestorOf(&panel) && panel.isVisible();
-            room = roomIn(*dlg, panel);
-            QTimer::singleShot(100, dlg, [dlg] { static_cast<QDialog*>(dlg)->reject(); });
-        };
-        QTimer::singleShot(50, drive);
+        whenFileDialogShows([&](QFileDialog& dlg) {
+            panelInside = dlg.isAncestorOf(&panel) && panel.isVisible();
+            room = roomIn(dlg, panel);
+            QTimer::singleShot(100, &dlg, [&dlg] { static_cast<QDialog&>(dlg).reject(); });
+        });
         const OpenPanelAnswer answer = FileDialogs::instance().openWithPanel(
             nullptr, request, &panel, [&panel](const QString& p, const QStringList& names) {
                 panel.dsCmDlg_SelChange(p, names);
@@ -404,17 +404,8 @@ private slots:
         request.dir = m_pics;
         request.filter = AnyCaseFilter(QStringLiteral("Audio"), {QStringLiteral("wav")});
         bool driven = false;
-        int tries = 0;
-        std::function<void()> drive = [&] {
-            QFileDialog* dlg = nullptr;
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
-                    dlg = d;
-            if (!dlg) {
-                if (++tries < 100)
-                    QTimer::singleShot(50, drive);
-                return;
-            }
+        whenFileDialogShows([&](QFileDialog& shown) {
+            QFileDialog* dlg = &shown;
             // Whatever fails below, the dialog ends.
             auto end = qScopeGuard([dlg] {
                 if (dlg->isVisible())
@@ -446,8 +437,7 @@ private slots:
             else
                 dlg->windowHandle()->close();
             driven = true;
-        };
-        QTimer::singleShot(50, drive);
+        });
         const OpenPanelAnswer answer = FileDialogs::instance().openWithPanel(
             nullptr, request, &panel, {[&panel](const QString& p, const QStringList& names) {
                 panel.dsCmDlg_SelChange(p, names);

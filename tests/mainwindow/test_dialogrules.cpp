@@ -200,6 +200,16 @@ DateParts dateParts(const QString& which, Environment& env) {
     return p;
 }
 
+// The dialog on the screen, its date used, `typed` in the date box, the calendar clicked.
+bool typedAndCalendarClicked(DateParts& p, const QString& typed) {
+    if (!open(*p.dialog))
+        return false;
+    clickBox(p.use);
+    typeInto(p.box, typed);
+    QTest::mouseClick(p.button, Qt::LeftButton);
+    return true;
+}
+
 } // namespace
 
 class TestDialogRules : public QObject {
@@ -282,13 +292,10 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QDate, shown);
         Environment env;
-        DateParts p = dateParts(dialog, env);
-        QVERIFY(open(*p.dialog));
-        clickBox(p.use);
-        typeInto(p.box, typed);
         if (!shown.isValid())
             env.session.boxes.answer(MsgBox::Result::Ok);
-        QTest::mouseClick(p.button, Qt::LeftButton);
+        DateParts p = dateParts(dialog, env);
+        QVERIFY(typedAndCalendarClicked(p, typed));
         QVERIFY(queuedWorkDone());
         if (shown.isValid()) {
             QVERIFY(env.session.boxes.texts().isEmpty());
@@ -321,10 +328,7 @@ private slots:
         QFETCH(QString, how);
         Environment env;
         DateParts p = dateParts(dialog, env);
-        QVERIFY(open(*p.dialog));
-        clickBox(p.use);
-        typeInto(p.box, QStringLiteral("24.12.2001"));
-        QTest::mouseClick(p.button, Qt::LeftButton);
+        QVERIFY(typedAndCalendarClicked(p, QStringLiteral("24.12.2001")));
         QVERIFY(p.picker->isVisible());
         QTest::keyClick(p.picker->monthView()->findChild<QAbstractItemView*>(), Qt::Key_Right);
         QCOMPARE(p.picker->Value(), QDate(2001, 12, 25));
