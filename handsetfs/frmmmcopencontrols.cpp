@@ -1,6 +1,7 @@
 #include "frmmmcopencontrols.h"
 
 #include "controls/iconbutton.h"
+#include "controls/validatefocus.h"
 #include "mdlgraphic.h"
 #include "msgbox.h"
 #include "settings/sy.h"
@@ -145,7 +146,10 @@ frmMmcOpenControls::frmMmcOpenControls(QWidget* parent) : QWidget(parent) {
     trim->addStretch(1);
     l4->addWidget(picture1, 1, 0, 1, 3);
     l4->setRowStretch(2, 1);
-    cmbTrimWav->installEventFilter(this);
+    // The host dialog's Cancel (a rejecting button) takes the focus without the check.
+    ValidateOnFocusOut(cmbTrimWav->lineEdit(), {}, IsPositiveInteger, [] {
+        info(QStringLiteral("Bitte geben Sie die Sekunden als ganze Zahl größer Null ein."));
+    });
     connect(chkTrimWav, &QCheckBox::toggled, this, &frmMmcOpenControls::chkTrimWav_Click);
 
     for (QWidget* f : {static_cast<QWidget*>(fraPrevDesc), static_cast<QWidget*>(fraBmpPrev),
@@ -391,21 +395,7 @@ void frmMmcOpenControls::chkTrimWav_Click() {
     lblTrimWav->setEnabled(on);
 }
 
-bool frmMmcOpenControls::cmbTrimWav_Validate() {
-    if (IsPositiveInteger(cmbTrimWav->currentText()))
-        return true;
-    info(QStringLiteral("Bitte geben Sie die Sekunden als ganze Zahl größer Null ein."));
-    return false;
-}
-
 void frmMmcOpenControls::tmrStopWav_Timer() {
     tmrStopWav->stop();
     cmdSndStop_Click();
-}
-
-bool frmMmcOpenControls::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == cmbTrimWav && event->type() == QEvent::FocusOut && cmbTrimWav->isEnabled() &&
-        !cmbTrimWav_Validate())
-        cmbTrimWav->setFocus();
-    return QWidget::eventFilter(watched, event);
 }

@@ -59,8 +59,6 @@ public:
     void cmdSndStart_Click();
     void cmdSndStop_Click();
     void chkTrimWav_Click();
-    // False (after the message) when the trim text is no whole number above zero.
-    bool cmbTrimWav_Validate();
     void tmrStopWav_Timer();
 
     QStackedWidget* frames = nullptr;
@@ -82,9 +80,6 @@ public:
     QComboBox* cmbTrimWav = nullptr;
     QLabel* lblTrimWav = nullptr;
     QTimer* tmrStopWav = nullptr;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void clearPreview();

@@ -3,6 +3,7 @@
 #include "controls/iconbutton.h"
 #include "controls/uccalendar.h"
 #include "controls/ucheadline.h"
+#include "controls/validatefocus.h"
 #include "msgbox.h"
 #include "settings/sy.h"
 #include "text/mdldiv.h"
@@ -158,7 +159,10 @@ frmTBentry::frmTBentry(QWidget* parent)
         calDate->hide();
         txtbDate->setFocus();
     });
-    txtbDate->installEventFilter(this);
+    ValidateOnFocusOut(
+        txtbDate, {cmdCancel, calDate},
+        [this](const QString&) { return calDate->TakeTxtBox(txtbDate); },
+        [this] { calDate->TellRefused(txtbDate); });
 
     Form_Load();
 }
@@ -256,11 +260,14 @@ void frmTBentry::chkVip_Click() {
 }
 
 void frmTBentry::cmdEditDate_Click() {
+    // The button takes no focus, so the box is checked here as leaving it would be.
+    if (!ValidateNow(txtbDate))
+        return;
+    if (txtbDate->text().isEmpty())
+        calDate->Today();
     const QPoint left = cmdEditDate->mapTo(this, QPoint(0, 0));
     const QPoint top = txtNr->mapTo(this, QPoint(0, 0));
-    calDate->move(left.x(), top.y());
-    calDate->show();
-    calDate->raise();
+    calDate->PopUpAt(QPoint(left.x(), top.y()));
     calDate->setFocus();
 }
 
@@ -280,27 +287,6 @@ void frmTBentry::txtNr_Change() {
     }
 }
 
-bool frmTBentry::eventFilter(QObject* watched, QEvent* event) {
-    // A date that is no date keeps the focus in the box; cancelling takes it as it is.
-    QWidget* next = QApplication::focusWidget();
-    if (watched == txtbDate && event->type() == QEvent::FocusOut && !m_validating &&
-        !m_cancelling && txtbDate->isEnabled() && !txtbDate->text().isEmpty() && isVisible() &&
-        next && next->window() == this && next != cmdCancel && next != calDate &&
-        !calDate->isAncestorOf(next)) {
-        m_validating = true;
-        if (!calDate->Validate2TxtBox(txtbDate))
-            txtbDate->setFocus();
-        m_validating = false;
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void frmTBentry::reject() {
-    m_cancelling = true;
-    QDialog::reject();
-    m_cancelling = false;
-}
-
 void frmTBentry::cmdSpeicher_Click() {
     if (txtName->text().isEmpty() || txtNr->text().isEmpty()) {
         info(QStringLiteral("Bitte geben Sie Namen und Nummer ein!"));
@@ -316,10 +302,7 @@ void frmTBentry::cmdSpeicher_Click() {
             info(QStringLiteral("Bitte geben Sie ein gültiges Datum ein! (z.B. 13.11.)"));
             return;
         }
-        m_validating = true;
-        const bool dateOk = calDate->Validate2TxtBox(txtbDate);
-        m_validating = false;
-        if (!dateOk) {
+        if (!calDate->Validate2TxtBox(txtbDate)) {
             txtbDate->setFocus();
             return;
         }

@@ -50,12 +50,6 @@ public:
     QPushButton* cmdSpeicher;
     QPushButton* cmdCancel;
 
-    // Cancel, Escape and the window's close: the dialog goes without checking the date.
-    void reject() override;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void Form_Load();
     void chkUsebDate_Click();
@@ -66,7 +60,5 @@ private:
     void txtNr_Change();
 
     bool m_edit = false;
-    bool m_validating = false;
-    bool m_cancelling = false;
     PhoneBookEntry m_entry;
 };

@@ -4,6 +4,7 @@
 #include "controls/mdlpanelcontrol.h"
 #include "controls/uccalendar.h"
 #include "controls/ucheadline.h"
+#include "controls/validatefocus.h"
 #include "link/mdlkommunikation.h"
 #include "msgbox.h"
 #include "phonebook/vcfwrite.h"
@@ -177,6 +178,8 @@ frmVCFneu::frmVCFneu(VcfBook& book, clsMmc* mmc, QWidget* parent)
     main->addLayout(body);
     main->addWidget(sta);
 
+    validateFields();
+
     QWidget* order[] = {txtNachName,     txtVorname,  txtTelPrivat, txtTelHandy,
                         txtTelGeschaeft, txtEmail,    chkGebu,      txtGebu,
                         cmdGebuEdit,     cmbGebuTime, cmdSpeichern, cmdAbbruch};
@@ -212,6 +215,32 @@ void frmVCFneu::fillFromRow(const QString& key) {
     }
 }
 
+void frmVCFneu::validateFields() {
+    const QList<QWidget*> exempt = {cmdAbbruch, calGebu};
+    for (QLineEdit* box : {txtTelPrivat, txtTelHandy, txtTelGeschaeft}) {
+        ValidateOnFocusOut(
+            box, exempt, [box](const QString&) { return CleanNumberTextBox(box); },
+            [] {
+                MsgBox::show(QStringLiteral("Die eingegebene Telefonnummer enthielt unzulässige "
+                                            "Zeichen und wurde gekürzt. Bitte überprüfen Sie "
+                                            "Ihre Eingabe."),
+                             MsgBox::Buttons::Ok, MsgBox::Icon::Information);
+            });
+    }
+    ValidateOnFocusOut(
+        txtGebu, exempt, [this](const QString&) { return calGebu->TakeTxtBox(txtGebu); },
+        [this] { calGebu->TellRefused(txtGebu); });
+    // No time: the birthday is a date alone.
+    ValidateOnFocusOut(
+        cmbGebuTime->lineEdit(), exempt,
+        [](const QString& text) { return text.isEmpty() || IsValidTimeText(text); },
+        [] {
+            MsgBox::show(QStringLiteral("Bitte geben Sie eine gültige Startzeit im Format hh:mm "
+                                        "ein. (z.B. 12:30)"),
+                         MsgBox::Buttons::Ok, MsgBox::Icon::Information);
+        });
+}
+
 void frmVCFneu::chkGebu_Click() {
     const bool on = chkGebu->isChecked();
     for (QWidget* w :
@@ -225,20 +254,16 @@ void frmVCFneu::chkGebu_Click() {
 }
 
 void frmVCFneu::cmdGebuEdit_Click() {
+    // Space on the focused button leaves no box: check the date here as leaving it would.
+    if (!ValidateNow(txtGebu))
+        return;
     if (txtGebu->text().isEmpty()) {
         calGebu->Today();
         calGebu->Value2TxtBox(txtGebu);
-    } else {
-        calGebu->Validate2TxtBox(txtGebu);
     }
     const QPoint button = cmdGebuEdit->mapTo(this, QPoint(0, 0));
-    int x = button.x() + 2 * cmdGebuEdit->width() - calGebu->width();
-    int y = button.y() - calGebu->height() / 2;
-    x = qBound(0, x, qMax(0, width() - calGebu->width()));
-    y = qBound(0, y, qMax(0, height() - calGebu->height()));
-    calGebu->move(x, y);
-    calGebu->raise();
-    calGebu->show();
+    calGebu->PopUpAt(QPoint(button.x() + 2 * cmdGebuEdit->width() - calGebu->width(),
+                            button.y() - calGebu->height() / 2));
 }
 
 void frmVCFneu::cmdAbbruch_Click() {
@@ -261,29 +286,6 @@ bool frmVCFneu::typedCharAllowed(QLineEdit* box, QChar c) const {
     return cp1252::byteOf(c) >= 0;
 }
 
-bool frmVCFneu::numberFieldLeft(QLineEdit* box) {
-    if (CleanNumberTextBox(box))
-        return true;
-    MsgBox::show(QStringLiteral("Die eingegebene Telefonnummer enthielt unzulässige Zeichen und "
-                                "wurde gekürzt. Bitte überprüfen Sie Ihre Eingabe."),
-                 MsgBox::Buttons::Ok, MsgBox::Icon::Information);
-    return false;
-}
-
-bool frmVCFneu::dateLeft() {
-    return txtGebu->text().isEmpty() || calGebu->Validate2TxtBox(txtGebu);
-}
-
-bool frmVCFneu::timeLeft() {
-    // No time: the birthday is a date alone.
-    if (cmbGebuTime->currentText().isEmpty() || IsValidTimeText(cmbGebuTime->currentText()))
-        return true;
-    MsgBox::show(QStringLiteral("Bitte geben Sie eine gültige Startzeit im Format hh:mm ein. "
-                                "(z.B. 12:30)"),
-                 MsgBox::Buttons::Ok, MsgBox::Icon::Information);
-    return false;
-}
-
 QString frmVCFneu::recordBirthday() const {
     if (chkGebu->isChecked()) {
         if (txtGebu->text().isEmpty())
@@ -297,22 +299,11 @@ QString frmVCFneu::recordBirthday() const {
 
 void frmVCFneu::cmdSpeichern_Click() {
     // What leaving a field checks also holds when Ctrl+Enter saves from inside it.
-    m_validating = true;
-    const auto focusTo = [this](QWidget* w) {
-        m_validating = false;
-        w->setFocus();
-    };
-    for (QLineEdit* box : {txtTelPrivat, txtTelHandy, txtTelGeschaeft}) {
-        if (!numberFieldLeft(box))
-            return focusTo(box);
+    for (QLineEdit* box :
+         {txtTelPrivat, txtTelHandy, txtTelGeschaeft, txtGebu, cmbGebuTime->lineEdit()}) {
+        if (!ValidateNow(box))
+            return;
     }
-    if (chkGebu->isChecked()) {
-        if (!dateLeft())
-            return focusTo(txtGebu);
-        if (!timeLeft())
-            return focusTo(cmbGebuTime);
-    }
-    m_validating = false;
     if (txtTelGeschaeft->text().isEmpty() && txtTelHandy->text().isEmpty() &&
         txtTelPrivat->text().isEmpty()) {
         MsgBox::show(QStringLiteral("Bitte geben Sie mindestens eine Telefonnummer ein."),
@@ -414,30 +405,6 @@ bool frmVCFneu::eventFilter(QObject* watched, QEvent* event) {
                     return true;
         }
         return QDialog::eventFilter(watched, event);
-    }
-    if (event->type() == QEvent::FocusOut && !m_validating && isVisible()) {
-        QWidget* back = nullptr;
-        m_validating = true;
-        if (watched == txtTelPrivat || watched == txtTelHandy || watched == txtTelGeschaeft) {
-            auto* box = static_cast<QLineEdit*>(watched);
-            if (!numberFieldLeft(box))
-                back = box;
-        } else if (watched == txtGebu && txtGebu->isEnabled()) {
-            if (!dateLeft())
-                back = txtGebu;
-        } else if ((watched == cmbGebuTime || watched == cmbGebuTime->lineEdit()) &&
-                   cmbGebuTime->isEnabled() && !cmbGebuTime->view()->isVisible()) {
-            if (!timeLeft())
-                back = cmbGebuTime;
-        }
-        if (back) {
-            QTimer::singleShot(0, back, [this, back] {
-                back->setFocus();
-                m_validating = false;
-            });
-        } else {
-            m_validating = false;
-        }
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -77,9 +77,7 @@ private:
     LabelPanel m_staSink;
     BarGauge m_prgSink;
     void chkGebu_Click();
-    bool numberFieldLeft(QLineEdit* box);
-    bool dateLeft();
-    bool timeLeft();
+    void validateFields();
     bool namesMayBeUtf8() const;
     bool typedCharAllowed(QLineEdit* box, QChar c) const;
     QString recordBirthday() const;
@@ -89,6 +87,5 @@ private:
     QString m_editKey; // current key of the edited row; "" for a new entry
     QString m_keptBirthday;
     bool m_success = false;
-    bool m_validating = false;
     std::vector<std::unique_ptr<FormBusyGuard>> m_busy;
 };

@@ -3,6 +3,7 @@
 #include "controls/mdlkonverter_windows.h"
 #include "controls/mdlpanelcontrol.h"
 #include "controls/ucheadline.h"
+#include "controls/validatefocus.h"
 #include "msgbox.h"
 #include "phonebook/vorwahl.h"
 #include "text/mdlkonverter.h"
@@ -17,7 +18,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 frmVorwahl::frmVorwahl(QWidget* parent) : QDialog(parent) {
@@ -131,6 +131,15 @@ frmVorwahl::frmVorwahl(QWidget* parent) : QDialog(parent) {
     setTabOrder(txtVw[3], chkUseVw);
     setTabOrder(chkUseVw, cmdSpeicher);
     setTabOrder(cmdSpeicher, cmdCancel);
+    for (QLineEdit* box : txtVw) {
+        ValidateOnFocusOut(
+            box, {cmdCancel},
+            [](const QString& text) { return text.isEmpty() || IsNonNegativeInteger(text); },
+            [] {
+                MsgBox::show(QStringLiteral("Bitte geben Sie nur Ziffern ein."),
+                             MsgBox::Buttons::Ok, MsgBox::Icon::Information);
+            });
+    }
 }
 
 void frmVorwahl::Form_Present(const QString& strVw) {
@@ -201,16 +210,6 @@ bool frmVorwahl::eventFilter(QObject* watched, QEvent* event) {
         const bool passes = (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
                             c == QLatin1Char('\b') || c.unicode() > 255 || c.unicode() < 32;
         return !passes;
-    }
-    if (event->type() == QEvent::FocusOut && !m_validating && box->isEnabled() &&
-        !box->text().isEmpty() && !IsNonNegativeInteger(box->text())) {
-        m_validating = true;
-        MsgBox::show(QStringLiteral("Bitte geben Sie nur Ziffern ein."), MsgBox::Buttons::Ok,
-                     MsgBox::Icon::Information);
-        QTimer::singleShot(0, box, [this, box] {
-            box->setFocus();
-            m_validating = false;
-        });
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -40,5 +40,4 @@ protected:
 private:
     void chkUseVw_Click();
     void setStatus(const QString& text);
-    bool m_validating = false;
 };

@@ -9,6 +9,7 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -130,24 +131,31 @@ void ucCalendar::showRangeMessage() const {
                  MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation, QStringLiteral("Korvo"));
 }
 
-bool ucCalendar::Validate2TxtBox(QLineEdit* txt) {
+bool ucCalendar::TakeTxtBox(QLineEdit* txt) {
+    const QString text = txt->text();
+    if (text.isEmpty())
+        return true;
+    QDateTime parsed;
+    const QDate d = TryParseDate(text, parsed) ? parsed.date() : QDate();
+    if (!inRange(d))
+        return false;
+    setValue(d);
+    txt->setText(QLocale().toString(d, shortDateFormat()));
+    return true;
+}
+
+void ucCalendar::TellRefused(const QLineEdit* txt) const {
     const QString text = txt->text();
     QDateTime parsed;
     const QDate d = TryParseDate(text, parsed) ? parsed.date() : QDate();
     if (d.isValid()) {
-        if (!inRange(d)) {
-            showRangeMessage();
-            DebugTrace(QStringLiteral("Warning"),
-                       QStringLiteral("Let ucCalendar.Validate2TxtBox=") +
-                           QLocale().toString(d, shortDateFormat()) +
-                           QStringLiteral(" out of range. SourceControl=") + txt->objectName() +
-                           QStringLiteral(" Content=") + text + QStringLiteral(" >Exit."));
-            txt->setSelection(0, static_cast<int>(text.size()));
-            return false;
-        }
-        setValue(d);
-        txt->setText(QLocale().toString(d, shortDateFormat()));
-        return true;
+        showRangeMessage();
+        DebugTrace(QStringLiteral("Warning"), QStringLiteral("Let ucCalendar.Validate2TxtBox=") +
+                                                  QLocale().toString(d, shortDateFormat()) +
+                                                  QStringLiteral(" out of range. SourceControl=") +
+                                                  txt->objectName() + QStringLiteral(" Content=") +
+                                                  text + QStringLiteral(" >Exit."));
+        return;
     }
     const QChar q(u'"');
     MsgBox::show(q + text + q + QStringLiteral(" ist keine gültige Datumseingabe.\r\n\r\n") +
@@ -158,8 +166,25 @@ bool ucCalendar::Validate2TxtBox(QLineEdit* txt) {
                      QStringLiteral("Geben Sie ein Datum manuell nach diesem Muster ein oder "
                                     "verwenden Sie den Kalender."),
                  MsgBox::Buttons::Ok, MsgBox::Icon::Information, QStringLiteral("Korvo"));
+}
+
+bool ucCalendar::Validate2TxtBox(QLineEdit* txt) {
+    if (!txt->text().isEmpty() && TakeTxtBox(txt))
+        return true;
+    TellRefused(txt);
+    const QString text = txt->text();
     txt->setSelection(0, static_cast<int>(text.size()));
     return false;
+}
+
+void ucCalendar::PopUpAt(QPoint wanted) {
+    QWidget* room = parentWidget();
+    if (room->width() < width() || room->height() < height())
+        room->resize(room->size().expandedTo(size()));
+    move(qBound(0, wanted.x(), room->width() - width()),
+         qBound(0, wanted.y(), room->height() - height()));
+    raise();
+    show();
 }
 
 void ucCalendar::Today() {
@@ -219,6 +244,27 @@ void ucCalendar::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
 }
 
+void ucCalendar::showEvent(QShowEvent* event) {
+    // Escape anywhere in the window closes the open picker alone.
+    qApp->installEventFilter(this);
+    QWidget::showEvent(event);
+}
+
+void ucCalendar::hideEvent(QHideEvent* event) {
+    qApp->removeEventFilter(this);
+    QWidget::hideEvent(event);
+}
+
+bool ucCalendar::escapeInMyWindow(QObject* watched, QEvent* event) const {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        return false;
+    if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape ||
+        static_cast<QKeyEvent*>(event)->modifiers() != Qt::NoModifier)
+        return false;
+    auto* target = qobject_cast<QWidget*>(watched);
+    return target && isVisible() && target->window() == window();
+}
+
 void ucCalendar::focusMoved(QWidget* old, QWidget* now) {
     auto inside = [this](const QWidget* w) { return w && (w == this || isAncestorOf(w)); };
     if (now == cmbMonth || now == cmbYear) {
@@ -232,6 +278,12 @@ void ucCalendar::focusMoved(QWidget* old, QWidget* now) {
 }
 
 bool ucCalendar::eventFilter(QObject* watched, QEvent* event) {
+    if (escapeInMyWindow(watched, event)) {
+        event->accept();
+        if (event->type() == QEvent::KeyPress)
+            Cancel();
+        return true;
+    }
     if (watched == imgCancel && event->type() == QEvent::MouseButtonRelease) {
         Cancel();
         return true;

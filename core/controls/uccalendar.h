@@ -18,7 +18,16 @@ public:
     void OptimizeSize();
     void Cancel();
     void Value2TxtBox(QLineEdit* txt) const;
+    // Takes the box's date and writes it back in the short format; a refused text is told
+    // and selected.
     bool Validate2TxtBox(QLineEdit* txt);
+    // The two halves of Validate2TxtBox: the quiet test and taking (an empty box is
+    // accepted and left as it is), and the message that tells why the box's text was refused.
+    bool TakeTxtBox(QLineEdit* txt);
+    void TellRefused(const QLineEdit* txt) const;
+    // Opens the picker in its parent at `wanted` (the parent's coordinates), moved as far as
+    // needed to lie wholly inside it; a parent too small for it grows.
+    void PopUpAt(QPoint wanted);
     void Today();
     QDate Value() const;
     void setValue(const QDate& d);
@@ -43,6 +52,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -53,6 +64,7 @@ private:
     void focusMoved(QWidget* old, QWidget* now);
     bool inRange(const QDate& d) const;
     void showRangeMessage() const;
+    bool escapeInMyWindow(QObject* watched, QEvent* event) const;
 
     QCalendarWidget* mvw;
     QComboBox* cmbMonth;

@@ -1,7 +1,9 @@
 #include "validatefocus.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QLineEdit>
@@ -26,6 +28,18 @@ public:
         m_holder->installEventFilter(this);
     }
 
+    bool checkNow() {
+        if (m_pending)
+            return false;
+        if (!m_box->isEnabled() || m_accepts(m_box->text()))
+            return true;
+        m_box->setFocus(Qt::OtherFocusReason);
+        m_box->selectAll();
+        m_refuse();
+        m_box->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == m_holder && event->type() == QEvent::FocusOut) {
@@ -39,6 +53,13 @@ protected:
     }
 
 private:
+    // Cancel in a dialog's button box, which a panel inside the dialog does not know by name.
+    static bool isRejectButton(QWidget* w) {
+        auto* button = qobject_cast<QAbstractButton*>(w);
+        auto* box = button ? qobject_cast<QDialogButtonBox*>(button->parentWidget()) : nullptr;
+        return box && box->buttonRole(button) == QDialogButtonBox::RejectRole;
+    }
+
     static bool isUserInput(QEvent::Type type) {
         switch (type) {
         case QEvent::MouseButtonPress:
@@ -59,7 +80,9 @@ private:
             return;
         QWidget* next = QApplication::focusWidget();
         if (m_pending || !next || next == m_box || next == m_holder ||
-            next->window() != m_box->window() || !m_box->isVisible())
+            next->window() != m_box->window() || !m_box->isVisible() || !m_box->isEnabled())
+            return;
+        if (isRejectButton(next))
             return;
         for (const QPointer<QWidget>& w : m_exempt)
             if (w && (next == w || w->isAncestorOf(next)))
@@ -91,4 +114,11 @@ private:
 void ValidateOnFocusOut(QLineEdit* box, const QList<QWidget*>& exempt,
                         std::function<bool(const QString&)> accepts, std::function<void()> refuse) {
     new FocusValidator(box, exempt, std::move(accepts), std::move(refuse));
+}
+
+bool ValidateNow(QLineEdit* box) {
+    for (QObject* child : box->children())
+        if (auto* validator = dynamic_cast<FocusValidator*>(child))
+            return validator->checkNow();
+    return true;
 }

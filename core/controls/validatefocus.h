@@ -2,8 +2,11 @@
 // A typed value tested when the focus leaves its box. A refused text keeps the focus: the
 // box gets it back with its text selected, the refusal's message is shown, and the click
 // or key that moved the focus away does not reach its control. Moving to one of the
-// exempt controls (Cancel, the file pickers), out of the window or into a popup runs no
-// test. The line edit of an editable combo box is tested when the combo box loses the focus.
+// exempt controls (Cancel, the file pickers, a date picker) or to a button box's rejecting
+// button, out of the window or into a popup runs no test, nor does a disabled or hidden
+// box: whatever cancels a dialog (Escape, Cancel, the window's close button) takes it away
+// unchecked. The line edit of an editable combo box is tested when the combo box loses the
+// focus.
 
 #include <QList>
 #include <functional>
@@ -11,6 +14,12 @@
 class QLineEdit;
 class QWidget;
 
-// `accepts` tests the text (no message); `refuse` tells the user why it was refused.
+// `accepts` tests the text (no message; it may put an accepted text into its normal form);
+// `refuse` tells the user why it was refused.
 void ValidateOnFocusOut(QLineEdit* box, const QList<QWidget*>& exempt,
                         std::function<bool(const QString&)> accepts, std::function<void()> refuse);
+
+// The same test at once, for a control that acts on the box without taking the focus (a
+// tool button): a refusal is told and leaves the focus in the box with its text selected.
+// true for a box without a test.
+bool ValidateNow(QLineEdit* box);

@@ -4,15 +4,20 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QStyleOptionComboBox>
 #include <QTemporaryDir>
@@ -20,10 +25,12 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <QWindow>
 #include <QtEndian>
 #include <functional>
 
 #include "filedialogs.h"
+#include "fixtures/queued.h"
 #include "frmmmcopencontrols.h"
 #include "msgbox.h"
 #include "settings/sy.h"
@@ -68,6 +75,17 @@ QStringList roomIn(QFileDialog& dlg, QWidget& panel) {
     if (name->width() - 8 < name->fontMetrics().horizontalAdvance(path.left(60)))
         cut << QStringLiteral("path");
     return cut;
+}
+
+// Runs `work` on the file dialog once the modal call that follows has shown it.
+void whenFileDialogShows(const std::function<void(QFileDialog&)>& work, int tries = 100) {
+    QTimer::singleShot(50, [work, tries] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
+                return work(*d);
+        if (tries > 1)
+            whenFileDialogShows(work, tries - 1);
+    });
 }
 
 } // namespace
@@ -348,22 +366,11 @@ private slots:
         request.acceptLabel = QStringLiteral("Übertragen");
         bool panelInside = false;
         QStringList room;
-        int tries = 0;
-        std::function<void()> drive = [&] {
-            QFileDialog* dlg = nullptr;
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
-                    dlg = d;
-            if (!dlg) {
-                if (++tries < 100)
-                    QTimer::singleShot(50, drive);
-                return;
-            }
-            panelInside = dlg->isAncestorOf(&panel) && panel.isVisible();
-            room = roomIn(*dlg, panel);
-            QTimer::singleShot(100, dlg, [dlg] { static_cast<QDialog*>(dlg)->reject(); });
-        };
-        QTimer::singleShot(50, drive);
+        whenFileDialogShows([&](QFileDialog& dlg) {
+            panelInside = dlg.isAncestorOf(&panel) && panel.isVisible();
+            room = roomIn(dlg, panel);
+            QTimer::singleShot(100, &dlg, [&dlg] { static_cast<QDialog&>(dlg).reject(); });
+        });
         const OpenPanelAnswer answer = FileDialogs::instance().openWithPanel(
             nullptr, request, &panel, [&panel](const QString& p, const QStringList& names) {
                 panel.dsCmDlg_SelChange(p, names);
@@ -373,6 +380,72 @@ private slots:
         QVERIFY(answer.cancelled);
         QVERIFY(answer.names.isEmpty());
         QVERIFY(panel.parent() == nullptr);
+    }
+
+    // A refused trim length does not hold up leaving the dialog: Escape, its Cancel and the
+    // window's close button end it without a word.
+    void cancellingTheDialogChecksNothing_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Escape") << "Escape";
+        QTest::newRow("Cancel clicked") << "Cancel clicked";
+        QTest::newRow("window closed") << "window closed";
+    }
+    void cancellingTheDialogChecksNothing() {
+        QFETCH(QString, how);
+        MsgBox::Scripted boxes; // fails the test on any message
+        FakeSoundPlayer player;
+        Sy.PhoneType = 9;
+        frmMmcOpenControls panel;
+        panel.ResetForUpload();
+        const QString wav = m_pics + QStringLiteral("Ton.wav");
+        writeFile(wav, "RIFF");
+        OpenPanelRequest request;
+        request.title = QStringLiteral("Datei auf zum Telefon übertragen");
+        request.dir = m_pics;
+        request.filter = AnyCaseFilter(QStringLiteral("Audio"), {QStringLiteral("wav")});
+        bool driven = false;
+        whenFileDialogShows([&](QFileDialog& shown) {
+            QFileDialog* dlg = &shown;
+            // Whatever fails below, the dialog ends.
+            auto end = qScopeGuard([dlg] {
+                if (dlg->isVisible())
+                    dlg->reject();
+            });
+            QApplication::setActiveWindow(dlg);
+            auto* list = dlg->findChild<QListView*>(QStringLiteral("listView"));
+            auto* files = dlg->findChild<QFileSystemModel*>();
+            QVERIFY(list && files);
+            QTRY_VERIFY(list->visualRect(files->index(wav)).height() > 0);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualRect(files->index(wav)).center());
+            QTRY_VERIFY(panel.cmbTrimWav->isVisible());
+            QTest::mouseClick(panel.chkTrimWav, Qt::LeftButton, {},
+                              QPoint(6, panel.chkTrimWav->height() / 2));
+            QVERIFY(panel.cmbTrimWav->isEnabled());
+            QLineEdit* trim = panel.cmbTrimWav->lineEdit();
+            QTest::mouseClick(trim, Qt::LeftButton);
+            QTest::keyClick(trim, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(trim, QStringLiteral("x"));
+            QCOMPARE(panel.cmbTrimWav->currentText(), QStringLiteral("x"));
+            QCOMPARE(QApplication::focusWidget(), panel.cmbTrimWav);
+            if (how == QLatin1String("Escape"))
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            else if (how == QLatin1String("Cancel clicked"))
+                QTest::mouseClick(
+                    dlg->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel),
+                    Qt::LeftButton);
+            else
+                dlg->windowHandle()->close();
+            driven = true;
+        });
+        const OpenPanelAnswer answer = FileDialogs::instance().openWithPanel(
+            nullptr, request, &panel, {[&panel](const QString& p, const QStringList& names) {
+                panel.dsCmDlg_SelChange(p, names);
+            }});
+        QVERIFY(driven);
+        QVERIFY(queuedWorkDone());
+        QVERIFY(answer.cancelled);
+        QCOMPARE(boxes.texts(), QStringList{});
     }
 
     void anyCaseFilter() {

@@ -47,13 +47,21 @@ QVector<Row> rows(int n) {
     return out;
 }
 
-// Works on the entry dialog once it is open.
+// Works on the entry dialog once it is open and takes the keys.
 template <typename F> void whenModal(F f) {
     QTimer::singleShot(0, [f] {
         QWidget* w = QApplication::activeModalWidget();
         QVERIFY(w);
+        QApplication::setActiveWindow(w);
         f(w);
     });
+}
+
+// Replaces the text of a box as a user does: a click into it, Ctrl+A, the keys.
+void typeInto(QLineEdit* box, const QString& text) {
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, text);
 }
 
 QStringList backups(const QString& storage) {
@@ -166,9 +174,9 @@ private slots:
         MsgBox::Scripted boxes;
         PagePBTB page;
         page.setRows(rows(3));
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
         QTreeWidgetItem* row = page.lvwTB->topLevelItem(0);
-        page.lvwTB->setCurrentItem(row);
-        row->setSelected(true);
         bool reminder = false;
         connect(&page, &PageList::reminderRequested, this, [&](bool on) { reminder = on; });
         whenModal([](QWidget* w) {
@@ -176,10 +184,13 @@ private slots:
             QVERIFY(d);
             QVERIFY(d->editMode());
             QCOMPARE(d->txtName->text(), QStringLiteral("N1"));
-            d->txtName->setText(QStringLiteral("Neu"));
-            d->cmdSpeicher->click();
+            typeInto(d->txtName, QStringLiteral("Neu"));
+            QTest::mouseClick(d->cmdSpeicher, Qt::LeftButton);
         });
-        emit page.lvwTB->itemDoubleClicked(row, 0);
+        // A widget's double click in QTest is the second press alone.
+        const QPoint at(5, page.lvwTB->visualItemRect(row).center().y());
+        QTest::mouseClick(page.lvwTB->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(page.lvwTB->viewport(), Qt::LeftButton, {}, at);
         QCOMPARE(page.rows().size(), 3);
         QCOMPARE(page.rows().last().name, QStringLiteral("Neu"));
         QCOMPARE(page.rows().first().name, QStringLiteral("N2"));
@@ -521,9 +532,10 @@ private slots:
              [&] {
                  whenModal([](QWidget* w) {
                      auto* d = static_cast<frmTBentry*>(w);
-                     d->txtName->setText("Neu");
-                     d->txtNr->setText("1");
-                     d->cmdSpeicher->click();
+                     typeInto(d->txtName, "Neu");
+                     QTest::keyClick(d->txtName, Qt::Key_Tab);
+                     QTest::keyClicks(d->txtNr, "1");
+                     QTest::keyClick(d->txtNr, Qt::Key_Return);
                  });
                  tb.New();
              },

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
@@ -17,6 +18,7 @@
 #include "atomicfile.h"
 #include "controls/uccalendar.h"
 #include "filedialogs.h"
+#include "fixtures/queued.h"
 #include "frmvcfneu.h"
 #include "frmvorwahl.h"
 #include "mainwindow/phonebook/vcffixture.h"
@@ -30,6 +32,47 @@ namespace {
 QByteArray cardOf(const QByteArray& last, const QByteArray& more = {}) {
     return "BEGIN:VCARD\r\nVERSION:2.1\r\nN:" + last + ";Vor\r\nTEL;CELL:0170\r\n" + more +
            "END:VCARD\r\n";
+}
+
+// The entry dialog as the page shows it, taking the keys.
+bool onScreen(QDialog& d) {
+    d.show();
+    QApplication::setActiveWindow(&d);
+    return QTest::qWaitForWindowActive(&d);
+}
+
+// A click into a box and its whole text selected (the prefix boxes take no letter keys,
+// and QTest's Ctrl+A is one).
+void selectAllOf(QLineEdit* box) {
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClick(box, Qt::Key_End);
+    QTest::keyClick(box, Qt::Key_Home, Qt::ShiftModifier);
+}
+
+// Replaces the text of a box as a user does.
+void typeInto(QLineEdit* box, const QString& text) {
+    selectAllOf(box);
+    QTest::keyClicks(box, text);
+}
+
+// Pastes `text` over a box's text, for characters its keys would drop.
+void pasteInto(QLineEdit* box, const QString& text) {
+    selectAllOf(box);
+    QApplication::clipboard()->setText(text);
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+}
+
+// A click on a check box's square, wherever the box's label ends.
+void clickBox(QCheckBox* box) {
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+}
+
+// A new entry of a last name and a mobile number, saved by a click.
+void typeNewEntry(frmVCFneu& d, const QString& lastName) {
+    QVERIFY(onScreen(d));
+    typeInto(d.txtNachName, lastName);
+    typeInto(d.txtTelHandy, QStringLiteral("1"));
+    QTest::mouseClick(d.cmdSpeichern, Qt::LeftButton);
 }
 
 struct PageSession : VcfSession {
@@ -229,11 +272,7 @@ private slots:
             s.clickHeader(0);
             QCOMPARE(s.lastNames(), names);
         }
-        s.page->showEntryDialog = [](frmVCFneu& d) {
-            d.txtNachName->setText(QStringLiteral("Aa"));
-            d.txtTelHandy->setText(QStringLiteral("1"));
-            d.cmdSpeichern->click();
-        };
+        s.page->showEntryDialog = [](frmVCFneu& d) { typeNewEntry(d, QStringLiteral("Aa")); };
         s.page->newEntry();
         QCOMPARE(s.lastNames(), (QStringList{"A", "Aa", "B", "C"}));
         // The backup follows the list as shown.
@@ -281,11 +320,7 @@ private slots:
         s.clickHeader(0);
         QCOMPARE(book(), (QStringList{"A*", "B*", "C", "D"}));
         // A written entry takes its sorted place in the book as in the list.
-        s.page->showEntryDialog = [](frmVCFneu& d) {
-            QTest::keyClicks(d.txtNachName, QStringLiteral("Aa"));
-            QTest::keyClicks(d.txtTelHandy, QStringLiteral("1"));
-            d.cmdSpeichern->click();
-        };
+        s.page->showEntryDialog = [](frmVCFneu& d) { typeNewEntry(d, QStringLiteral("Aa")); };
         s.page->newEntry();
         QCOMPARE(book(), (QStringList{"A*", "Aa", "B*", "C", "D"}));
         clickRow(QStringLiteral("B"), Qt::ControlModifier);
@@ -397,7 +432,8 @@ private slots:
                 QCOMPARE(d.calGebu->Value(), QDate(1970, 5, 17));
                 QCOMPARE(d.cmbGebuTime->currentText(), time);
             }
-            d.txtVorname->setText(QStringLiteral("Neu"));
+            QVERIFY(onScreen(d));
+            typeInto(d.txtVorname, QStringLiteral("Neu"));
             QTest::keyClick(d.txtVorname, Qt::Key_Return, Qt::ControlModifier);
         };
         s.page->editEntry();
@@ -442,14 +478,15 @@ private slots:
         s.page->refresh();
         s.server.clearRecords();
         s.page->showEntryDialog = [&](frmVCFneu& d) {
-            d.txtNachName->setText(QStringLiteral("Neu"));
-            d.txtTelPrivat->setText(QStringLiteral("030"));
+            QVERIFY(onScreen(d));
+            typeInto(d.txtNachName, QStringLiteral("Neu"));
+            typeInto(d.txtTelPrivat, QStringLiteral("030"));
             // The CdRoot behind the write fails once.
-            d.cmdSpeichern->click();
-            QVERIFY(d.isVisible() || true);
+            QTest::mouseClick(d.cmdSpeichern, Qt::LeftButton);
+            QVERIFY(d.isVisible());
             QCOMPARE(d.success(), false);
             QCOMPARE(s.store().entries().size(), 2 - (edit ? 1 : 0));
-            d.cmdSpeichern->click();
+            QTest::mouseClick(d.cmdSpeichern, Qt::LeftButton);
             QVERIFY(d.success());
         };
         s.server.config().refusals << ObexRefusal{0x85, QString(), setPathsBefore, 1, 0xC3};
@@ -515,10 +552,10 @@ private slots:
         PageSession s(5);
         VcfBook book;
         frmVCFneu d(book, &s.mmc);
-        d.show();
+        QVERIFY(onScreen(d));
         auto* box = d.findChild<QLineEdit*>(field);
         QVERIFY(box);
-        box->setFocus();
+        QTest::mouseClick(box, Qt::LeftButton);
         for (const QChar c : typed) {
             if (c.unicode() < 128) {
                 QTest::keyClick(box, c.toLatin1());
@@ -528,10 +565,10 @@ private slots:
             }
         }
         if (!pasted.isEmpty())
-            box->insert(pasted);
+            pasteInto(box, pasted);
         if (field == QLatin1String("txtEmail") || field == QLatin1String("txtNachName")) {
             if (!message.isEmpty() && message.startsWith(QLatin1String("Der Eintrag")))
-                d.txtTelHandy->setText(QStringLiteral("1"));
+                typeInto(d.txtTelHandy, QStringLiteral("1"));
         }
         if (!message.isEmpty())
             s.boxes.answer(MsgBox::Result::Ok);
@@ -539,7 +576,8 @@ private slots:
             QCOMPARE(box->text(), shown);
             return;
         }
-        d.cmdSpeichern->click();
+        QTest::mouseClick(d.cmdSpeichern, Qt::LeftButton);
+        QVERIFY(queuedWorkDone());
         QCOMPARE(s.boxes.texts(), QStringList{message});
         QCOMPARE(box->text(), shown);
         QVERIFY(s.server.packets().isEmpty());
@@ -550,8 +588,8 @@ private slots:
         PageSession s(5);
         VcfBook book;
         frmVCFneu d(book, &s.mmc);
-        d.show();
-        d.txtTelHandy->setText(QStringLiteral("1"));
+        QVERIFY(onScreen(d));
+        typeInto(d.txtTelHandy, QStringLiteral("1"));
         QTest::keyClick(d.txtTelHandy, Qt::Key_Escape);
         QVERIFY(!d.success());
         QCOMPARE(d.result(), int(QDialog::Rejected));
@@ -562,20 +600,23 @@ private slots:
         PageSession s(5);
         VcfBook book;
         frmVCFneu d(book, &s.mmc);
+        QVERIFY(onScreen(d));
         QVERIFY(!d.txtGebu->isEnabled());
-        d.chkGebu->setChecked(true);
+        clickBox(d.chkGebu);
         QVERIFY(d.txtGebu->isEnabled() && d.cmbGebuTime->isEnabled());
         QCOMPARE(d.calGebu->Value(), QDate::currentDate());
+        QCOMPARE(d.txtGebu->text(), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
         QVERIFY(IsValidTimeText(d.cmbGebuTime->currentText()));
         QCOMPARE(d.cmbGebuTime->count(), 48);
-        d.calGebu->setValue(QDate(1970, 3, 5));
-        d.calGebu->Value2TxtBox(d.txtGebu);
-        d.cmbGebuTime->setEditText(QStringLiteral("12:00"));
-        d.txtTelHandy->setText(QStringLiteral("1"));
-        d.cmdSpeichern->click();
+        typeInto(d.txtGebu, QStringLiteral("5.3.1970"));
+        typeInto(d.cmbGebuTime->lineEdit(), QStringLiteral("12:00"));
+        QCOMPARE(d.txtGebu->text(), QStringLiteral("05.03.1970"));
+        typeInto(d.txtTelHandy, QStringLiteral("1"));
+        QTest::mouseClick(d.cmdSpeichern, Qt::LeftButton);
         QVERIFY(d.success());
         QVERIFY(s.store().entries().first().object.contains("BDAY:1970-03-05T12:00\r\n"));
-        d.chkGebu->setChecked(false);
+        QVERIFY(onScreen(d));
+        clickBox(d.chkGebu);
         QVERIFY(!d.txtGebu->isEnabled());
     }
 
@@ -636,22 +677,20 @@ private slots:
         d.show();
         d.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&d));
-        d.txtVw[1]->setFocus();
-        d.txtVw[1]->clear();
-        QTest::keyClicks(d.txtVw[1], QStringLiteral("4a9x"));
+        typeInto(d.txtVw[1], QStringLiteral("4a9x"));
         QCOMPARE(d.txtVw[1]->text(), QStringLiteral("49"));
-        d.txtVw[1]->setText(QStringLiteral("4a9")); // pasted
+        pasteInto(d.txtVw[1], QStringLiteral("4a9"));
         s.boxes.answer(MsgBox::Result::Ok);
-        d.txtVw[2]->setFocus();
+        QTest::mouseClick(d.txtVw[2], Qt::LeftButton);
         QTRY_COMPARE(s.boxes.texts(), QStringList{QStringLiteral("Bitte geben Sie nur Ziffern "
                                                                  "ein.")});
         QTRY_VERIFY(d.txtVw[1]->hasFocus());
         QCOMPARE(d.txtVw[3]->maxLength(), 6);
         // A save refused by the handset keeps the dialog open.
-        d.txtVw[1]->setText(QStringLiteral("49"));
+        typeInto(d.txtVw[1], QStringLiteral("49"));
         s.handset->config().errorTimes = 10;
         s.boxes.answer(MsgBox::Result::Ok);
-        d.cmdSpeicher->click();
+        QTest::mouseClick(d.cmdSpeicher, Qt::LeftButton);
         QCOMPARE(s.boxes.texts().last(), QStringLiteral("Die Vorwahleinstellungen konnten nicht "
                                                         "gesetzt werden. Bitte prüfen Sie Ihre "
                                                         "Eingaben."));

@@ -1,5 +1,6 @@
-// Pictures of the vCard page with rows, the entry dialog and the prefix dialog, for a person
-// to look at: BUILD/screenshots/vcf_*.png (scripts/screenshots runs this under Xvfb).
+// Pictures of the vCard page with rows, the entry dialog (also with its date picker open)
+// and the prefix dialog, for a person to look at: BUILD/screenshots/vcf_*.png
+// (scripts/screenshots runs this under Xvfb).
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -7,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -82,6 +84,11 @@ private slots:
         entry.fillFromRow(QStringLiteral("i1"));
         entry.show();
         QVERIFY(save(entry, QStringLiteral("vcf_entry.png")));
+        // The birthday's picker open: it lies wholly inside the dialog.
+        QTest::mouseClick(entry.cmdGebuEdit, Qt::LeftButton);
+        QVERIFY(entry.calGebu->isVisible());
+        QVERIFY(settled(entry));
+        QVERIFY(entry.grab().save(shotPath(QStringLiteral("vcf_entry_picker.png"))));
 
         frmVorwahl prefixes;
         prefixes.Form_Present(QStringLiteral("00,49,0,30"));

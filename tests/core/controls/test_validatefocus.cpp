@@ -1,15 +1,18 @@
 // The focus-out check of a text box: when it runs, what a refusal does to the focus and to
-// the click that moved it, and the controls that take the focus without a check.
+// the click that moved it, the controls that take the focus without a check, and the same
+// check run at once.
 
 #include "controls/validatefocus.h"
 #include "fixtures/queued.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+#include <map>
 
 namespace {
 
@@ -19,6 +22,9 @@ struct Form {
     QLineEdit* other = new QLineEdit(&window);
     QPushButton* ok = new QPushButton(QStringLiteral("OK"), &window);
     QPushButton* cancel = new QPushButton(QStringLiteral("Abbrechen"), &window);
+    // A dialog's own buttons, which the box's owner does not name.
+    QDialogButtonBox* buttons =
+        new QDialogButtonBox(QDialogButtonBox::Open | QDialogButtonBox::Cancel, &window);
     int checks = 0;
     int refusals = 0;
     int okClicks = 0;
@@ -26,11 +32,15 @@ struct Form {
 
     Form() {
         auto* layout = new QVBoxLayout(&window);
-        for (QWidget* w : {static_cast<QWidget*>(box), static_cast<QWidget*>(other),
-                           static_cast<QWidget*>(ok), static_cast<QWidget*>(cancel)})
+        for (QWidget* w :
+             {static_cast<QWidget*>(box), static_cast<QWidget*>(other), static_cast<QWidget*>(ok),
+              static_cast<QWidget*>(cancel), static_cast<QWidget*>(buttons)})
             layout->addWidget(w);
         QObject::connect(ok, &QPushButton::clicked, [this] { ++okClicks; });
         QObject::connect(cancel, &QPushButton::clicked, [this] { ++cancelClicks; });
+        QObject::connect(buttons->button(QDialogButtonBox::Open), &QPushButton::clicked,
+                         [this] { ++okClicks; });
+        QObject::connect(buttons, &QDialogButtonBox::rejected, [this] { ++cancelClicks; });
         ValidateOnFocusOut(
             box, {cancel},
             [this](const QString& text) {
@@ -50,7 +60,7 @@ class TestValidateFocus : public QObject {
 private slots:
     void leavingTheBox_data() {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("target"); // "ok", "cancel", "tab"
+        QTest::addColumn<QString>("target"); // "ok", "cancel", "tab", "box open", "box cancel"
         QTest::addColumn<int>("checks");
         QTest::addColumn<bool>("refused");
         QTest::newRow("accepted text, click goes through")
@@ -60,6 +70,10 @@ private slots:
         QTest::newRow("refused text, Tab") << QStringLiteral("a") << "tab" << 1 << true;
         QTest::newRow("Cancel takes the focus without a check")
             << QStringLiteral("a") << "cancel" << 0 << false;
+        QTest::newRow("refused text, the button box's Open")
+            << QStringLiteral("a") << "box open" << 1 << true;
+        QTest::newRow("the button box's Cancel takes the focus without a check")
+            << QStringLiteral("a") << "box cancel" << 0 << false;
     }
 
     void leavingTheBox() {
@@ -69,10 +83,15 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&f.window));
         f.box->setFocus();
         f.box->setText(text);
+        const std::map<QString, QWidget*> targets = {
+            {QStringLiteral("ok"), f.ok},
+            {QStringLiteral("cancel"), f.cancel},
+            {QStringLiteral("box open"), f.buttons->button(QDialogButtonBox::Open)},
+            {QStringLiteral("box cancel"), f.buttons->button(QDialogButtonBox::Cancel)}};
         if (target == QLatin1String("tab"))
             QTest::keyClick(f.box, Qt::Key_Tab);
         else
-            QTest::mouseClick(target == QLatin1String("ok") ? f.ok : f.cancel, Qt::LeftButton);
+            QTest::mouseClick(targets.at(target), Qt::LeftButton);
         QVERIFY(queuedWorkDone());
         QTEST(f.checks, "checks");
         QFETCH(bool, refused);
@@ -81,7 +100,7 @@ private slots:
             QCOMPARE(QApplication::focusWidget(), f.box);
             QCOMPARE(f.box->selectedText(), text);
             QCOMPARE(f.okClicks, 0);
-        } else if (target == QLatin1String("ok")) {
+        } else if (target.endsWith(QLatin1String("open")) || target == QLatin1String("ok")) {
             QCOMPARE(f.okClicks, 1);
         } else {
             QCOMPARE(f.cancelClicks, 1);
@@ -115,6 +134,35 @@ private slots:
         QCOMPARE(refusals, 1);
         QCOMPARE(QApplication::focusWidget(), combo);
         QCOMPARE(combo->lineEdit()->selectedText(), QStringLiteral("a"));
+    }
+
+    // A control that takes no focus checks the box itself: the same test and refusal.
+    void checkNow_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("accepted") << "/a" << true << true;
+        QTest::newRow("refused") << "a" << true << false;
+        QTest::newRow("disabled box: no test") << "a" << false << true;
+    }
+    void checkNow() {
+        QFETCH(QString, text);
+        QFETCH(bool, enabled);
+        QFETCH(bool, accepted);
+        Form f;
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        QTest::mouseClick(f.box, Qt::LeftButton);
+        QTest::keyClicks(f.box, text);
+        QTest::mouseClick(f.cancel, Qt::LeftButton); // the focus elsewhere, unchecked
+        f.box->setEnabled(enabled);
+        QCOMPARE(ValidateNow(f.box), accepted);
+        QCOMPARE(f.checks, enabled ? 1 : 0);
+        QCOMPARE(f.refusals, accepted ? 0 : 1);
+        if (!accepted) {
+            QCOMPARE(QApplication::focusWidget(), f.box);
+            QCOMPARE(f.box->selectedText(), text);
+        }
+        QVERIFY(ValidateNow(f.other)); // a box without a test
     }
 
     void leavingTheWindowRunsNoCheck() {

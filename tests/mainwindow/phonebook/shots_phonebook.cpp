@@ -3,6 +3,7 @@
 
 #include "pbfixture.h"
 
+#include "controls/uccalendar.h"
 #include "frmneentry.h"
 #include "frmtbentry.h"
 #include "pages/pagepbtb.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QPixmap>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <cstdio>
 
@@ -59,6 +61,10 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     fresh.chkUsebDate->click();
     ok = ok && save(fresh, folder, QStringLiteral("phonebook_entry_new.png"));
+    // The same with its date picker open: it lies wholly inside the dialog.
+    fresh.cmdEditDate->click();
+    ok = ok && fresh.calDate->isVisible() &&
+         save(fresh, folder, QStringLiteral("phonebook_entry_picker.png"));
 
     frmNEentry ne;
     ne.LoadRow({QStringLiteral("Tarif, billig"), QStringLiteral("01088")});

@@ -1,0 +1,353 @@
+// The rules every dialog keeps: cancelling (Escape, Cancel, the window's close button) takes a
+// dialog away without checking a field; and the date picker of both entry dialogs: where it
+// opens, which date it shows, and that Escape closes it alone.
+
+#include "addressbook.h"
+#include "controls/uccalendar.h"
+#include "fixtures/queued.h"
+#include "frmexport.h"
+#include "frmimportpb.h"
+#include "frmneentry.h"
+#include "frmtbentry.h"
+#include "frmvcfneu.h"
+#include "frmvorwahl.h"
+#include "mainwindow/phonebook/vcffixture.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QWindow>
+#include <functional>
+#include <memory>
+
+namespace {
+
+bool open(QWidget& d) {
+    d.show();
+    QApplication::setActiveWindow(&d);
+    return QTest::qWaitForWindowActive(&d);
+}
+
+// A click on a check box's square, wherever the box's label ends.
+void clickBox(QCheckBox* box) {
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+}
+
+// Replaces the text of a box as a user does: a click into it, Ctrl+A, then the keys or,
+// for characters the box drops while typing, the clipboard.
+void typeInto(QLineEdit* box, const QString& text, bool paste = false) {
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    if (paste) {
+        QApplication::clipboard()->setText(text);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    } else {
+        QTest::keyClicks(QApplication::focusWidget(), text);
+    }
+}
+
+struct RecordingImportHost : ImportHost {
+    int appended = 0;
+    void appendPhoneBookRows(const QList<QStringList>& rows) override { appended += rows.size(); }
+    void appendProviderRows(const QList<QStringList>& rows) override { appended += rows.size(); }
+    QList<QStringList> phoneBookRows() const override { return {}; }
+    QList<QStringList> providerRows() const override { return {}; }
+    QList<QStringList> vcfRows() const override { return {}; }
+    QString vcfCapacityText() const override { return QStringLiteral("500"); }
+    QString vcfUsedText() const override { return QStringLiteral("0"); }
+    bool writeVcfRecords(const QList<VcfRecord>&, StatusSink*, ProgressSink*) override {
+        ++appended;
+        return false;
+    }
+    clsMmc* mmc() const override { return nullptr; }
+};
+
+// One dialog on the screen with a refused text in its checked field (the focus still in it).
+struct Opened {
+    std::unique_ptr<QDialog> dialog;
+    QPushButton* cancel = nullptr;
+    QLineEdit* field = nullptr;
+    std::function<bool()> unchanged; // nothing was saved, sent or handed on
+};
+
+// Everything a dialog of the table may need, alive for the whole case.
+struct Environment {
+    VcfSession session{12};
+    AddressBook::MemoryLibrary addressBook;
+    RecordingImportHost importHost;
+    QTreeWidget exportList;
+    Environment() {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        Sy.Paths.DefUserExpRoot = session.dir.filePath(QStringLiteral("documents"));
+        QDir().mkpath(Sy.Paths.DefUserExpRoot);
+        AddressBook::Property name;
+        name.tag = AddressBook::Tag::Surname;
+        name.texts << QStringLiteral("Berg");
+        addressBook.entries = {{name}};
+        AddressBook::Library::setInstance(&addressBook);
+        exportList.setObjectName(QStringLiteral("lvwNE"));
+        exportList.setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Nummer")});
+        new QTreeWidgetItem(&exportList, {QStringLiteral("a"), QStringLiteral("1")});
+    }
+    ~Environment() { AddressBook::Library::setInstance(nullptr); }
+
+    bool nothingSent() const {
+        return session.server.packets().isEmpty() &&
+               session.handset->commands().filter(QStringLiteral("SACO=")).isEmpty();
+    }
+
+    Opened open(const QString& which) {
+        Opened o;
+        if (which == QLatin1String("phone-book entry")) {
+            auto* d = new frmTBentry;
+            o.dialog.reset(d);
+            o.cancel = d->cmdCancel;
+            if (!::open(*d))
+                return {};
+            typeInto(d->txtName, QStringLiteral("Oma"));
+            clickBox(d->chkUsebDate);
+            typeInto(o.field = d->txtbDate, QStringLiteral("31.02.1980"));
+            o.unchanged = [d] { return d->entry() == PhoneBookEntry{}; };
+        } else if (which == QLatin1String("provider entry")) {
+            auto* d = new frmNEentry;
+            o.dialog.reset(d);
+            o.cancel = d->cmdCancel;
+            if (!::open(*d))
+                return {};
+            typeInto(o.field = d->txtNr, QStringLiteral("0"));
+            o.unchanged = [d] { return d->entry() == ProviderEntry{}; };
+        } else if (which.startsWith(QLatin1String("vCard entry"))) {
+            auto* d = new frmVCFneu(session.book, &session.mmc);
+            o.dialog.reset(d);
+            o.cancel = d->cmdAbbruch;
+            if (!::open(*d))
+                return {};
+            typeInto(d->txtNachName, QStringLiteral("Oma"));
+            if (which.endsWith(QLatin1String("number"))) {
+                typeInto(o.field = d->txtTelHandy, QStringLiteral("0171 ABC"), true);
+            } else {
+                clickBox(d->chkGebu);
+                if (which.endsWith(QLatin1String("birthday")))
+                    typeInto(o.field = d->txtGebu, QStringLiteral("31.02.1980"));
+                else
+                    typeInto(o.field = d->cmbGebuTime->lineEdit(), QStringLiteral("25:99"));
+            }
+            o.unchanged = [this, d] { return !d->success() && nothingSent(); };
+        } else if (which == QLatin1String("prefixes")) {
+            auto* d = new frmVorwahl;
+            o.dialog.reset(d);
+            o.cancel = d->cmdCancel;
+            d->Form_Present(QStringLiteral("00,49,0,30"));
+            if (!::open(*d))
+                return {};
+            typeInto(o.field = d->txtVw[1], QStringLiteral("4a9"), true);
+            o.unchanged = [this] { return nothingSent(); };
+        } else if (which == QLatin1String("import")) {
+            Sy.PhoneType = 3;
+            auto* d = new frmImportPb(importHost, 1, ImportDestination::PhoneBook);
+            o.dialog.reset(d);
+            o.cancel = d->cmdAbbruch;
+            if (!::open(*d))
+                return {};
+            clickBox(d->chkAmt);
+            typeInto(o.field = d->txtAmt, QStringLiteral("-1"));
+            o.unchanged = [this] { return importHost.appended == 0; };
+        } else if (which == QLatin1String("export")) {
+            auto* d = new frmExport;
+            o.dialog.reset(d);
+            o.cancel = d->cmdAbbruch;
+            d->formPresent(&exportList, QStringLiteral("Providerliste"));
+            if (!::open(*d))
+                return {};
+            typeInto(o.field = d->txtCsvPath, QStringLiteral("kaputt"));
+            o.unchanged = [] {
+                return QDir(Sy.Paths.DefUserExpRoot).entryList(QDir::Files).isEmpty();
+            };
+        }
+        return o;
+    }
+};
+
+// The date box, the calendar button and the picker of either entry dialog.
+struct DateParts {
+    std::unique_ptr<QDialog> dialog;
+    QCheckBox* use = nullptr;
+    QLineEdit* box = nullptr;
+    QAbstractButton* button = nullptr;
+    ucCalendar* picker = nullptr;
+};
+
+DateParts dateParts(const QString& which, Environment& env) {
+    DateParts p;
+    if (which == QLatin1String("phone-book entry")) {
+        auto* d = new frmTBentry;
+        p = {std::unique_ptr<QDialog>(d), d->chkUsebDate, d->txtbDate, d->cmdEditDate, d->calDate};
+    } else {
+        auto* d = new frmVCFneu(env.session.book, &env.session.mmc);
+        p = {std::unique_ptr<QDialog>(d), d->chkGebu, d->txtGebu, d->cmdGebuEdit, d->calGebu};
+    }
+    return p;
+}
+
+// The dialog on the screen, its date used, `typed` in the date box, the calendar clicked.
+bool typedAndCalendarClicked(DateParts& p, const QString& typed) {
+    if (!open(*p.dialog))
+        return false;
+    clickBox(p.use);
+    typeInto(p.box, typed);
+    QTest::mouseClick(p.button, Qt::LeftButton);
+    return true;
+}
+
+} // namespace
+
+class TestDialogRules : public QObject {
+    Q_OBJECT
+private slots:
+    void cancelChecksNothing_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("how");
+        for (const char* dialog :
+             {"phone-book entry", "provider entry", "vCard entry, birthday", "vCard entry, time",
+              "vCard entry, number", "prefixes", "import", "export"}) {
+            for (const char* how : {"Escape", "Cancel clicked", "window closed"})
+                QTest::addRow("%s: %s", dialog, how) << dialog << how;
+        }
+    }
+    void cancelChecksNothing() {
+        QFETCH(QString, dialog);
+        QFETCH(QString, how);
+        Environment env; // its scripted boxes fail the test on any message
+        Opened o = env.open(dialog);
+        QVERIFY(o.dialog && o.field);
+        QCOMPARE(QApplication::focusWidget(),
+                 o.field->focusProxy() ? o.field->focusProxy() : static_cast<QWidget*>(o.field));
+        if (how == QLatin1String("Escape"))
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        else if (how == QLatin1String("Cancel clicked"))
+            QTest::mouseClick(o.cancel, Qt::LeftButton);
+        else
+            o.dialog->windowHandle()->close();
+        QTRY_VERIFY(!o.dialog->isVisible());
+        QVERIFY(queuedWorkDone());
+        QCOMPARE(env.session.boxes.texts(), QStringList{});
+        QCOMPARE(o.dialog->result(), int(QDialog::Rejected));
+        QVERIFY(o.unchanged());
+    }
+
+    // At its smallest size, each entry dialog shows the whole picker next to its button.
+    void pickerInsideTheDialog_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("phone-book entry") << "phone-book entry";
+        QTest::newRow("vCard entry") << "vCard entry";
+    }
+    void pickerInsideTheDialog() {
+        QFETCH(QString, dialog);
+        Environment env;
+        DateParts p = dateParts(dialog, env);
+        QVERIFY(open(*p.dialog));
+        clickBox(p.use);
+        p.dialog->resize(p.dialog->minimumSizeHint());
+        QVERIFY(queuedWorkDone());
+        QTest::mouseClick(p.button, Qt::LeftButton);
+        QVERIFY(p.picker->isVisible());
+        const QRect inside(QPoint(0, 0), p.dialog->size());
+        QVERIFY2(inside.contains(p.picker->geometry()),
+                 qPrintable(QStringLiteral("picker %1,%2 %3x%4 in a dialog of %5x%6")
+                                .arg(p.picker->x())
+                                .arg(p.picker->y())
+                                .arg(p.picker->width())
+                                .arg(p.picker->height())
+                                .arg(inside.width())
+                                .arg(inside.height())));
+        // Moved no further than needed: its right edge is not left of the button.
+        const QRect button(p.button->mapTo(p.dialog.get(), QPoint(0, 0)), p.button->size());
+        QVERIFY(p.picker->geometry().right() >= button.left());
+    }
+
+    // The calendar button checks the date box as leaving it does, then shows its date.
+    void calendarButtonTakesTheTypedDate_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("shown"); // invalid: refused, no picker
+        for (const char* dialog : {"phone-book entry", "vCard entry"}) {
+            QTest::addRow("%s: a date", dialog) << dialog << "01.02.1980" << QDate(1980, 2, 1);
+            QTest::addRow("%s: two-digit year", dialog) << dialog << "3.4.95" << QDate(1995, 4, 3);
+            QTest::addRow("%s: no date", dialog) << dialog << "31.02.1980" << QDate();
+        }
+    }
+    void calendarButtonTakesTheTypedDate() {
+        QFETCH(QString, dialog);
+        QFETCH(QString, typed);
+        QFETCH(QDate, shown);
+        Environment env;
+        if (!shown.isValid())
+            env.session.boxes.answer(MsgBox::Result::Ok);
+        DateParts p = dateParts(dialog, env);
+        QVERIFY(typedAndCalendarClicked(p, typed));
+        QVERIFY(queuedWorkDone());
+        if (shown.isValid()) {
+            QVERIFY(env.session.boxes.texts().isEmpty());
+            QVERIFY(p.picker->isVisible());
+            QCOMPARE(p.picker->Value(), shown);
+            QCOMPARE(p.picker->monthView()->selectedDate(), shown);
+            QCOMPARE(p.box->text(), shown.toString(QStringLiteral("dd.MM.yyyy")));
+            return;
+        }
+        QCOMPARE(env.session.boxes.texts().size(), 1);
+        QVERIFY(env.session.boxes.texts().front().startsWith(
+            QStringLiteral("\"31.02.1980\" ist keine gültige Datumseingabe.")));
+        QVERIFY(!p.picker->isVisible());
+        QCOMPARE(QApplication::focusWidget(), p.box);
+        QCOMPARE(p.box->selectedText(), typed);
+    }
+
+    // Escape with the picker open, or its cancel picture, closes the picker alone: what was
+    // typed stays, a day looked at is not taken, and no box comes.
+    void cancellingThePicker_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("how");
+        for (const char* dialog : {"phone-book entry", "vCard entry"}) {
+            QTest::addRow("%s: Escape", dialog) << dialog << "Escape";
+            QTest::addRow("%s: cancel picture", dialog) << dialog << "cancel picture";
+        }
+    }
+    void cancellingThePicker() {
+        QFETCH(QString, dialog);
+        QFETCH(QString, how);
+        Environment env;
+        DateParts p = dateParts(dialog, env);
+        QVERIFY(typedAndCalendarClicked(p, QStringLiteral("24.12.2001")));
+        QVERIFY(p.picker->isVisible());
+        QTest::keyClick(p.picker->monthView()->findChild<QAbstractItemView*>(), Qt::Key_Right);
+        QCOMPARE(p.picker->Value(), QDate(2001, 12, 25));
+        if (how == QLatin1String("Escape"))
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(p.picker->findChild<QLabel*>(QStringLiteral("imgCancel")),
+                              Qt::LeftButton);
+        QVERIFY(!p.picker->isVisible());
+        QVERIFY(p.dialog->isVisible());
+        QCOMPARE(p.box->text(), QStringLiteral("24.12.2001"));
+        QCOMPARE(p.picker->Value(), QDate(2001, 12, 24));
+        // The next Escape is the dialog's again.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!p.dialog->isVisible());
+        QCOMPARE(p.dialog->result(), int(QDialog::Rejected));
+        QVERIFY(env.session.boxes.texts().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestDialogRules)
+#include "test_dialogrules.moc"
