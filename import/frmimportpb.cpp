@@ -1,5 +1,6 @@
 #include "frmimportpb.h"
 
+#include "controls/accessiblenames.h"
 #include "controls/listsorter.h"
 #include "controls/mdlpanelcontrol.h"
 #include "controls/validatefocus.h"
@@ -265,12 +266,15 @@ void frmImportPb::buildHeader(QVBoxLayout* main) {
 QGridLayout* frmImportPb::buildFileChoice() {
     fraCSV = named(new QFrame, QStringLiteral("fraCSV"));
     auto* csv = new QGridLayout(fraCSV);
-    csv->addWidget(new QLabel(QStringLiteral("Datei")), 0, 0);
+    auto* fileLabel = new QLabel(QStringLiteral("Datei"));
+    csv->addWidget(fileLabel, 0, 0);
     txtCsvPath = named(new QLineEdit(kNoFile), QStringLiteral("txtCsvPath"));
     txtCsvPath->setReadOnly(true);
+    fileLabel->setBuddy(txtCsvPath);
     csv->addWidget(txtCsvPath, 0, 1, 1, 3);
     cmdCsvOpen = named(new QPushButton(QStringLiteral("...")), QStringLiteral("cmdCsvOpen"));
     cmdCsvOpen->setToolTip(QStringLiteral("Datei zum Import öffnen"));
+    NameAfter(cmdCsvOpen, cmdCsvOpen->toolTip());
     csv->addWidget(cmdCsvOpen, 0, 4);
     mnuOpen = named(new QMenu(this), QStringLiteral("mnuOpen"));
     const QString openItems[] = {QStringLiteral("Freie Dateiauswahl"),
@@ -285,8 +289,10 @@ QGridLayout* frmImportPb::buildFileChoice() {
         a->setObjectName(indexed("mnuOpen_Sel", i));
         connect(a, &QAction::triggered, this, [this, i] { mnuOpen_Sel_Click(i); });
     }
-    csv->addWidget(new QLabel(QStringLiteral("Trennzeichen")), 1, 0);
+    auto* sepLabel = new QLabel(QStringLiteral("Trennzeichen"));
+    csv->addWidget(sepLabel, 1, 0);
     cmbCsvSep = named(new QComboBox, QStringLiteral("cmbCsvSep"));
+    sepLabel->setBuddy(cmbCsvSep);
     cmbCsvSep->addItems(
         {QStringLiteral("Komma [,]"), QStringLiteral("Semikolon [;]"), QStringLiteral("Tab [\t]")});
     cmbCsvSep->setToolTip(QStringLiteral("Trennzeichen der CSV Datei auswählen"));
@@ -335,8 +341,10 @@ void frmImportPb::buildCsvColumns(QGridLayout* csv) {
                             "Wählen Sie hier die Spalte, die die Nummer enthält",
                             "Wählen Sie hier die Spalte, die den Geburtstag enthält"};
     for (int i = 0; i < 3; ++i) {
-        pbCols->addWidget(new QLabel(QString::fromUtf8(pbCaptions[i])), i + 1, 0);
+        auto* caption = new QLabel(QString::fromUtf8(pbCaptions[i]));
+        pbCols->addWidget(caption, i + 1, 0);
         cmbCsvField[i] = named(new QComboBox, indexed("cmbCsvField", i));
+        caption->setBuddy(cmbCsvField[i]);
         cmbCsvField[i]->setToolTip(QString::fromUtf8(pbTips[i]));
         pbCols->addWidget(cmbCsvField[i], i + 1, 1);
     }
@@ -353,12 +361,16 @@ void frmImportPb::buildCsvVcfColumns(QGridLayout* csv) {
     const int vcfRow[] = {0, 1, 0, 1, 2, 2, 3};
     const int vcfCol[] = {0, 0, 2, 2, 2, 0, 0};
     for (int i = 0; i < 7; ++i) {
-        vcfCols->addWidget(new QLabel(QString::fromUtf8(vcfCaptions[i])), vcfRow[i], vcfCol[i]);
+        auto* caption = new QLabel(QString::fromUtf8(vcfCaptions[i]));
+        vcfCols->addWidget(caption, vcfRow[i], vcfCol[i]);
         cmbCsvFieldVCF[i] = named(new QComboBox, indexed("cmbCsvFieldVCF", i));
+        caption->setBuddy(cmbCsvFieldVCF[i]);
         vcfCols->addWidget(cmbCsvFieldVCF[i], vcfRow[i], vcfCol[i] + 1);
     }
-    vcfCols->addWidget(new QLabel(QStringLiteral("Uhrzeit")), 3, 2);
+    auto* timeLabel = new QLabel(QStringLiteral("Uhrzeit"));
+    vcfCols->addWidget(timeLabel, 3, 2);
     cmbGebuTimeDefault = named(new QComboBox, QStringLiteral("cmbGebuTimeDefault"));
+    timeLabel->setBuddy(cmbGebuTimeDefault);
     cmbGebuTimeDefault->addItems(halfHours());
     cmbGebuTimeDefault->setCurrentText(QStringLiteral("12:00"));
     auto* timeRow = new QHBoxLayout;
@@ -435,6 +447,16 @@ void frmImportPb::buildWabRow(QGridLayout* wab, int i) {
                       cmbCount2[i],    cmbField2[i], txtEnd[i]};
     for (int c = 0; c < 7; ++c)
         wab->addWidget(row[c], i + 1, c);
+    // Five rows of the same controls: each says its row and its part of the new name.
+    const char* parts[] = {"Anzahl der Zeichen aus dem ersten Feld",
+                           "erstes Feld",
+                           "Trennzeichen zwischen erstem und zweitem Feld",
+                           "Anzahl der Zeichen aus dem zweiten Feld",
+                           "zweites Feld",
+                           "Zeichen hinter den neuen Namen anfügen"};
+    for (int c = 1; c < 7; ++c)
+        NameAfter(row[c], QString::fromUtf8(kindTips[i]) + QStringLiteral(": ") +
+                              QString::fromUtf8(parts[c - 1]));
 }
 
 void frmImportPb::connectWabColumns() {
@@ -536,7 +558,8 @@ void frmImportPb::connectWabVcfColumns() {
 // ---- the preview: one list per preview kind, only one of them shown
 void frmImportPb::buildPreviewLists(QHBoxLayout* middle) {
     auto* left = new QVBoxLayout;
-    left->addWidget(new QLabel(QStringLiteral("Vorschauliste der neuen Einträge")));
+    auto* heading = new QLabel(QStringLiteral("Vorschauliste der neuen Einträge"));
+    left->addWidget(heading);
     lvwPreview = named(new QTreeWidget, QStringLiteral("lvwPreview"));
     lvwPreview->setHeaderLabels({"Name", "Telefonnummer", "Geburtstag"});
     lvwPreview->setColumnWidth(0, 155);
@@ -550,6 +573,7 @@ void frmImportPb::buildPreviewLists(QHBoxLayout* middle) {
         list->setUniformRowHeights(true);
         list->setSelectionMode(QAbstractItemView::ExtendedSelection);
         list->setToolTip(QStringLiteral("Vorschau Importliste"));
+        NameAfter(list, heading->text());
         list->header()->setStretchLastSection(false);
         list->installEventFilter(this);
         // Sorted only on a header click, so that a rebuild shows the file's order.
@@ -636,6 +660,7 @@ void frmImportPb::buildCountryRule(QVBoxLayout* right) {
     row49->addWidget(chk49_00, 0, Qt::AlignTop);
     row49->addWidget(lbl49_00, 1);
     right->addLayout(row49);
+    lblStatic13->setBuddy(txtCountry);
     right->addWidget(lblStatic13);
     right->addWidget(txtCountry);
 }
@@ -697,6 +722,8 @@ void frmImportPb::buildAmtRule(QVBoxLayout* main) {
     for (QWidget* w :
          std::initializer_list<QWidget*>{chkAmt, txtAmt, chkAmtNurWenn, cmbAmtMinLen, label1})
         amtRow->addWidget(w);
+    NameAfter(txtAmt, QStringLiteral("Amtsholung"));
+    NameAfter(cmbAmtMinLen, chkAmtNurWenn->text() + QLatin1Char(' ') + label1->text());
     amtRow->addStretch(1);
     amtRow->addWidget(lblShowHelp0);
     main->addLayout(amtRow);
