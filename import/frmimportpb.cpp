@@ -410,6 +410,7 @@ void frmImportPb::buildWabColumns() {
         named(new QLabel(QStringLiteral("Uhrzeit")), QStringLiteral("lblcmbWabTimeGebu"));
     cmbWabTimeGebu = named(new QComboBox, QStringLiteral("cmbWabTimeGebu"));
     cmbWabTimeGebu->addItems(halfHours());
+    lblcmbWabTimeGebu->setBuddy(cmbWabTimeGebu);
     wab->addWidget(chkBirthdays, 6, 0, 1, 2);
     wab->addWidget(lblcmbWabTimeGebu, 6, 2);
     wab->addWidget(cmbWabTimeGebu, 6, 3);
@@ -519,8 +520,10 @@ void frmImportPb::buildWabVcfColumns() {
     const int wvRow[] = {0, 1, 0, 1, 2, 2};
     const int wvCol[] = {0, 0, 2, 2, 2, 0};
     for (int i = 0; i < 6; ++i) {
-        wv->addWidget(new QLabel(QString::fromUtf8(wvCaptions[i])), wvRow[i], wvCol[i]);
+        auto* caption = new QLabel(QString::fromUtf8(wvCaptions[i]));
+        wv->addWidget(caption, wvRow[i], wvCol[i]);
         cmbWabVCF[i] = named(new QComboBox, indexed("cmbWabVCF", i));
+        caption->setBuddy(cmbWabVCF[i]);
         wv->addWidget(cmbWabVCF[i], wvRow[i], wvCol[i] + 1);
     }
     chkWabVcfUseGebu = named(new QCheckBox(QStringLiteral("Geburtstage verwenden")),
@@ -529,6 +532,7 @@ void frmImportPb::buildWabVcfColumns() {
     lblStatic25 = named(new QLabel(QStringLiteral("Uhrzeit")), QStringLiteral("lblStatic25"));
     cmbGebuTimeDefaultWaB = named(new QComboBox, QStringLiteral("cmbGebuTimeDefaultWaB"));
     cmbGebuTimeDefaultWaB->addItems(halfHours());
+    lblStatic25->setBuddy(cmbGebuTimeDefaultWaB);
     lblStatic24 = named(new QLabel(QStringLiteral("wenn nicht im Jahrestag enthalten")),
                         QStringLiteral("lblStatic24"));
     wv->addWidget(chkWabVcfUseGebu, 3, 0, 1, 2);

@@ -12,6 +12,5 @@ class QWidget;
 void LabelFor(QLabel* label, QWidget* control);
 
 // Names a control that has no label of its own: a list or tree after its heading, a field
-// after the check box in front of it, a button without a word after its tooltip. A combo box
-// must already sit in its parent: it gets a hidden label there.
+// after the check box in front of it, a button without a word after its tooltip.
 void NameAfter(QWidget* control, const QString& text);

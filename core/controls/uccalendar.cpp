@@ -55,6 +55,8 @@ ucCalendar::ucCalendar(QWidget* parent)
     cmbYear->installEventFilter(this);
     setFocusPolicy(Qt::StrongFocus);
     NameAfter(this, QStringLiteral("Kalender"));
+    NameAfter(cmbMonth, QStringLiteral("Monat"));
+    NameAfter(cmbYear, QStringLiteral("Jahr"));
     // The month view hands its focus to the grid of days inside.
     NameAfter(mvw, QStringLiteral("Tage"));
     if (QWidget* days = mvw->focusProxy())

@@ -52,15 +52,16 @@ bool reachable(QWidget* w) {
     return a && a->state().focusable && !a->state().invisible && w->isVisible();
 }
 
-// On Linux Qt names a combo box after its value and gives its labels as a relation, which
-// the screen reader speaks in front.
+// On Linux Qt names a combo box after its value, which says nothing of what it is for, and
+// gives its labels as a relation, which the screen reader speaks in front.
 QString nameOf(QWidget* w) {
     QAccessibleInterface* a = said(w);
+    if (a->role() != QAccessible::ComboBox)
+        return a->text(QAccessible::Name).trimmed();
     QStringList labels;
-    if (a->role() == QAccessible::ComboBox)
-        for (const auto& [label, relation] : a->relations(QAccessible::Label))
-            labels << label->text(QAccessible::Name).remove(QLatin1Char('&')).trimmed();
-    return labels.isEmpty() ? a->text(QAccessible::Name).trimmed() : labels.join(QLatin1Char(' '));
+    for (const auto& [label, relation] : a->relations(QAccessible::Label))
+        labels << label->text(QAccessible::Name).remove(QLatin1Char('&')).trimmed();
+    return labels.join(QLatin1Char(' '));
 }
 
 bool saysSomething(const QString& name) {
