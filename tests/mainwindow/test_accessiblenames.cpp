@@ -26,6 +26,7 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QImage>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -196,8 +197,9 @@ private slots:
             r.read(&d, QStringLiteral("prefixes"));
         });
         QTest::newRow("settings") << Opener([](Reader& r) {
+            // As the main window's node opens it: with its cancel button.
             frmEinstellungen& d = frmEinstellungen::instance();
-            d.show();
+            d.ShowWithCancel();
             r.read(&d, QStringLiteral("settings"));
             d.hide();
         });
@@ -256,9 +258,19 @@ private slots:
             }
         });
         QTest::newRow("preview") << Opener([](Reader& r) {
+            // A picture and a text each show their own frame.
+            QTemporaryDir dir;
+            QImage picture(40, 30, QImage::Format_RGB32);
+            picture.fill(Qt::blue);
+            QVERIFY(picture.save(dir.filePath(QStringLiteral("bild.png"))));
+            QFile text(dir.filePath(QStringLiteral("notiz.txt")));
+            QVERIFY(text.open(QIODevice::WriteOnly) && text.write("Notiz") == 5);
+            text.close();
             frmMmc_View w;
-            w.show();
-            r.read(&w, QStringLiteral("preview"));
+            for (const QString& file : {QStringLiteral("bild.png"), QStringLiteral("notiz.txt")}) {
+                w.Form_Present(dir.filePath(file), file, 0);
+                r.read(&w, QStringLiteral("preview of ") + file);
+            }
         });
         QTest::newRow("upload panel") << Opener([](Reader& r) {
             frmMmcOpenControls w;
