@@ -99,9 +99,9 @@ frmTBentry::frmTBentry(QWidget* parent)
     auto* lblNr = new QLabel(QStringLiteral("Nummer"));
     lblName->setBuddy(txtName);
     lblNr->setBuddy(txtNr);
-    LabelFor(lblAm, txtbDate);
+    lblAm->setBuddy(txtbDate);
     LabelFor(lblUm, cmbTime);
-    LabelFor(lblAlarm, cmbAlarm);
+    lblAlarm->setBuddy(cmbAlarm);
     LabelFor(lblcmbVipSndPre, cmbVipSnd);
     grid->addWidget(lblName, 0, 0);
     grid->addWidget(txtName, 0, 1, 1, 4);
