@@ -1,5 +1,6 @@
 #include "frmexport.h"
 
+#include "controls/accessiblenames.h"
 #include "controls/iconbutton.h"
 #include "controls/listview.h"
 #include "controls/mdlkonverter_windows.h"
@@ -214,6 +215,9 @@ QWidget* frmExport::buildCsvFields(QWidget* dest) {
     txtCsvReplace = new QLineEdit(csvFields);
     txtCsvReplace->setObjectName(QStringLiteral("txtCsvReplace"));
     txtCsvReplace->setMaximumWidth(80);
+    lblCsvPreStatic[0]->setBuddy(cmbCsvSep);
+    lblCsvPreStatic[1]->setBuddy(txtCsvPath);
+    lblCsvPreStatic[2]->setBuddy(txtCsvReplace);
     csvGrid->addWidget(lblCsvPreStatic[0], 0, 0);
     csvGrid->addWidget(cmbCsvSep, 0, 1, 1, 2);
     csvGrid->addWidget(lblCsvPreStatic[1], 1, 0);
@@ -242,6 +246,8 @@ void frmExport::buildHtmlFields(QWidget* dest) {
     txtHtmlDestPath->setObjectName(QStringLiteral("txtHtmlDestPath"));
     cmdSelHtmlDestPath = pickerButton(picDestHtml, QStringLiteral("cmdSelHtmlDestPath"),
                                       QStringLiteral("Zieldatei für *.html Export wählen"));
+    lblCsvPreStatic[3]->setBuddy(txtHtmlTemplatePath);
+    lblCsvPreStatic[4]->setBuddy(txtHtmlDestPath);
     htmlGrid->addWidget(lblCsvPreStatic[3], 0, 0);
     htmlGrid->addWidget(txtHtmlTemplatePath, 0, 1);
     htmlGrid->addWidget(cmdSelHtmlTemplate, 0, 2);
@@ -268,6 +274,7 @@ QGroupBox* frmExport::buildRowsAndColumns() {
     lvwCols->setRootIsDecorated(false);
     lvwCols->setColumnCount(1);
     lvwCols->setHeaderLabels({QStringLiteral("Folgende Spalten exportieren")});
+    NameAfter(lvwCols, lvwCols->headerItem()->text(0));
     lvwCols->header()->setStretchLastSection(true);
     rowsLayout->addWidget(lvwCols, 1);
     cmdSelAllCols = new QPushButton(QStringLiteral("Alle Spalten"), rows);

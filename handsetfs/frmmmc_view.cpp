@@ -1,5 +1,6 @@
 #include "frmmmc_view.h"
 
+#include "controls/accessiblenames.h"
 #include "controls/iconbutton.h"
 #include "controls/mdlkonverter_windows.h"
 #include "controls/mdlpanelcontrol.h"
@@ -88,6 +89,7 @@ frmMmc_View::frmMmc_View(QWidget* parent) : QWidget(parent, Qt::Window) {
     txtFile = new QLineEdit(this);
     txtFile->setObjectName(QStringLiteral("txtFile"));
     txtFile->setReadOnly(true);
+    NameAfter(txtFile, QStringLiteral("Datei"));
     cmdSave =
         IconButton(this, QStringLiteral("cmdSave"),
                    QStringLiteral("Datei auf Festplatte Speichern"), QStyle::SP_DialogSaveButton);

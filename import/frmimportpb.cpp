@@ -1,5 +1,6 @@
 #include "frmimportpb.h"
 
+#include "controls/accessiblenames.h"
 #include "controls/listsorter.h"
 #include "controls/mdlkonverter_windows.h"
 #include "controls/mdlpanelcontrol.h"
@@ -266,12 +267,15 @@ void frmImportPb::buildHeader(QVBoxLayout* main) {
 QGridLayout* frmImportPb::buildFileChoice() {
     fraCSV = named(new QFrame, QStringLiteral("fraCSV"));
     auto* csv = new QGridLayout(fraCSV);
-    csv->addWidget(new QLabel(QStringLiteral("Datei")), 0, 0);
+    auto* fileLabel = new QLabel(QStringLiteral("Datei"));
+    csv->addWidget(fileLabel, 0, 0);
     txtCsvPath = named(new QLineEdit(kNoFile), QStringLiteral("txtCsvPath"));
     txtCsvPath->setReadOnly(true);
+    fileLabel->setBuddy(txtCsvPath);
     csv->addWidget(txtCsvPath, 0, 1, 1, 3);
     cmdCsvOpen = named(new QPushButton(QStringLiteral("...")), QStringLiteral("cmdCsvOpen"));
     cmdCsvOpen->setToolTip(QStringLiteral("Datei zum Import öffnen"));
+    NameAfter(cmdCsvOpen, cmdCsvOpen->toolTip());
     csv->addWidget(cmdCsvOpen, 0, 4);
     mnuOpen = named(new QMenu(this), QStringLiteral("mnuOpen"));
     const QString openItems[] = {QStringLiteral("Freie Dateiauswahl"),
@@ -286,8 +290,10 @@ QGridLayout* frmImportPb::buildFileChoice() {
         a->setObjectName(indexed("mnuOpen_Sel", i));
         connect(a, &QAction::triggered, this, [this, i] { mnuOpen_Sel_Click(i); });
     }
-    csv->addWidget(new QLabel(QStringLiteral("Trennzeichen")), 1, 0);
+    auto* sepLabel = new QLabel(QStringLiteral("Trennzeichen"));
+    csv->addWidget(sepLabel, 1, 0);
     cmbCsvSep = named(new QComboBox, QStringLiteral("cmbCsvSep"));
+    sepLabel->setBuddy(cmbCsvSep);
     cmbCsvSep->addItems(
         {QStringLiteral("Komma [,]"), QStringLiteral("Semikolon [;]"), QStringLiteral("Tab [\t]")});
     cmbCsvSep->setToolTip(QStringLiteral("Trennzeichen der CSV Datei auswählen"));
@@ -336,8 +342,10 @@ void frmImportPb::buildCsvColumns(QGridLayout* csv) {
                             "Wählen Sie hier die Spalte, die die Nummer enthält",
                             "Wählen Sie hier die Spalte, die den Geburtstag enthält"};
     for (int i = 0; i < 3; ++i) {
-        pbCols->addWidget(new QLabel(QString::fromUtf8(pbCaptions[i])), i + 1, 0);
+        auto* caption = new QLabel(QString::fromUtf8(pbCaptions[i]));
+        pbCols->addWidget(caption, i + 1, 0);
         cmbCsvField[i] = named(new QComboBox, indexed("cmbCsvField", i));
+        caption->setBuddy(cmbCsvField[i]);
         cmbCsvField[i]->setToolTip(QString::fromUtf8(pbTips[i]));
         pbCols->addWidget(cmbCsvField[i], i + 1, 1);
     }
@@ -354,12 +362,16 @@ void frmImportPb::buildCsvVcfColumns(QGridLayout* csv) {
     const int vcfRow[] = {0, 1, 0, 1, 2, 2, 3};
     const int vcfCol[] = {0, 0, 2, 2, 2, 0, 0};
     for (int i = 0; i < 7; ++i) {
-        vcfCols->addWidget(new QLabel(QString::fromUtf8(vcfCaptions[i])), vcfRow[i], vcfCol[i]);
+        auto* caption = new QLabel(QString::fromUtf8(vcfCaptions[i]));
+        vcfCols->addWidget(caption, vcfRow[i], vcfCol[i]);
         cmbCsvFieldVCF[i] = named(new QComboBox, indexed("cmbCsvFieldVCF", i));
+        caption->setBuddy(cmbCsvFieldVCF[i]);
         vcfCols->addWidget(cmbCsvFieldVCF[i], vcfRow[i], vcfCol[i] + 1);
     }
-    vcfCols->addWidget(new QLabel(QStringLiteral("Uhrzeit")), 3, 2);
+    auto* timeLabel = new QLabel(QStringLiteral("Uhrzeit"));
+    vcfCols->addWidget(timeLabel, 3, 2);
     cmbGebuTimeDefault = named(new QComboBox, QStringLiteral("cmbGebuTimeDefault"));
+    timeLabel->setBuddy(cmbGebuTimeDefault);
     cmbGebuTimeDefault->addItems(halfHours());
     cmbGebuTimeDefault->setCurrentText(QStringLiteral("12:00"));
     auto* timeRow = new QHBoxLayout;
@@ -399,6 +411,7 @@ void frmImportPb::buildWabColumns() {
         named(new QLabel(QStringLiteral("Uhrzeit")), QStringLiteral("lblcmbWabTimeGebu"));
     cmbWabTimeGebu = named(new QComboBox, QStringLiteral("cmbWabTimeGebu"));
     cmbWabTimeGebu->addItems(halfHours());
+    lblcmbWabTimeGebu->setBuddy(cmbWabTimeGebu);
     wab->addWidget(chkBirthdays, 6, 0, 1, 2);
     wab->addWidget(lblcmbWabTimeGebu, 6, 2);
     wab->addWidget(cmbWabTimeGebu, 6, 3);
@@ -436,6 +449,16 @@ void frmImportPb::buildWabRow(QGridLayout* wab, int i) {
                       cmbCount2[i],    cmbField2[i], txtEnd[i]};
     for (int c = 0; c < 7; ++c)
         wab->addWidget(row[c], i + 1, c);
+    // Five rows of the same controls: each says its row and its part of the new name.
+    const char* parts[] = {"Anzahl der Zeichen aus dem ersten Feld",
+                           "erstes Feld",
+                           "Trennzeichen zwischen erstem und zweitem Feld",
+                           "Anzahl der Zeichen aus dem zweiten Feld",
+                           "zweites Feld",
+                           "Zeichen hinter den neuen Namen anfügen"};
+    for (int c = 1; c < 7; ++c)
+        NameAfter(row[c], QString::fromUtf8(kindTips[i]) + QStringLiteral(": ") +
+                              QString::fromUtf8(parts[c - 1]));
 }
 
 void frmImportPb::connectWabColumns() {
@@ -498,8 +521,10 @@ void frmImportPb::buildWabVcfColumns() {
     const int wvRow[] = {0, 1, 0, 1, 2, 2};
     const int wvCol[] = {0, 0, 2, 2, 2, 0};
     for (int i = 0; i < 6; ++i) {
-        wv->addWidget(new QLabel(QString::fromUtf8(wvCaptions[i])), wvRow[i], wvCol[i]);
+        auto* caption = new QLabel(QString::fromUtf8(wvCaptions[i]));
+        wv->addWidget(caption, wvRow[i], wvCol[i]);
         cmbWabVCF[i] = named(new QComboBox, indexed("cmbWabVCF", i));
+        caption->setBuddy(cmbWabVCF[i]);
         wv->addWidget(cmbWabVCF[i], wvRow[i], wvCol[i] + 1);
     }
     chkWabVcfUseGebu = named(new QCheckBox(QStringLiteral("Geburtstage verwenden")),
@@ -508,6 +533,7 @@ void frmImportPb::buildWabVcfColumns() {
     lblStatic25 = named(new QLabel(QStringLiteral("Uhrzeit")), QStringLiteral("lblStatic25"));
     cmbGebuTimeDefaultWaB = named(new QComboBox, QStringLiteral("cmbGebuTimeDefaultWaB"));
     cmbGebuTimeDefaultWaB->addItems(halfHours());
+    lblStatic25->setBuddy(cmbGebuTimeDefaultWaB);
     lblStatic24 = named(new QLabel(QStringLiteral("wenn nicht im Jahrestag enthalten")),
                         QStringLiteral("lblStatic24"));
     wv->addWidget(chkWabVcfUseGebu, 3, 0, 1, 2);
@@ -537,7 +563,8 @@ void frmImportPb::connectWabVcfColumns() {
 // ---- the preview: one list per preview kind, only one of them shown
 void frmImportPb::buildPreviewLists(QHBoxLayout* middle) {
     auto* left = new QVBoxLayout;
-    left->addWidget(new QLabel(QStringLiteral("Vorschauliste der neuen Einträge")));
+    auto* heading = new QLabel(QStringLiteral("Vorschauliste der neuen Einträge"));
+    left->addWidget(heading);
     lvwPreview = named(new QTreeWidget, QStringLiteral("lvwPreview"));
     lvwPreview->setHeaderLabels({"Name", "Telefonnummer", "Geburtstag"});
     lvwPreview->setColumnWidth(0, 155);
@@ -551,6 +578,7 @@ void frmImportPb::buildPreviewLists(QHBoxLayout* middle) {
         list->setUniformRowHeights(true);
         list->setSelectionMode(QAbstractItemView::ExtendedSelection);
         list->setToolTip(QStringLiteral("Vorschau Importliste"));
+        NameAfter(list, heading->text());
         list->header()->setStretchLastSection(false);
         list->installEventFilter(this);
         // Sorted only on a header click, so that a rebuild shows the file's order.
@@ -637,6 +665,7 @@ void frmImportPb::buildCountryRule(QVBoxLayout* right) {
     row49->addWidget(chk49_00, 0, Qt::AlignTop);
     row49->addWidget(lbl49_00, 1);
     right->addLayout(row49);
+    lblStatic13->setBuddy(txtCountry);
     right->addWidget(lblStatic13);
     right->addWidget(txtCountry);
 }
@@ -698,6 +727,8 @@ void frmImportPb::buildAmtRule(QVBoxLayout* main) {
     for (QWidget* w :
          std::initializer_list<QWidget*>{chkAmt, txtAmt, chkAmtNurWenn, cmbAmtMinLen, label1})
         amtRow->addWidget(w);
+    NameAfter(txtAmt, QStringLiteral("Amtsholung"));
+    NameAfter(cmbAmtMinLen, chkAmtNurWenn->text() + QLatin1Char(' ') + label1->text());
     amtRow->addStretch(1);
     amtRow->addWidget(lblShowHelp0);
     main->addLayout(amtRow);

@@ -1,6 +1,7 @@
 #include "frmpb.h"
 
 #include "clsmmc.h"
+#include "controls/accessiblenames.h"
 #include "controls/mdlkonverter_windows.h"
 #include "controls/mdlpanelcontrol.h"
 #include "frmexport.h"
@@ -239,6 +240,7 @@ void frmPB::createLeftColumn(QWidget* parent) {
     tvwNavi = new QTreeWidget(column);
     tvwNavi->setObjectName(QStringLiteral("tvwNavi"));
     tvwNavi->setHeaderHidden(true);
+    NameAfter(tvwNavi, QStringLiteral("Navigation"));
     tvwNavi->setIndentation(10);
     // The designed column is narrow: "Korvo Einstellungen" fits in a slightly smaller font.
     QFont treeFont = tvwNavi->font();

@@ -1,5 +1,6 @@
 #include "frmtbentry.h"
 
+#include "controls/accessiblenames.h"
 #include "controls/iconbutton.h"
 #include "controls/uccalendar.h"
 #include "controls/ucheadline.h"
@@ -99,6 +100,10 @@ frmTBentry::frmTBentry(QWidget* parent)
     auto* lblNr = new QLabel(QStringLiteral("Nummer"));
     lblName->setBuddy(txtName);
     lblNr->setBuddy(txtNr);
+    lblAm->setBuddy(txtbDate);
+    LabelFor(lblUm, cmbTime);
+    lblAlarm->setBuddy(cmbAlarm);
+    LabelFor(lblcmbVipSndPre, cmbVipSnd);
     grid->addWidget(lblName, 0, 0);
     grid->addWidget(txtName, 0, 1, 1, 4);
     grid->addWidget(lblNr, 1, 0);

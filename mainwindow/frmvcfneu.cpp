@@ -1,5 +1,6 @@
 #include "frmvcfneu.h"
 
+#include "controls/accessiblenames.h"
 #include "controls/mdlkonverter_windows.h"
 #include "controls/mdlpanelcontrol.h"
 #include "controls/uccalendar.h"
@@ -104,6 +105,9 @@ frmVCFneu::frmVCFneu(VcfBook& book, clsMmc* mmc, QWidget* parent)
         cmbGebuTime->lineEdit()->installEventFilter(this);
     lblcmbGebuTimePre = new QLabel(QStringLiteral("Uhr"), this);
     lblcmbGebuTimePre->setObjectName(QStringLiteral("lblcmbGebuTimePre"));
+    NameAfter(txtGebu, QStringLiteral("Geburtstag"));
+    NameAfter(cmdGebuEdit, cmdGebuEdit->toolTip());
+    LabelFor(lblcmbGebuTimePre, cmbGebuTime);
     for (QWidget* w :
          std::initializer_list<QWidget*>{txtGebu, cmdGebuEdit, cmbGebuTime, lblcmbGebuTimePre})
         w->setEnabled(false);

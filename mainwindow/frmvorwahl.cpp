@@ -70,6 +70,10 @@ frmVorwahl::frmVorwahl(QWidget* parent) : QDialog(parent) {
         txtVw[i]->setMaxLength(kVorwahlMaxLen[i]);
         txtVw[i]->installEventFilter(this);
     }
+    // The fields are the A to D the help text explains.
+    const int fieldLabel[4] = {0, 5, 3, 6};
+    for (int i = 0; i < 4; ++i)
+        label1[fieldLabel[i]]->setBuddy(txtVw[i]);
     auto* grid = new QGridLayout(Frame1);
     grid->addWidget(label1[1], 0, 0, 1, 4);
     grid->addWidget(label1[0], 1, 0);

@@ -1,5 +1,7 @@
 #include "iconbutton.h"
 
+#include "accessiblenames.h"
+
 #include <QToolButton>
 
 QToolButton* IconButton(QWidget* parent, const QString& name, const QString& tip,
@@ -7,7 +9,7 @@ QToolButton* IconButton(QWidget* parent, const QString& name, const QString& tip
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
     button->setToolTip(tip);
-    button->setAccessibleName(tip);
+    NameAfter(button, tip);
     button->setIcon(button->style()->standardIcon(icon));
     return button;
 }

@@ -1,5 +1,7 @@
 #include "uccalendar.h"
 
+#include "accessiblenames.h"
+
 #include "msgbox.h"
 #include "settings/debuglog.h"
 #include "text/mdlkonverter.h"
@@ -53,6 +55,13 @@ ucCalendar::ucCalendar(QWidget* parent)
     cmbMonth->installEventFilter(this);
     cmbYear->installEventFilter(this);
     setFocusPolicy(Qt::StrongFocus);
+    NameAfter(this, QStringLiteral("Kalender"));
+    NameAfter(cmbMonth, QStringLiteral("Monat"));
+    NameAfter(cmbYear, QStringLiteral("Jahr"));
+    // The month view hands its focus to the grid of days inside.
+    NameAfter(mvw, QStringLiteral("Tage"));
+    if (QWidget* days = mvw->focusProxy())
+        NameAfter(days, QStringLiteral("Tage"));
 
     tmrUpdateCombos->setInterval(50);
     connect(tmrUpdateCombos, &QTimer::timeout, this, &ucCalendar::listsFollow);

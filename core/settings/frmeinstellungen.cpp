@@ -215,6 +215,7 @@ frmEinstellungen::frmEinstellungen() : QDialog(nullptr) {
 
     auto* portRow = new QGridLayout;
     portRow->setContentsMargins(12, 0, 0, 0);
+    lblStatic[1]->setBuddy(cmbCom);
     portRow->addWidget(lblStatic[1], 0, 0);
     portRow->addWidget(cmbCom, 0, 1);
     auto* links = new QVBoxLayout;

@@ -149,6 +149,8 @@ PageDIV::PageDIV(QWidget* parent) : QWidget(parent) {
     cmdUhrSync = new QPushButton(QStringLiteral("Stellen"), fraUhr);
     cmdUhrSync->setObjectName(QStringLiteral("cmdUhrSync"));
     cmdUhrSync->setToolTip(QStringLiteral("Stellt die Uhr des Telefons entsprechend der PC Uhr"));
+    lblUhrPre[0]->setBuddy(txtTimePC);
+    lblUhrPre[1]->setBuddy(txtTimePhone);
     clock->addWidget(lblUhrPre[0], 0, 0);
     clock->addWidget(txtTimePC, 0, 1);
     clock->addWidget(lblUhrPre[1], 1, 0);

@@ -2,6 +2,7 @@
 
 #include "atomicfile.h"
 #include "clsmmc.h"
+#include "controls/accessiblenames.h"
 #include "controls/listview.h"
 #include "controls/mdlkonverter_windows.h"
 #include "filedialogs.h"
@@ -147,6 +148,7 @@ PageFFS::PageFFS(clsMmc* mmc, QWidget* parent) : QWidget(parent), m_mmc(mmc) {
 
     lvwFFs = new QTreeWidget(this);
     lvwFFs->setObjectName(QStringLiteral("lvwFFs"));
+    NameAfter(lvwFFs, QStringLiteral("Dateisystem"));
     lvwFFs->setRootIsDecorated(false);
     lvwFFs->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lvwFFs->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Typ"), QStringLiteral("Größe"),

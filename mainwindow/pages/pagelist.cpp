@@ -1,5 +1,6 @@
 #include "pagelist.h"
 
+#include "controls/accessiblenames.h"
 #include "controls/listsorter.h"
 #include "controls/mdlkonverter_windows.h"
 #include "filedialogs.h"
@@ -63,6 +64,7 @@ PageList::PageList(const QString& frameName, const QString& listName, const QStr
     connect(&linkEvents(), &LinkEvents::connectionLost, this, &PageList::statusText);
     setObjectName(frameName);
     m_list->setObjectName(listName);
+    NameAfter(m_list, texts.frameCaption);
     mnuOpen->setObjectName(QStringLiteral("mnuOpen"));
     m_list->setColumnCount(int(headers.size()));
     m_list->setHeaderLabels(headers);

@@ -1,5 +1,6 @@
 #include "pagesounds.h"
 
+#include "controls/accessiblenames.h"
 #include "controls/mdlkonverter_windows.h"
 #include "phonebook/melodynames.h"
 #include "settings/sy.h"
@@ -51,8 +52,11 @@ PageSounds::PageSounds(QWidget* parent) : QWidget(parent) {
         caption->setBuddy(c.cmbID[row]);
         grid->addWidget(caption, row, 0);
         grid->addWidget(c.cmbID[row], row, 1);
-        grid->addWidget(new QLabel(QStringLiteral("Lautstärke"), box), row, 2);
+        auto* volume = new QLabel(QStringLiteral("Lautstärke"), box);
+        grid->addWidget(volume, row, 2);
         grid->addWidget(c.cmbVol[row], row, 3);
+        // Four volumes: each says whose it is.
+        NameAfter(c.cmbVol[row], volume->text() + QLatin1Char(' ') + caption->text());
         c.cmbVol[row]->setMinimumContentsLength(10);
         // Only a user's choice sends: filling the combos by code must not.
         connect(c.cmbID[row], &QComboBox::activated, this, [this, row] { assignmentChanged(row); });
@@ -62,8 +66,10 @@ PageSounds::PageSounds(QWidget* parent) : QWidget(parent) {
     grid->setColumnStretch(4, 1);
     outer->addLayout(grid);
 
-    outer->addWidget(new QLabel(QStringLiteral("Verfügbare individuelle Töne"), box));
+    auto* listHeading = new QLabel(QStringLiteral("Verfügbare individuelle Töne"), box);
+    outer->addWidget(listHeading);
     LvwSounds = new QTreeWidget(box);
+    NameAfter(LvwSounds, listHeading->text());
     LvwSounds->setObjectName(QStringLiteral("LvwSounds"));
     LvwSounds->setRootIsDecorated(false);
     LvwSounds->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Typ")});

@@ -1,5 +1,6 @@
 #include "pagevcf.h"
 
+#include "controls/accessiblenames.h"
 #include "controls/listsorter.h"
 #include "controls/listview.h"
 #include "controls/mdlkonverter_windows.h"
@@ -40,6 +41,7 @@ PageVCF::PageVCF(QWidget* parent) : QGroupBox(QStringLiteral("Telefonbuch"), par
     connect(&linkEvents(), &LinkEvents::connectionLost, this, &PageVCF::setStatus);
     lvwVCF = new QTreeWidget(this);
     lvwVCF->setObjectName(QStringLiteral("lvwVCF"));
+    NameAfter(lvwVCF, title());
     lvwVCF->setColumnCount(VcfColumnCount);
     lvwVCF->setHeaderLabels(VcfColumnCaptions());
     lvwVCF->setRootIsDecorated(false);
