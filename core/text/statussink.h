@@ -68,3 +68,23 @@ inline void HideGauge(ProgressSink* sink) {
     if (sink)
         sink->setVisible(false);
 }
+
+// Busy from construction to end() or the end of the scope, on every way out.
+class BusyScope {
+public:
+    explicit BusyScope(BusySink* sink) : m_sink(sink) {
+        if (m_sink)
+            m_sink->setBusy(true);
+    }
+    ~BusyScope() { end(); }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+    void end() {
+        if (m_sink)
+            m_sink->setBusy(false);
+        m_sink = nullptr;
+    }
+
+private:
+    BusySink* m_sink;
+};
