@@ -303,7 +303,7 @@ private slots:
         list.insert(1, bad);
         QVERIFY(!WritePB_TB(list, r));
         QVERIFY(line.handset.receivedBytes().isEmpty());
-        QCOMPARE(r.busy.calls, 0);
+        QVERIFY(r.busy.changes.isEmpty());
         QVERIFY(r.status.texts.isEmpty());
         QVector<ProviderEntry> ne = {{"A", "1"}, {bad.name, bad.number}};
         if (FirstUnwritableRow(ne) >= 0) {
