@@ -981,12 +981,8 @@ void frmPB::startImportTimer() {
 }
 
 bool frmPB::CheckVorwahlSettings(QLabel* pn, QString& reply) {
-    return ::CheckVorwahlSettings(
-        [pn](const QString& text) {
-            if (pn)
-                pn->setText(text);
-        },
-        reply);
+    LabelPanel panel(pn);
+    return ::CheckVorwahlSettings(sinkOf(panel), reply);
 }
 
 void frmPB::ShowVorwahlDialog(const QString& reply) {

@@ -162,7 +162,12 @@ void PageVCF::prefixCheck(bool always) {
     bool set = false;
     {
         FormBusyGuard busy(window_());
-        set = CheckVorwahlSettings([this](const QString& t) { setStatus(t); }, reply);
+        struct PageStatus final : StatusSink {
+            PageVCF& page;
+            explicit PageStatus(PageVCF& p) : page(p) {}
+            void setText(const QString& text) override { page.setStatus(text); }
+        } status(*this);
+        set = CheckVorwahlSettings(&status, reply);
     }
     if (reply.isEmpty() || (set && !always))
         return;
