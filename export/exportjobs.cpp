@@ -32,27 +32,12 @@ void warn(const QString& text) {
     MsgBox::show(text, MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation, QStringLiteral("Korvo"));
 }
 
-// Busy from construction to the end of the scope, on every path.
-class BusyScope {
-public:
-    explicit BusyScope(ExportFeedback& f) : m_f(f) { m_f.busy(true); }
-    ~BusyScope() { end(); }
-    void end() {
-        if (m_on)
-            m_f.busy(false);
-        m_on = false;
-    }
-    // The closing steps of a job: progress gone, not busy, the outcome in the status bar.
-    void finish(const QString& status) {
-        m_f.progressHide();
-        end();
-        m_f.status(status);
-    }
-
-private:
-    ExportFeedback& m_f;
-    bool m_on = true;
-};
+// The closing steps of a job: progress gone, not busy, the outcome in the status bar.
+void finish(const OperationSinks& ui, BusyScope& busy, const QString& status) {
+    HideGauge(ui.progress);
+    busy.end();
+    SetStatus(ui.status, status);
+}
 
 // Empty path, folder and extension; the path may gain the extension.
 bool checkOutputPath(QString& path, const QString& emptyMessage, const QString& extension) {
@@ -115,10 +100,10 @@ int csvErrorNumber(int err) {
 }
 
 ExportSelection selectWithProgress(const ExportList& list, const ExportChoice& choice,
-                                   ExportFeedback& feedback) {
-    feedback.progressStart(static_cast<int>(list.rows.size()) + 1);
-    feedback.status(kRunning);
-    return BuildExportSelection(list, choice, [&](int r) { feedback.progressValue(r); });
+                                   const OperationSinks& ui) {
+    SetGauge(ui.progress, 0, static_cast<int>(list.rows.size()) + 1, true);
+    SetStatus(ui.status, kRunning);
+    return BuildExportSelection(list, choice, [&](int r) { MoveGauge(ui.progress, r); });
 }
 
 } // namespace
@@ -133,7 +118,7 @@ bool IsAcceptablePathText(const QString& text) {
 }
 
 bool Export2Csv(CsvJob& job, const ExportList& list, const ExportChoice& choice,
-                ExportFeedback& feedback) {
+                const OperationSinks& ui) {
     const auto& seps = CsvSeparators();
     const int index = job.sepIndex >= 0 && job.sepIndex < seps.size() ? job.sepIndex : 0;
     const QString sep = seps[index].sep;
@@ -150,8 +135,8 @@ bool Export2Csv(CsvJob& job, const ExportList& list, const ExportChoice& choice,
     if (!confirmOverwrite(job.path))
         return false;
 
-    BusyScope busy(feedback);
-    const ExportSelection selection = selectWithProgress(list, choice, feedback);
+    BusyScope busy(ui.busy);
+    const ExportSelection selection = selectWithProgress(list, choice, ui);
     const QByteArray bytes = cp1252::fromUnicode(CsvText(selection, sep, job.replacement));
 
     const FileWriteResult written = WriteFileAtomic(job.path, bytes);
@@ -162,7 +147,7 @@ bool Export2Csv(CsvJob& job, const ExportList& list, const ExportChoice& choice,
                           : 52;
     if (written.danglingLink()) {
         warn(DanglingLinkText(job.path));
-        busy.finish(kAborted);
+        finish(ui, busy, kAborted);
         return false;
     }
     if (error) {
@@ -176,16 +161,16 @@ bool Export2Csv(CsvJob& job, const ExportList& list, const ExportChoice& choice,
                                       "wenden Sie sich bitte an den Programmautor.")
                  : QStringLiteral("Beim Export ist ein Fehler %1 aufgetreten.").arg(error) + kCrLf +
                        QStringLiteral("Bitte wenden Sie sich an den Programmautor."));
-        busy.finish(kAborted);
+        finish(ui, busy, kAborted);
         return false;
     }
-    busy.finish(kDone);
+    finish(ui, busy, kDone);
     info(kDone);
     return true;
 }
 
 bool Export2Html(HtmlJob& job, const ExportList& list, const ExportChoice& choice,
-                 ExportFeedback& feedback) {
+                 const OperationSinks& ui) {
     if (!checkOutputPath(job.destPath,
                          QStringLiteral("Bitte wählen Sie eine Ausgabedatei aus, in die "
                                         "exportiert werden soll."),
@@ -213,13 +198,13 @@ bool Export2Html(HtmlJob& job, const ExportList& list, const ExportChoice& choic
 
     QString page;
     {
-        BusyScope busy(feedback);
-        const ExportSelection selection = selectWithProgress(list, choice, feedback);
+        BusyScope busy(ui.busy);
+        const ExportSelection selection = selectWithProgress(list, choice, ui);
         page = FillHtmlTemplate(templateText, QStringLiteral("Korvo - ") + job.listName,
                                 HtmlTableRows(selection));
-        feedback.progressHide();
+        HideGauge(ui.progress);
     }
-    feedback.status(QStringLiteral("Export beendet."));
+    SetStatus(ui.status, QStringLiteral("Export beendet."));
     return WriteStringToFile(job.destPath, page);
 }
 
@@ -235,11 +220,11 @@ QString freeOfficeName(const QString& folder, const QString& listName, const QSt
 }
 
 bool exportOffice(OfficeJob& job, const ExportList& list, const ExportChoice& choice,
-                  ExportFeedback& feedback, bool spreadsheet) {
-    BusyScope busy(feedback);
-    feedback.status(spreadsheet ? QStringLiteral("Excel wird gestartet...")
-                                : QStringLiteral("Word wird gestartet..."));
-    const ExportSelection selection = selectWithProgress(list, choice, feedback);
+                  const OperationSinks& ui, bool spreadsheet) {
+    BusyScope busy(ui.busy);
+    SetStatus(ui.status, spreadsheet ? QStringLiteral("Excel wird gestartet...")
+                                     : QStringLiteral("Word wird gestartet..."));
+    const ExportSelection selection = selectWithProgress(list, choice, ui);
     const QList<QStringList> rows = OfficeRows(selection);
     int error = Office::kErrFileAccess;
     if (EnsureDirExistsNoMsgBox(job.folder)) {
@@ -253,10 +238,10 @@ bool exportOffice(OfficeJob& job, const ExportList& list, const ExportChoice& ch
     if (error) {
         job.writtenPath.clear();
         warn(QStringLiteral("Beim Export ist ein Fehler %1 aufgetreten.").arg(error));
-        busy.finish(kAborted);
+        finish(ui, busy, kAborted);
         return false;
     }
-    busy.finish(kDone);
+    finish(ui, busy, kDone);
     OpenExportedFile(job.writtenPath);
     return true;
 }
@@ -264,13 +249,13 @@ bool exportOffice(OfficeJob& job, const ExportList& list, const ExportChoice& ch
 } // namespace
 
 bool Export2Excel(OfficeJob& job, const ExportList& list, const ExportChoice& choice,
-                  ExportFeedback& feedback) {
-    return exportOffice(job, list, choice, feedback, true);
+                  const OperationSinks& ui) {
+    return exportOffice(job, list, choice, ui, true);
 }
 
 bool Export2Word(OfficeJob& job, const ExportList& list, const ExportChoice& choice,
-                 ExportFeedback& feedback) {
-    return exportOffice(job, list, choice, feedback, false);
+                 const OperationSinks& ui) {
+    return exportOffice(job, list, choice, ui, false);
 }
 
 void OpenExportedFile(const QString& path) {

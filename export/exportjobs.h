@@ -1,22 +1,12 @@
 #pragma once
 // The four exporters without their window: checks with their messages, the written
-// output, and progress, status and busy state reported through ExportFeedback. Each
-// returns true only after a complete export.
+// output, and progress, status and busy state reported to the window's sinks. Each returns
+// true only after a complete export.
 
 #include "exportselection.h"
+#include "text/statussink.h"
 
 #include <QString>
-
-// What the exporters report to the window that runs them.
-class ExportFeedback {
-public:
-    virtual ~ExportFeedback() = default;
-    virtual void status(const QString& text) = 0;
-    virtual void progressStart(int maximum) = 0; // value 0, shown
-    virtual void progressValue(int value) = 0;
-    virtual void progressHide() = 0;
-    virtual void busy(bool on) = 0; // disabled with the hourglass while on
-};
 
 struct CsvJob {
     QString path; // ".csv" may be appended
@@ -38,13 +28,13 @@ struct OfficeJob {
 };
 
 bool Export2Csv(CsvJob& job, const ExportList& list, const ExportChoice& choice,
-                ExportFeedback& feedback);
+                const OperationSinks& ui);
 bool Export2Html(HtmlJob& job, const ExportList& list, const ExportChoice& choice,
-                 ExportFeedback& feedback);
+                 const OperationSinks& ui);
 bool Export2Excel(OfficeJob& job, const ExportList& list, const ExportChoice& choice,
-                  ExportFeedback& feedback);
+                  const OperationSinks& ui);
 bool Export2Word(OfficeJob& job, const ExportList& list, const ExportChoice& choice,
-                 ExportFeedback& feedback);
+                 const OperationSinks& ui);
 
 // Opens a written file with the desktop's program, or tells that there is none.
 void OpenExportedFile(const QString& path);

@@ -35,6 +35,25 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+// The bar, fitted into its panel of the status bar each time it shows.
+class frmExport::PanelGauge final : public ProgressSink {
+public:
+    explicit PanelGauge(frmExport& window) : m_window(window), m_bar(window.prg) {}
+    int value() const override { return m_bar.value(); }
+    int maximum() const override { return m_bar.maximum(); }
+    void setValue(int value) override { m_bar.setValue(value); }
+    void setMaximum(int maximum) override { m_bar.setMaximum(maximum); }
+    void setVisible(bool visible) override {
+        if (visible && m_bar.bar())
+            AdjustControlToPanel(m_bar.bar(), m_window.sta, QStringLiteral("prg"));
+        m_bar.setVisible(visible);
+    }
+
+private:
+    frmExport& m_window;
+    BarGauge m_bar;
+};
+
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
@@ -124,7 +143,6 @@ frmExport::frmExport(QWidget* parent) : QDialog(parent) {
 }
 
 frmExport::~frmExport() {
-    m_busy.reset();
     // Form_Unload: the progress bar leaves its panel.
     if (prg)
         ReleasePanelControl(prg, lngPrgParent);
@@ -604,26 +622,26 @@ void frmExport::cmdExport_Click() {
 
 bool frmExport::Export2Csv() {
     CsvJob job{txtCsvPath->text(), cmbCsvSep->currentIndex(), txtCsvReplace->text()};
-    const bool ok = ::Export2Csv(job, sourceList(), choice(), *this);
+    const bool ok = ::Export2Csv(job, sourceList(), choice(), sinks());
     txtCsvPath->setText(job.path);
     return ok;
 }
 
 bool frmExport::Export2Html() {
     HtmlJob job{txtHtmlDestPath->text(), txtHtmlTemplatePath->text(), strListName};
-    const bool ok = ::Export2Html(job, sourceList(), choice(), *this);
+    const bool ok = ::Export2Html(job, sourceList(), choice(), sinks());
     txtHtmlDestPath->setText(job.destPath);
     return ok;
 }
 
 bool frmExport::Export2Excel() {
     OfficeJob job{officeFolder(), strListName, chkOptimizeColWidth->isChecked(), QString()};
-    return ::Export2Excel(job, sourceList(), choice(), *this);
+    return ::Export2Excel(job, sourceList(), choice(), sinks());
 }
 
 bool frmExport::Export2Word() {
     OfficeJob job{officeFolder(), strListName, chkOptimizeColWidth->isChecked(), QString()};
-    return ::Export2Word(job, sourceList(), choice(), *this);
+    return ::Export2Word(job, sourceList(), choice(), sinks());
 }
 
 void frmExport::cmdAbbruch_Click() {
@@ -705,28 +723,9 @@ bool frmExport::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void frmExport::status(const QString& text) {
-    SetPanelText(sta, QStringLiteral("status"), text);
-}
-
-void frmExport::progressStart(int maximum) {
-    prg->setRange(0, maximum);
-    prg->setValue(0);
-    AdjustControlToPanel(prg, sta, QStringLiteral("prg"));
-    prg->show();
-}
-
-void frmExport::progressValue(int value) {
-    prg->setValue(value);
-}
-
-void frmExport::progressHide() {
-    prg->hide();
-}
-
-void frmExport::busy(bool on) {
-    if (on)
-        m_busy = std::make_unique<FormBusyGuard>(this);
-    else
-        m_busy.reset();
+OperationSinks frmExport::sinks() {
+    m_statusSink.setLabel(qobject_cast<QLabel*>(StatusPanel(sta, QStringLiteral("status"))));
+    if (!m_gauge)
+        m_gauge = std::make_unique<PanelGauge>(*this);
+    return {&m_statusSink, m_gauge.get(), &m_busy};
 }

@@ -4,6 +4,7 @@
 // caller runs formPresent with the list, then exec(). The list's object name ("lvwTB",
 // "lvwNE", "lvwVCF") is the prefix of its stored settings.
 
+#include "controls/widgetsinks.h"
 #include "exportjobs.h"
 
 #include <QDialog>
@@ -12,7 +13,6 @@
 #include <cstdint>
 #include <memory>
 
-class FormBusyGuard;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -29,7 +29,7 @@ class QVBoxLayout;
 class QWidget;
 class ucHeadline;
 
-class frmExport : public QDialog, private ExportFeedback {
+class frmExport : public QDialog {
     Q_OBJECT
 public:
     explicit frmExport(QWidget* parent = nullptr);
@@ -112,12 +112,9 @@ private:
     void pickFile(QLineEdit* box, const QString& title, const QString& filter, bool save,
                   QString& lastPath, const QString& startFolder);
 
-    // ExportFeedback
-    void status(const QString& text) override;
-    void progressStart(int maximum) override;
-    void progressValue(int value) override;
-    void progressHide() override;
-    void busy(bool on) override;
+    // The "status" panel, the bar and the window as an export's sinks.
+    OperationSinks sinks();
+    class PanelGauge;
 
     QTreeWidget* lvwSrc = nullptr;
     QString strListName;
@@ -125,7 +122,9 @@ private:
     QList<int> colGrey;
     QString m_csvSep;
     QWidget* lngPrgParent = nullptr;
-    std::unique_ptr<FormBusyGuard> m_busy;
+    LabelPanel m_statusSink;
+    std::unique_ptr<PanelGauge> m_gauge;
+    WindowBusy m_busy{this};
     // The paths the three dialogs last worked with, and their start folders.
     QString m_lastPath, m_lastTemplate, m_lastDest;
     QString m_dirPath, m_dirTemplate, m_dirDest;

@@ -1040,9 +1040,9 @@ void frmImportPb::RefreshPreview() {
             }
         }
     } else if (m_importType == 1) {
-        const WabStatus status = [this](const QString& text) { setStatus(text); };
-        rows = k == PreviewKind::Vcf ? FillVcfListFromWab(m_contacts, wabOptions(), status)
-                                     : FillPreviewFromWab(m_contacts, wabOptions(), status);
+        LabelPanel status(staPanel);
+        rows = k == PreviewKind::Vcf ? FillVcfListFromWab(m_contacts, wabOptions(), &status)
+                                     : FillPreviewFromWab(m_contacts, wabOptions(), &status);
     }
     ApplyRules(rows, k, ruleOptions());
     if (chkMarkExistingContacts[0]->checkState() == Qt::Checked) {

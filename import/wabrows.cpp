@@ -22,9 +22,8 @@ int partValue(const QString& text, int from, int length) {
     return ok ? v : 0;
 }
 
-void reportBuilding(const WabStatus& status) {
-    if (status)
-        status(QStringLiteral("Einträge werden erzeugt..."));
+void reportBuilding(StatusSink* status) {
+    SetStatus(status, QStringLiteral("Einträge werden erzeugt..."));
 }
 
 } // namespace
@@ -67,7 +66,7 @@ QString BuildNameFromWab(const WabContact& contact, const WabNameRule& rule) {
 }
 
 QList<PreviewRow> FillPreviewFromWab(const QList<WabContact>& contacts, const WabOptions& options,
-                                     const WabStatus& status) {
+                                     StatusSink* status) {
     reportBuilding(status);
     QList<PreviewRow> rows;
     for (const WabContact& c : contacts) {
@@ -94,7 +93,7 @@ QList<PreviewRow> FillPreviewFromWab(const QList<WabContact>& contacts, const Wa
 }
 
 QList<PreviewRow> FillVcfListFromWab(const QList<WabContact>& contacts, const WabOptions& options,
-                                     const WabStatus& status) {
+                                     StatusSink* status) {
     reportBuilding(status);
     QList<PreviewRow> rows;
     rows.reserve(contacts.size());

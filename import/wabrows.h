@@ -5,9 +5,9 @@
 
 #include "clswab.h"
 #include "importrules.h"
+#include "text/statussink.h"
 
 #include <array>
-#include <functional>
 
 struct WabNameRule {
     bool process = true;
@@ -37,9 +37,9 @@ inline constexpr uint32_t kNoField = 0xFFFFFFFFu;
 // (0x3003001E) address.
 QString GetWabFieldByTag(const WabContact& contact, uint32_t tag);
 QString BuildNameFromWab(const WabContact& contact, const WabNameRule& rule);
-// Both builders report "Einträge werden erzeugt..." to `status` before the first row.
-using WabStatus = std::function<void(const QString&)>;
+// Both builders report "Einträge werden erzeugt..." to `status` (may be null) before the
+// first row.
 QList<PreviewRow> FillPreviewFromWab(const QList<WabContact>& contacts, const WabOptions& options,
-                                     const WabStatus& status = {});
+                                     StatusSink* status = nullptr);
 QList<PreviewRow> FillVcfListFromWab(const QList<WabContact>& contacts, const WabOptions& options,
-                                     const WabStatus& status = {});
+                                     StatusSink* status = nullptr);

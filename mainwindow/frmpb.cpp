@@ -842,14 +842,7 @@ void frmPB::DisplayRefresh() {
 void frmPB::connectPages() {
     for (PageList* page : std::initializer_list<PageList*>{fraPBTB, fraPBNE}) {
         connect(page, &PageList::statusText, sta, &QLabel::setText);
-        connect(page, &PageList::progressShow, this, [this](int maximum) {
-            prg->setMaximum(std::max(1, maximum));
-            prg->setValue(0);
-            prg->show();
-        });
-        connect(page, &PageList::progressValue, this,
-                [this](int value) { prg->setValue(std::min(value, prg->maximum())); });
-        connect(page, &PageList::progressHide, prg, &QWidget::hide);
+        page->setProgressBar(prg);
         connect(page, &PageList::reminderRequested, this, &frmPB::showReminder);
     }
     connect(fraPBTB, &PageList::listRead, this, [this] { blnTBEverRead = true; });
@@ -991,12 +984,8 @@ void frmPB::startImportTimer() {
 }
 
 bool frmPB::CheckVorwahlSettings(QLabel* pn, QString& reply) {
-    return ::CheckVorwahlSettings(
-        [pn](const QString& text) {
-            if (pn)
-                pn->setText(text);
-        },
-        reply);
+    LabelPanel panel(pn);
+    return ::CheckVorwahlSettings(sinkOf(panel), reply);
 }
 
 void frmPB::ShowVorwahlDialog(const QString& reply) {

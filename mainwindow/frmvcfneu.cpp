@@ -192,9 +192,7 @@ frmVCFneu::frmVCFneu(VcfBook& book, clsMmc* mmc, QWidget* parent)
     txtNachName->setFocus();
 }
 
-frmVCFneu::~frmVCFneu() {
-    m_busy.clear();
-}
+frmVCFneu::~frmVCFneu() = default;
 
 void frmVCFneu::fillFromRow(const QString& key) {
     const int i = m_book.indexOf(key);
@@ -342,7 +340,7 @@ void frmVCFneu::cmdSpeichern_Click() {
     QStringList confirmed;
     // Each press is one operation: after a lost port it opens the port again.
     LinkOperation op(LinkOperation::OwnMessage);
-    const bool ok = op.ok() && m_mmc && VcfWriteEntries({rec}, *this, m_book, *m_mmc, &confirmed);
+    const bool ok = op.ok() && m_mmc && VcfWriteEntries({rec}, sinks(), m_book, *m_mmc, &confirmed);
     if (ok) {
         if (!m_editKey.isEmpty())
             m_book.remove(m_editKey);
@@ -413,29 +411,8 @@ bool frmVCFneu::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void frmVCFneu::setBusy(bool busy) {
-    if (busy)
-        m_busy.push_back(std::make_unique<FormBusyGuard>(this));
-    else if (!m_busy.empty())
-        m_busy.pop_back();
-}
-
-void frmVCFneu::setStatus(const QString& text) {
-    SetPanelText(sta, QStringLiteral("sta"), text);
-}
-
-void frmVCFneu::setProgress(int value, int maximum, bool visible) {
-    progBarStatus->setMaximum(qMax(1, maximum));
-    progBarStatus->setValue(qMin(value, progBarStatus->maximum()));
-    progBarStatus->setVisible(visible);
-}
-
-StatusSink* frmVCFneu::panel() {
+OperationSinks frmVCFneu::sinks() {
     m_staSink.setLabel(qobject_cast<QLabel*>(StatusPanel(sta, QStringLiteral("sta"))));
-    return sinkOf(m_staSink);
-}
-
-ProgressSink* frmVCFneu::bar() {
     m_prgSink.setBar(progBarStatus);
-    return sinkOf(m_prgSink);
+    return {sinkOf(m_staSink), sinkOf(m_prgSink), &m_busy};
 }

@@ -5,10 +5,7 @@
 #include "phonebook/vcfrows.h"
 
 #include <QDialog>
-#include <memory>
-#include <vector>
 
-class FormBusyGuard;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -22,7 +19,7 @@ class clsMmc;
 class ucCalendar;
 class ucHeadline;
 
-class frmVCFneu : public QDialog, public VcfProgress {
+class frmVCFneu : public QDialog {
     Q_OBJECT
 public:
     // The book receives the written row; `mmc` writes it.
@@ -61,21 +58,17 @@ public:
     void cmdAbbruch_Click();
     void cmdGebuEdit_Click();
 
-    // VcfProgress
-    void setBusy(bool busy) override;
-    void setStatus(const QString& text) override;
-    void setProgress(int value, int maximum, bool visible) override;
-    StatusSink* panel() override;
-    ProgressSink* bar() override;
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    // The dialog's status panel, bar and busy state for the write.
+    OperationSinks sinks();
     LabelPanel m_staSink;
     BarGauge m_prgSink;
+    WindowBusy m_busy{this};
     void chkGebu_Click();
     void validateFields();
     bool namesMayBeUtf8() const;
@@ -87,5 +80,4 @@ private:
     QString m_editKey; // current key of the edited row; "" for a new entry
     QString m_keptBirthday;
     bool m_success = false;
-    std::vector<std::unique_ptr<FormBusyGuard>> m_busy;
 };

@@ -26,23 +26,6 @@ QList<QStringList> columnTexts(const QTreeWidget* list) {
 
 } // namespace
 
-// ---- SinkVcfProgress ---------------------------------------------------------------------
-
-void SinkVcfProgress::setStatus(const QString& text) {
-    if (m_sta)
-        m_sta->setText(StatusText(text));
-}
-
-void SinkVcfProgress::setProgress(int value, int maximum, bool visible) {
-    if (!m_prg)
-        return;
-    m_prg->setMaximum(qMax(1, maximum));
-    m_prg->setValue(qMin(value, m_prg->maximum()));
-    m_prg->setVisible(visible);
-}
-
-// ---- ImportAdapter -----------------------------------------------------------------------
-
 void ImportAdapter::appendPhoneBookRows(const QList<QStringList>& rows) {
     QVector<PhoneBookEntry> list = m_tb.rows();
     for (const QStringList& t : rows)
@@ -88,8 +71,8 @@ bool ImportAdapter::writeVcfRecords(const QList<VcfRecord>& records, StatusSink*
     clsMmc* mmc = m_owner.importClient();
     if (!mmc || !op.ok())
         return false;
-    SinkVcfProgress progress(sta, prg);
-    return VcfWriteEntries(records, progress, m_vcf.book(), *mmc);
+    // The import window holds itself busy.
+    return VcfWriteEntries(records, {sta, prg, nullptr}, m_vcf.book(), *mmc);
 }
 
 clsMmc* ImportAdapter::mmc() const {

@@ -24,23 +24,6 @@ public:
     virtual void startImportTimer() = 0;
 };
 
-// A vCard write run from another window (the import window, which holds itself busy): the
-// status texts go to its panel and the progress to its bar.
-class SinkVcfProgress : public VcfProgress {
-public:
-    SinkVcfProgress(StatusSink* sta, ProgressSink* prg) : m_sta(sta), m_prg(prg) {}
-
-    void setBusy(bool) override {}
-    void setStatus(const QString& text) override;
-    void setProgress(int value, int maximum, bool visible) override;
-    StatusSink* panel() override { return m_sta; }
-    ProgressSink* bar() override { return m_prg; }
-
-private:
-    StatusSink* m_sta;
-    ProgressSink* m_prg;
-};
-
 class ImportAdapter : public ImportHost, public ImportMenuHost {
 public:
     ImportAdapter(ImportWindowOwner& owner, PagePBTB& phoneBook, PagePBNE& provider, PageVCF& vcf)

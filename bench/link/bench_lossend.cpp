@@ -22,11 +22,6 @@
 
 namespace {
 
-struct QuietReporter : PbReporter {
-    void status(const QString&) override {}
-    void busy(bool) override {}
-};
-
 // The real port, with the time of the last write.
 class StampingPort : public eCommForwarder {
 public:
@@ -112,10 +107,9 @@ int main(int argc, char** argv) {
         for (int i = 1; i <= 20; ++i)
             rows << PhoneBookEntry{
                 QStringLiteral("N%1").arg(i), QStringLiteral("%1").arg(100 + i), {}, {}, {}, {}};
-        QuietReporter reporter;
         StampingPort port(eComm());
         setEComm(&port);
-        at = measure(port, 15.0, [&] { WritePB_TB(rows, reporter); });
+        at = measure(port, 15.0, [&] { WritePB_TB(rows, {}); });
         setEComm(nullptr);
         CloseComPort();
     }

@@ -4,6 +4,7 @@
 
 #include "benchsim.h"
 
+#include "controls/widgetsinks.h"
 #include "link/comporttable.h"
 #include "link/ecomm.h"
 #include "link/mdlkommunikation.h"
@@ -59,8 +60,10 @@ int main(int argc, char** argv) {
     QProgressBar bar;
     QLabel status;
     QTimer timer;
+    LabelPanel statusPanel(&status);
+    BarGauge gauge(&bar);
     bool cancelled = false;
-    searchHooks().screen = [&] { return SearchScreen{&bar, &status, &timer, &cancelled}; };
+    searchHooks().screen = [&] { return SearchScreen{&gauge, &statusPanel, &timer, &cancelled}; };
     searchHooks().closeScreen = [] {};
     double searchSeconds = -1;
     searchHooks().showMainWindow = [&] { searchSeconds = port.sinceOpen.nsecsElapsed() / 1e9; };

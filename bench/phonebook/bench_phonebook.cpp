@@ -47,12 +47,6 @@ public:
     }
 };
 
-class Quiet : public PbReporter {
-public:
-    void status(const QString&) override {}
-    void busy(bool) override {}
-};
-
 // The pauses the two transfers make, in order.
 QList<double> specifiedPauses(int n) {
     const QList<double> close = {3.5};
@@ -95,13 +89,12 @@ int main(int argc, char** argv) {
     eComm().Configure(QStringLiteral("%1,N,8,1").arg(kBaud));
     InitComPort();
 
-    Quiet quiet;
     QVector<PhoneBookEntry> rows;
     QElapsedTimer wall;
     const double cpuBefore = bench::cpuSeconds();
     wall.start();
-    const bool read = ReadPB_TB(rows, quiet);
-    const bool written = read && rows.size() == kEntries && WritePB_TB(rows, quiet);
+    const bool read = ReadPB_TB(rows, {});
+    const bool written = read && rows.size() == kEntries && WritePB_TB(rows, {});
     const double seconds = wall.nsecsElapsed() / 1e9;
     const double cpu = bench::cpuSeconds() - cpuBefore;
     CloseComPort();

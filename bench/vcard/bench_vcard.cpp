@@ -63,12 +63,6 @@ public:
     }
 };
 
-struct Quiet : VcfProgress {
-    void setBusy(bool) override {}
-    void setStatus(const QString&) override {}
-    void setProgress(int, int, bool) override {}
-};
-
 struct Result {
     double ms = 0;
     qint64 writes = 0, tx = 0, rx = 0;
@@ -76,7 +70,7 @@ struct Result {
 };
 
 bool operation(bool read, clsMmc& mmc, VcfBook& book) {
-    Quiet ui;
+    const OperationSinks ui;
     if (read)
         return VcfReadAll(book, mmc, ui) && book.rows().size() == kCards;
     QList<VcfRecord> recs;

@@ -1,5 +1,7 @@
 #include "widgetsinks.h"
 
+#include "text/mdlkonverter.h"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QProgressBar>
@@ -53,6 +55,21 @@ void BarGauge::setMaximum(int maximum) {
 void BarGauge::setVisible(bool visible) {
     if (m_bar)
         m_bar->setVisible(visible);
+}
+
+WindowBusy::WindowBusy(QWidget* window) : m_window(window) {}
+
+WindowBusy::~WindowBusy() = default;
+
+void WindowBusy::setWindow(QWidget* window) {
+    m_window = window;
+}
+
+void WindowBusy::setBusy(bool busy) {
+    if (busy)
+        m_guards.push_back(std::make_unique<FormBusyGuard>(m_window.data()));
+    else if (!m_guards.empty())
+        m_guards.pop_back();
 }
 
 BoxCancel::BoxCancel(QCheckBox* box) : m_box(box) {}

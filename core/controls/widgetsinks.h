@@ -1,15 +1,19 @@
 #pragma once
-// The window side of statussink.h: a label, a progress bar and a check box seen as the
-// status panel, gauge and cancel switch of an operation. Each follows its widget's lifetime:
-// once the widget is gone, the adapter shows nothing.
+// The window side of statussink.h: a label, a progress bar, a window and a check box seen as
+// the status panel, gauge, busy state and cancel switch of an operation. Each follows its
+// widget's lifetime: once the widget is gone, the adapter shows nothing.
 
 #include "text/statussink.h"
 
 #include <QPointer>
+#include <memory>
+#include <vector>
 
+class FormBusyGuard;
 class QCheckBox;
 class QLabel;
 class QProgressBar;
+class QWidget;
 
 class LabelPanel final : public StatusSink {
 public:
@@ -35,6 +39,20 @@ public:
 
 private:
     QPointer<QProgressBar> m_bar;
+};
+
+// Each setBusy(true) holds the window disabled with the hourglass until its setBusy(false).
+class WindowBusy final : public BusySink {
+public:
+    explicit WindowBusy(QWidget* window = nullptr);
+    ~WindowBusy() override;
+    // The window the next setBusy(true) holds.
+    void setWindow(QWidget* window);
+    void setBusy(bool busy) override;
+
+private:
+    QPointer<QWidget> m_window;
+    std::vector<std::unique_ptr<FormBusyGuard>> m_guards;
 };
 
 class BoxCancel final : public CancelSink {

@@ -12,9 +12,7 @@
 #include "timebase.h"
 
 #include <QCoreApplication>
-#include <QLabel>
 #include <QList>
-#include <QProgressBar>
 #include <QTimer>
 #include <cstdlib>
 #include <limits>
@@ -65,17 +63,14 @@ public:
             m_s = searchHooks().screen();
     }
     void setBar(int value) const {
-        if (m_s.progbarStart)
-            m_s.progbarStart->setValue(value);
+        if (m_s.progress)
+            m_s.progress->setValue(value);
     }
     void setBarMaximum(int value) const {
-        if (m_s.progbarStart)
-            m_s.progbarStart->setMaximum(value);
+        if (m_s.progress)
+            m_s.progress->setMaximum(value);
     }
-    void setStatus(const QString& text) const {
-        if (m_s.lblStatus)
-            m_s.lblStatus->setText(text);
-    }
+    void setStatus(const QString& text) const { SetStatus(m_s.status, text); }
     void stopTimer() const {
         if (m_s.tmrStart)
             m_s.tmrStart->stop();

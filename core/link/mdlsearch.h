@@ -3,19 +3,19 @@
 // identifies the handset and ends in the main window, the settings dialog or the end of
 // the program.
 
+#include "text/statussink.h"
+
 #include <QString>
 #include <QUrl>
 #include <functional>
 
-class QLabel;
-class QProgressBar;
 class QTimer;
 
 // The controls of the start window that the search drives. The window lives above the
 // link, so it hands them in through searchHooks().
 struct SearchScreen {
-    QProgressBar* progbarStart = nullptr;
-    QLabel* lblStatus = nullptr;
+    ProgressSink* progress = nullptr; // progbarStart
+    StatusSink* status = nullptr;     // lblStatus
     QTimer* tmrStart = nullptr;
     bool* blnEsc = nullptr; // the user's cancel
 };

@@ -111,7 +111,9 @@ void InstallStartWindowHooks() {
     SearchHooks& hooks = searchHooks();
     hooks.screen = [] {
         frmStart& start = frmStart::instance();
-        return SearchScreen{start.progbarStart, start.lblStatus, start.tmrStart, &start.blnEsc};
+        start.statusSink.setLabel(start.lblStatus);
+        start.barSink.setBar(start.progbarStart);
+        return SearchScreen{&start.barSink, &start.statusSink, start.tmrStart, &start.blnEsc};
     };
     hooks.closeScreen = [] { frmStart::unload(); };
     settingsDialogHooks().loadStartWindow = [] { LoadStartWindow(); };

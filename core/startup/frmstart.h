@@ -2,6 +2,7 @@
 // The start window: the first window of the program. Its Form_Load runs the start-up
 // (startup.h); while the handset search runs it shows what is tried and lets the user cancel.
 
+#include "controls/widgetsinks.h"
 #include "startup.h"
 
 #include <QWidget>
@@ -46,6 +47,9 @@ public:
     QTimer* tmrStart = nullptr;
     // The search's cancel flag.
     bool blnEsc = false;
+    // lblStatus and progbarStart as the search sees them.
+    LabelPanel statusSink;
+    BarGauge barSink;
 
 public slots:
     void lblEsc_Click();

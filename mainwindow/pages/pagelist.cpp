@@ -18,43 +18,57 @@
 #include <QMenu>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <optional>
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kTitle = QStringLiteral("Korvo");
 } // namespace
 
-// Forwards a transfer's reports to the page's signals and list.
-class PageList::Reporter : public PbReporter {
+class PageList::StatusSignal final : public StatusSink {
 public:
-    explicit Reporter(PageList& page) : m_page(page) {}
-    void status(const QString& text) override { emit m_page.statusText(StatusText(text)); }
-    void busy(bool on) override {
-        if (on && m_depth++ == 0)
-            m_guard.emplace(m_page.m_busyWindow ? m_page.m_busyWindow : m_page.window());
-        else if (!on && --m_depth == 0)
-            m_guard.reset();
-    }
-    void progressShow(int maximum) override { emit m_page.progressShow(maximum); }
-    void progressValue(int value) override { emit m_page.progressValue(value); }
-    void progressHide() override { emit m_page.progressHide(); }
-    void rowSelected(int index) override {
-        QTreeWidgetItem* row = m_page.m_list->topLevelItem(index);
-        if (!row)
-            return;
-        m_page.m_list->clearSelection();
-        m_page.m_list->setCurrentItem(row);
-        row->setSelected(true);
-        m_page.m_list->scrollToItem(row);
-    }
-    void listComplete() override { complete = true; }
-    bool complete = false;
+    explicit StatusSignal(PageList& page) : m_page(page) {}
+    void setText(const QString& text) override { emit m_page.statusText(text); }
 
 private:
     PageList& m_page;
-    int m_depth = 0;
-    std::optional<FormBusyGuard> m_guard;
+};
+
+// The bar, and the list showing the row being written (the gauge's value, from 1) selected.
+class PageList::RowGauge final : public ProgressSink {
+public:
+    explicit RowGauge(PageList& page) : m_page(page) {}
+    int value() const override { return m_value; }
+    int maximum() const override { return m_maximum; }
+    void setValue(int value) override {
+        m_value = value;
+        m_page.m_bar.setValue(value);
+        if (value > 0)
+            m_page.selectRow(value - 1);
+    }
+    void setMaximum(int maximum) override {
+        m_maximum = maximum;
+        m_page.m_bar.setMaximum(maximum);
+    }
+    void setVisible(bool visible) override { m_page.m_bar.setVisible(visible); }
+
+private:
+    PageList& m_page;
+    int m_value = 0;
+    int m_maximum = 0;
+};
+
+// What one transfer reports to: the status signal, the bar and list, the busy window.
+class PageList::Transfer {
+public:
+    explicit Transfer(PageList& page)
+        : m_status(page), m_gauge(page),
+          m_busy(page.m_busyWindow ? page.m_busyWindow : page.window()) {}
+    OperationSinks sinks() { return {&m_status, &m_gauge, &m_busy}; }
+
+private:
+    StatusSignal m_status;
+    RowGauge m_gauge;
+    WindowBusy m_busy;
 };
 
 PageList::PageList(const QString& frameName, const QString& listName, const QStringList& headers,
@@ -94,6 +108,16 @@ PageList::PageList(const QString& frameName, const QString& listName, const QStr
         }
         mnuOpen->addAction(items[i], this, [this, i] { mnuOpen_Sel_Click(i); });
     }
+}
+
+void PageList::selectRow(int index) {
+    QTreeWidgetItem* row = m_list->topLevelItem(index);
+    if (!row)
+        return;
+    m_list->clearSelection();
+    m_list->setCurrentItem(row);
+    row->setSelected(true);
+    m_list->scrollToItem(row);
 }
 
 bool PageList::eventFilter(QObject* watched, QEvent* event) {
@@ -180,9 +204,10 @@ void PageList::Read() {
     LinkOperation op;
     if (!op.ok())
         return;
-    Reporter reporter(*this);
-    const bool ok = readList(reporter);
-    if (reporter.complete && !m_everRead) {
+    Transfer transfer(*this);
+    bool complete = false;
+    const bool ok = readList(transfer.sinks(), &complete);
+    if (complete && !m_everRead) {
         m_everRead = true;
         emit listRead();
     }
@@ -225,7 +250,7 @@ void PageList::Write() {
         return;
     const int bad = firstUnwritableRow();
     if (bad >= 0) {
-        Reporter(*this).rowSelected(bad);
+        selectRow(bad);
         info(QStringLiteral("Der markierte Eintrag kann so nicht ins Telefon geschrieben werden. "
                             "Bitte korrigieren Sie ihn; das Telefon wurde nicht verändert."));
         return;
@@ -241,8 +266,8 @@ void PageList::Write() {
             info(*text);
         return;
     }
-    Reporter reporter(*this);
-    if (writeList(reporter)) {
+    Transfer transfer(*this);
+    if (writeList(transfer.sinks())) {
         setChanged(false);
         if (m_texts.hidesReminder)
             emit reminderRequested(false);

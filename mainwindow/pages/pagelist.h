@@ -4,12 +4,12 @@
 // a changed flag with the save reminder. Each toolbar route is one public method; the main
 // window calls them and connects the signals.
 
+#include "controls/widgetsinks.h"
 #include "phonebook/mdlpb.h"
 
 #include <QWidget>
 #include <memory>
 
-class FormBusyGuard;
 class ListSorter;
 class QGroupBox;
 class QMenu;
@@ -21,6 +21,8 @@ class PageList : public QWidget {
 public:
     // The window that takes no input while the handset works; the page's window by default.
     void setBusyWindow(QWidget* window) { m_busyWindow = window; }
+    // The bar "prg" that shows a write's progress.
+    void setProgressBar(QProgressBar* prg) { m_bar.setBar(prg); }
     // True once every entry was read from the handset in this run.
     bool everRead() const { return m_everRead; }
     void setEverRead(bool read) { m_everRead = read; }
@@ -54,9 +56,6 @@ public:
 signals:
     // Text for the status-bar panel "sta".
     void statusText(const QString& text);
-    void progressShow(int maximum);
-    void progressValue(int value);
-    void progressHide();
     // fraSaveReminder: show and bring to the front (true), or hide (false).
     void reminderRequested(bool visible);
     // The changed flag of this page's list was set or cleared.
@@ -80,8 +79,8 @@ protected:
 
     // The list's own work.
     virtual bool& changedFlag() = 0;
-    virtual bool readList(PbReporter& reporter) = 0;
-    virtual bool writeList(PbReporter& reporter) = 0;
+    virtual bool readList(const OperationSinks& ui, bool* complete) = 0;
+    virtual bool writeList(const OperationSinks& ui) = 0;
     virtual int firstUnwritableRow() const = 0;
     virtual bool saveBackup(const QString& path, bool ownerOnly) = 0;
     virtual bool loadBackup(const QString& path) = 0;
@@ -89,8 +88,12 @@ protected:
     virtual bool runEntryDialog(QTreeWidgetItem* row) = 0;
 
 private:
-    class Reporter;
+    class StatusSignal;
+    class RowGauge;
+    class Transfer;
     bool keyReleased(int key);
+    // Makes row `index` the selected and current one, scrolled into view.
+    void selectRow(int index);
     bool askYesNo(const QString& text, bool noDefault);
     void info(const QString& text);
     // The one message of a failed transfer.
@@ -101,6 +104,7 @@ private:
     QGroupBox* m_frame;
     QTreeWidget* m_list;
     QWidget* m_busyWindow = nullptr;
+    BarGauge m_bar;
     bool m_everRead = false;
     ListSorter* m_sorter = nullptr;
 

@@ -50,16 +50,16 @@ bool& PagePBNE::changedFlag() {
     return blnNEChanged;
 }
 
-bool PagePBNE::readList(PbReporter& reporter) {
+bool PagePBNE::readList(const OperationSinks& ui, bool* complete) {
     QVector<ProviderEntry> list = rows();
-    const bool ok = ReadPB_NE(list, reporter);
+    const bool ok = ReadPB_NE(list, ui, complete);
     if (list != rows())
         setRows(list);
     return ok;
 }
 
-bool PagePBNE::writeList(PbReporter& reporter) {
-    return WritePB_NE(rows(), reporter);
+bool PagePBNE::writeList(const OperationSinks& ui) {
+    return WritePB_NE(rows(), ui);
 }
 
 int PagePBNE::firstUnwritableRow() const {

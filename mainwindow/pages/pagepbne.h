@@ -15,8 +15,8 @@ public:
 
 protected:
     bool& changedFlag() override;
-    bool readList(PbReporter& reporter) override;
-    bool writeList(PbReporter& reporter) override;
+    bool readList(const OperationSinks& ui, bool* complete) override;
+    bool writeList(const OperationSinks& ui) override;
     int firstUnwritableRow() const override;
     bool saveBackup(const QString& path, bool ownerOnly) override;
     bool loadBackup(const QString& path) override;

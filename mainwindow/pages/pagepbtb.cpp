@@ -59,16 +59,16 @@ bool& PagePBTB::changedFlag() {
     return blnTBChanged;
 }
 
-bool PagePBTB::readList(PbReporter& reporter) {
+bool PagePBTB::readList(const OperationSinks& ui, bool* complete) {
     QVector<PhoneBookEntry> list = rows();
-    const bool ok = ReadPB_TB(list, reporter);
+    const bool ok = ReadPB_TB(list, ui, complete);
     if (list != rows())
         setRows(list);
     return ok;
 }
 
-bool PagePBTB::writeList(PbReporter& reporter) {
-    return WritePB_TB(rows(), reporter);
+bool PagePBTB::writeList(const OperationSinks& ui) {
+    return WritePB_TB(rows(), ui);
 }
 
 int PagePBTB::firstUnwritableRow() const {

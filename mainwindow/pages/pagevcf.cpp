@@ -73,7 +73,6 @@ PageVCF::PageVCF(QWidget* parent) : QGroupBox(QStringLiteral("Telefonbuch"), par
 PageVCF::~PageVCF() {
     m_book.onRowsChanged = nullptr;
     m_book.onCountsChanged = nullptr;
-    m_busy.clear();
 }
 
 QWidget* PageVCF::window_() const {
@@ -145,14 +144,7 @@ QString PageVCF::selectedKey() {
     return item ? item->data(0, kKeyRole).toString() : QString();
 }
 
-// ---- VcfProgress -------------------------------------------------------------------------
-
-void PageVCF::setBusy(bool busy) {
-    if (busy)
-        m_busy.push_back(std::make_unique<FormBusyGuard>(window_()));
-    else if (!m_busy.empty())
-        m_busy.pop_back();
-}
+// ---- status ------------------------------------------------------------------------------
 
 void PageVCF::setStatus(const QString& text) {
     const QString shown = StatusText(text);
@@ -161,12 +153,9 @@ void PageVCF::setStatus(const QString& text) {
     emit statusText(shown);
 }
 
-void PageVCF::setProgress(int value, int maximum, bool visible) {
-    if (!m_prg)
-        return;
-    m_prg->setMaximum(qMax(1, maximum));
-    m_prg->setValue(qMin(value, m_prg->maximum()));
-    m_prg->setVisible(visible);
+OperationSinks PageVCF::sinks() {
+    m_busy.setWindow(window_());
+    return {sinkOf(m_staSink), sinkOf(m_prgSink), &m_busy};
 }
 
 // ---- routes ------------------------------------------------------------------------------
@@ -176,7 +165,12 @@ void PageVCF::prefixCheck(bool always) {
     bool set = false;
     {
         FormBusyGuard busy(window_());
-        set = CheckVorwahlSettings([this](const QString& t) { setStatus(t); }, reply);
+        struct PageStatus final : StatusSink {
+            PageVCF& page;
+            explicit PageStatus(PageVCF& p) : page(p) {}
+            void setText(const QString& text) override { page.setStatus(text); }
+        } status(*this);
+        set = CheckVorwahlSettings(&status, reply);
     }
     if (reply.isEmpty() || (set && !always))
         return;
@@ -203,7 +197,7 @@ bool PageVCF::refresh() {
     LinkOperation op(LinkOperation::OwnMessage);
     if (op.ok() && hasPrefixes())
         prefixCheck(false);
-    const bool ok = op.ok() && m_mmc && VcfReadAll(m_book, *m_mmc, *this);
+    const bool ok = op.ok() && m_mmc && VcfReadAll(m_book, *m_mmc, sinks());
     if (!ok) {
         if (const auto text = FailureText(QStringLiteral("Fehler beim Lesen des Adressbuchs.")))
             MsgBox::show(*text, MsgBox::Buttons::Ok, MsgBox::Icon::Information,
@@ -263,7 +257,7 @@ void PageVCF::editEntry() {
 void PageVCF::deleteEntries() {
     LinkOperation op;
     if (m_mmc && op.ok())
-        VcfDelSelected(m_book, *this, *m_mmc);
+        VcfDelSelected(m_book, sinks(), *m_mmc);
 }
 
 void PageVCF::openBackup() {

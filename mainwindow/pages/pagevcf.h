@@ -7,10 +7,7 @@
 
 #include <QGroupBox>
 #include <functional>
-#include <memory>
-#include <vector>
 
-class FormBusyGuard;
 class ListSorter;
 class QLabel;
 class QProgressBar;
@@ -20,7 +17,7 @@ class clsMmc;
 class frmVCFneu;
 class frmVorwahl;
 
-class PageVCF : public QGroupBox, public VcfProgress {
+class PageVCF : public QGroupBox {
     Q_OBJECT
 public:
     explicit PageVCF(QWidget* parent = nullptr);
@@ -34,10 +31,7 @@ public:
         m_sta = sta;
         m_staSink.setLabel(sta);
     }
-    void setProgressBar(QProgressBar* prg) {
-        m_prg = prg;
-        m_prgSink.setBar(prg);
-    }
+    void setProgressBar(QProgressBar* prg) { m_prgSink.setBar(prg); }
 
     QTreeWidget* lvwVCF = nullptr;
     QLabel* lblVCFkap = nullptr;
@@ -68,12 +62,8 @@ public:
     std::function<void(frmVCFneu&)> showEntryDialog;
     std::function<void(frmVorwahl&)> showPrefixDialog;
 
-    // VcfProgress
-    void setBusy(bool busy) override;
-    void setStatus(const QString& text) override;
-    void setProgress(int value, int maximum, bool visible) override;
-    StatusSink* panel() override { return sinkOf(m_staSink); }
-    ProgressSink* bar() override { return sinkOf(m_prgSink); }
+    // A text of the page's own (not of an operation's steps) for the status panel.
+    void setStatus(const QString& text);
 
 signals:
     void statusText(const QString& text);
@@ -86,6 +76,8 @@ protected:
 
 private:
     QWidget* window_() const;
+    // The status panel, bar and window an operation reports to.
+    OperationSinks sinks();
     // Checks the prefixes; opens the dialog when `always` or when they look unset.
     void prefixCheck(bool always);
     void showRows();
@@ -98,10 +90,9 @@ private:
     clsMmc* m_mmc = nullptr;
     QWidget* m_window = nullptr;
     QLabel* m_sta = nullptr;
-    QProgressBar* m_prg = nullptr;
     LabelPanel m_staSink;
     BarGauge m_prgSink;
+    WindowBusy m_busy;
     bool m_showing = false;
     ListSorter* m_sorter = nullptr;
-    std::vector<std::unique_ptr<FormBusyGuard>> m_busy;
 };

@@ -15,17 +15,9 @@ QString listName(int list) {
     return list == PbListNE ? QStringLiteral("\"NE\"") : QStringLiteral("\"TB\"");
 }
 
-// The window is busy for the whole transfer and ready again on every way out.
-class BusyScope {
-public:
-    explicit BusyScope(PbReporter& r) : m_r(r) { m_r.busy(true); }
-    ~BusyScope() { m_r.busy(false); }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-private:
-    PbReporter& m_r;
-};
+void status(StatusSink* sink, const QString& text) {
+    SetStatus(sink, StatusText(text));
+}
 
 // Sends an entry command once: a lost reply must not store or skip an entry.
 bool exchangeOnce(const QString& command, double timeout, QString& reply) {
@@ -35,17 +27,17 @@ bool exchangeOnce(const QString& command, double timeout, QString& reply) {
 
 } // namespace
 
-bool OpenPB(int list, PbReporter& reporter) {
-    reporter.status(QStringLiteral("Öffne Telefonbuch...(Dauer: 3 Sekunden)"));
+bool OpenPB(int list, StatusSink* sta) {
+    status(sta, QStringLiteral("Öffne Telefonbuch...(Dauer: 3 Sekunden)"));
     const QString command = QStringLiteral("AT^WSSL=") + listName(list) + QLatin1Char('\r');
     Tx(command);
     QString reply;
     const bool ok = Rx(reply, command, 3.0, false);
-    reporter.status(kFertig);
+    status(sta, kFertig);
     return ok;
 }
 
-bool ClosePB(PbReporter& reporter) {
+bool ClosePB(StatusSink* sta) {
     // Nothing to close on a port that went away.
     if (PortGone())
         return false;
@@ -56,7 +48,7 @@ bool ClosePB(PbReporter& reporter) {
         command = QStringLiteral("AT^WSSL\r");
     else
         return false;
-    reporter.status(QStringLiteral("Schließe Telefonbuch...(Dauer: ") + QLocale().toString(3.5) +
+    status(sta, QStringLiteral("Schließe Telefonbuch...(Dauer: ") + QLocale().toString(3.5) +
                     QStringLiteral(" Sekunden)"));
     Tx(command);
     Pause(3.5);
@@ -64,18 +56,18 @@ bool ClosePB(PbReporter& reporter) {
     return Rx(reply, command, 3.5, false);
 }
 
-bool DeletePB(int list, PbReporter& reporter) {
+bool DeletePB(int list, StatusSink* sta) {
     Pause(0.5);
-    reporter.status(QStringLiteral("Lösche Telefonbuch...(Dauer: bis zu 180 Sekunden)"));
+    status(sta, QStringLiteral("Lösche Telefonbuch...(Dauer: bis zu 180 Sekunden)"));
     const QString command = QStringLiteral("AT^WSEL=") + listName(list) + QLatin1Char('\r');
     QString reply;
     Tx(command);
     if (!Rx(reply, command, 180.0, false, false)) {
-        ClosePB(reporter);
+        ClosePB(sta);
         return false;
     }
-    const bool ok = ClosePB(reporter);
-    reporter.status(kFertig);
+    const bool ok = ClosePB(sta);
+    status(sta, kFertig);
     return ok;
 }
 
@@ -83,17 +75,17 @@ namespace {
 
 // The read loop both lists share; `parse` turns one reply into a row.
 template <typename Row, typename Parse>
-bool readList(int list, QVector<Row>& rows, PbReporter& reporter, const QString& what,
-              const QString& traceTag, Parse parse) {
+bool readList(int list, QVector<Row>& rows, const OperationSinks& ui, bool* complete,
+              const QString& what, const QString& traceTag, Parse parse) {
     // Only the phone book read writes its steps to the debug log.
     const auto trace = [&](const QString& tag, const QString& text) {
         if (list == PbListTB)
             DebugTrace(tag, text);
     };
-    BusyScope busy(reporter);
-    if (!OpenPB(list, reporter))
+    BusyScope busy(ui.busy);
+    if (!OpenPB(list, ui.status))
         return false;
-    reporter.status(what);
+    status(ui.status, what);
     Pause(0.5);
     QVector<Row> read;
     const QString command = QStringLiteral("AT^WSRE\r");
@@ -101,7 +93,7 @@ bool readList(int list, QVector<Row>& rows, PbReporter& reporter, const QString&
         QString reply;
         if (!exchangeOnce(command, 8.0, reply)) {
             trace(traceTag, QStringLiteral("RxPreExit"));
-            ClosePB(reporter);
+            ClosePB(ui.status);
             return false;
         }
         trace(QStringLiteral("ReadPB_TB_Data="), reply);
@@ -113,7 +105,7 @@ bool readList(int list, QVector<Row>& rows, PbReporter& reporter, const QString&
         Row row;
         if (!parse(reply, row)) {
             trace(traceTag, QStringLiteral("BadEntry ") + reply);
-            ClosePB(reporter);
+            ClosePB(ui.status);
             return false;
         }
         read.push_back(row);
@@ -121,30 +113,30 @@ bool readList(int list, QVector<Row>& rows, PbReporter& reporter, const QString&
         Pause(0.1);
     }
     rows = read;
-    reporter.listComplete();
-    const bool ok = ClosePB(reporter);
-    reporter.status(kFertig);
+    if (complete)
+        *complete = true;
+    const bool ok = ClosePB(ui.status);
+    status(ui.status, kFertig);
     return ok;
 }
 
 // Sends one entry per row; false ends the write with the list closed.
 template <typename Row, typename Command>
-bool writeEntries(const QVector<Row>& rows, PbReporter& reporter, const QString& statusText,
+bool writeEntries(const QVector<Row>& rows, const OperationSinks& ui, const QString& statusText,
                   double pauseBeforeClose, Command command) {
     if (rows.isEmpty())
         return true;
-    reporter.progressShow(int(rows.size()));
+    SetGauge(ui.progress, 0, int(rows.size()), true);
     for (int i = 0; i < rows.size(); ++i) {
-        reporter.progressValue(i + 1);
-        reporter.status(statusText.arg(QString::number(i + 1), QString::number(rows.size())));
-        reporter.rowSelected(i);
+        MoveGauge(ui.progress, i + 1);
+        status(ui.status, statusText.arg(QString::number(i + 1), QString::number(rows.size())));
         QString reply;
         if (!exchangeOnce(command(rows[i]), 15.0, reply)) {
             if (!PortGone())
                 Pause(pauseBeforeClose);
-            ClosePB(reporter);
-            reporter.status(kFertig);
-            reporter.progressHide();
+            ClosePB(ui.status);
+            status(ui.status, kFertig);
+            HideGauge(ui.progress);
             return false;
         }
         Pause(0.2);
@@ -154,70 +146,64 @@ bool writeEntries(const QVector<Row>& rows, PbReporter& reporter, const QString&
 
 } // namespace
 
-bool ReadPB_TB(QVector<PhoneBookEntry>& rows, PbReporter& reporter) {
+bool ReadPB_TB(QVector<PhoneBookEntry>& rows, const OperationSinks& ui, bool* complete) {
     const int type = Sy.PhoneType;
-    return readList(PbListTB, rows, reporter, QStringLiteral("Lese Telefonbuch..."),
+    return readList(PbListTB, rows, ui, complete, QStringLiteral("Lese Telefonbuch..."),
                     QStringLiteral("ReadPB_TB"), [type](const QString& reply, PhoneBookEntry& row) {
                         return ParseWsreTB(reply, type, row);
                     });
 }
 
-bool ReadPB_NE(QVector<ProviderEntry>& rows, PbReporter& reporter) {
-    return readList(PbListNE, rows, reporter, QStringLiteral("Lese Provider..."),
+bool ReadPB_NE(QVector<ProviderEntry>& rows, const OperationSinks& ui, bool* complete) {
+    return readList(PbListNE, rows, ui, complete, QStringLiteral("Lese Provider..."),
                     QStringLiteral("ReadPB_NE"), ParseWsreNE);
 }
 
-bool WritePB_TB(const QVector<PhoneBookEntry>& rows, PbReporter& reporter) {
-    const int bad = FirstUnwritableRow(rows);
-    if (bad >= 0) {
-        reporter.rowSelected(bad);
+bool WritePB_TB(const QVector<PhoneBookEntry>& rows, const OperationSinks& ui) {
+    if (FirstUnwritableRow(rows) >= 0)
         return false;
-    }
-    BusyScope busy(reporter);
-    if (!DeletePB(PbListTB, reporter) || !OpenPB(PbListTB, reporter))
+    BusyScope busy(ui.busy);
+    if (!DeletePB(PbListTB, ui.status) || !OpenPB(PbListTB, ui.status))
         return false;
     Pause(1.0);
     if (Sy.PhoneType == 3 && rows.size() > 2 && !PortGone()) {
         // This handset needs an entry in the list before a longer list goes in: store a
         // throw-away one and erase the list again.
         const QString dummy = QStringLiteral("AT^WSWE=1,A,1,1,0,\r");
-        reporter.status(QStringLiteral("Bereite Telefonbuch vor..."));
+        status(ui.status, QStringLiteral("Bereite Telefonbuch vor..."));
         QString reply;
         exchangeOnce(dummy, 15.0, reply);
-        ClosePB(reporter);
-        if (!DeletePB(PbListTB, reporter) || !OpenPB(PbListTB, reporter))
+        ClosePB(ui.status);
+        if (!DeletePB(PbListTB, ui.status) || !OpenPB(PbListTB, ui.status))
             return false;
         Pause(1.0);
     }
     const int type = Sy.PhoneType;
-    if (!writeEntries(rows, reporter, QStringLiteral("Schreibe Telefonbuch...(%1 von %2)"), 0.5,
+    if (!writeEntries(rows, ui, QStringLiteral("Schreibe Telefonbuch...(%1 von %2)"), 0.5,
                       [type](const PhoneBookEntry& r) { return WsweCommandTB(r, type); }))
         return false;
     Pause(1.0);
-    const bool ok = ClosePB(reporter);
-    reporter.status(kFertig);
-    reporter.progressHide();
+    const bool ok = ClosePB(ui.status);
+    status(ui.status, kFertig);
+    HideGauge(ui.progress);
     return ok;
 }
 
-bool WritePB_NE(const QVector<ProviderEntry>& rows, PbReporter& reporter) {
-    const int bad = FirstUnwritableRow(rows);
-    if (bad >= 0) {
-        reporter.rowSelected(bad);
+bool WritePB_NE(const QVector<ProviderEntry>& rows, const OperationSinks& ui) {
+    if (FirstUnwritableRow(rows) >= 0)
         return false;
-    }
-    BusyScope busy(reporter);
-    if (!DeletePB(PbListNE, reporter))
+    BusyScope busy(ui.busy);
+    if (!DeletePB(PbListNE, ui.status))
         return false;
-    const bool opened = OpenPB(PbListNE, reporter);
+    const bool opened = OpenPB(PbListNE, ui.status);
     Pause(0.5);
     if (!opened)
         return false;
-    if (!writeEntries(rows, reporter, QStringLiteral("Schreibe Provider...(%1 von %2)"), 0.0,
+    if (!writeEntries(rows, ui, QStringLiteral("Schreibe Provider...(%1 von %2)"), 0.0,
                       WsweCommandNE))
         return false;
     Pause(0.5);
-    const bool ok = ClosePB(reporter);
-    reporter.progressHide();
+    const bool ok = ClosePB(ui.status);
+    HideGauge(ui.progress);
     return ok;
 }

@@ -7,23 +7,22 @@
 #include "vcfcoders.h"
 #include "vcfwrite.h"
 
-bool VcfReadAll(VcfBook& book, clsMmc& Mmc, VcfProgress& ui) {
-    ui.setBusy(true);
+bool VcfReadAll(VcfBook& book, clsMmc& Mmc, const OperationSinks& ui) {
+    BusyScope busy(ui.busy);
     const VcfBook before = book;
     book.clear();
-    if (!Mmc.Online(ui.panel(), ui.bar(), 0)) {
+    if (!Mmc.Online(ui.status, ui.progress, 0)) {
         VcfKeepAfterLoss(book, before);
-        ui.setBusy(false);
         return false;
     }
     bool result = false;
     [&] {
         VcfInfo info;
-        if (!Mmc.VcfGetInfo(info, ui.panel(), ui.bar()))
+        if (!Mmc.VcfGetInfo(info, ui.status, ui.progress))
             return;
         book.setCounts(QString::number(info.intKap), QString::number(info.intBelegt));
         QString text;
-        if (!Mmc.VcxRead(0, text, ui.panel(), ui.bar()))
+        if (!Mmc.VcxRead(0, text, ui.status, ui.progress))
             return;
         if (text.isEmpty()) {
             result = true;
@@ -57,7 +56,6 @@ bool VcfReadAll(VcfBook& book, clsMmc& Mmc, VcfProgress& ui) {
         VcfKeepAfterLoss(book, before);
     if (!PortGone())
         Pause(1.0);
-    Mmc.Offline(ui.panel(), ui.bar());
-    ui.setBusy(false);
+    Mmc.Offline(ui.status, ui.progress);
     return result;
 }

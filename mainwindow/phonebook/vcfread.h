@@ -19,5 +19,5 @@ VcfListRow VcfCardToRow(const QString& strCard, int intIndex);
 void VcfParseCard(const QString& strCard, int intIndex, VcfBook& book);
 
 // Opens a session, reads the counts and every card into `book` (emptied first), closes the
-// session. `ui` is the main window. True also for an empty phone book.
-bool VcfReadAll(VcfBook& book, clsMmc& Mmc, VcfProgress& ui);
+// session, reporting to the main window. True also for an empty phone book.
+bool VcfReadAll(VcfBook& book, clsMmc& Mmc, const OperationSinks& ui);

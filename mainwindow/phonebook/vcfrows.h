@@ -71,18 +71,6 @@ private:
     bool m_countsSet = false;
 };
 
-// The window an operation runs in: it is made busy, shows status texts in its panel and the
-// progress in its bar. panel() and bar() go to the OBEX client as they are (may be null).
-class VcfProgress {
-public:
-    virtual ~VcfProgress() = default;
-    virtual void setBusy(bool busy) = 0;
-    virtual void setStatus(const QString& text) = 0;
-    virtual void setProgress(int value, int maximum, bool visible) = 0;
-    virtual StatusSink* panel() { return nullptr; }
-    virtual ProgressSink* bar() { return nullptr; }
-};
-
 // "17.05.1970  08:30" from an ISO 8601 date with optional time ("1970-05-17T08:30",
 // "19700517T083000Z"), "17.05.1970  " without a time; empty for "" and "0000-00-00".
 // Any other text gives nothing and *isDate false.

@@ -14,22 +14,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace {
-
-struct BusyScope {
-    VcfProgress* ui;
-    explicit BusyScope(VcfProgress* u) : ui(u) {
-        if (ui)
-            ui->setBusy(true);
-    }
-    ~BusyScope() {
-        if (ui)
-            ui->setBusy(false);
-    }
-};
-
-} // namespace
-
 QString CsvCleanField(const QString& s) {
     QString t = s;
     t.replace(QLatin1Char('\t'), QLatin1Char(' '));
@@ -41,7 +25,7 @@ QString CsvCleanField(const QString& s) {
     return t.mid(a, b - a);
 }
 
-bool VCF2BackupFile(const QList<VcfListRow>& rows, const QString& strFile, VcfProgress* ui) {
+bool VCF2BackupFile(const QList<VcfListRow>& rows, const QString& strFile, BusySink* busySink) {
     const QString folder = GetParentFolder(strFile);
     // A file of the folder's name counts as existing for the helper.
     if (!folder.isEmpty() && (!EnsureDirExistsNoMsgBox(folder) || !QFileInfo(folder).isDir())) {
@@ -51,7 +35,7 @@ bool VCF2BackupFile(const QList<VcfListRow>& rows, const QString& strFile, VcfPr
                      MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation);
         return false;
     }
-    BusyScope busy(ui);
+    BusyScope busy(busySink);
     QString text;
     const auto line = [&text](const QStringList& fields) {
         QStringList cleaned;
@@ -77,11 +61,11 @@ QString VcfAutoBackupPath() {
            QStringLiteral(".csv");
 }
 
-bool VcfAutoBackup(const VcfBook& book, VcfProgress* ui) {
+bool VcfAutoBackup(const VcfBook& book, BusySink* busy) {
     if (ReadIniStr(QStringLiteral("frmEinstellungen"), QStringLiteral("AutoBackup")) ==
         QLatin1String("0"))
         return true;
-    return VCF2BackupFile(book.rows(), VcfAutoBackupPath(), ui);
+    return VCF2BackupFile(book.rows(), VcfAutoBackupPath(), busy);
 }
 
 void VcfKeepAfterLoss(VcfBook& book, const VcfBook& before) {
@@ -89,25 +73,25 @@ void VcfKeepAfterLoss(VcfBook& book, const VcfBook& before) {
         book.restore(before);
 }
 
-bool VcfWriteEntries(const QList<VcfRecord>& records, VcfProgress& caller, VcfBook& book,
+bool VcfWriteEntries(const QList<VcfRecord>& records, const OperationSinks& ui, VcfBook& book,
                      clsMmc& Mmc, QStringList* confirmed) {
     if (records.isEmpty())
         return false;
-    VcfAutoBackup(book, &caller);
-    BusyScope busy(&caller);
+    VcfAutoBackup(book, ui.busy);
+    BusyScope busy(ui.busy);
     const VcfBook before = book;
-    if (!Mmc.Online(caller.panel(), caller.bar(), 0)) {
-        caller.setProgress(0, 0, false);
+    if (!Mmc.Online(ui.status, ui.progress, 0)) {
+        SetGauge(ui.progress, 0, 0, false);
         return false;
     }
     const int n = int(records.size());
     bool result = false;
     [&] {
-        if (!Mmc.connect(caller.panel(), caller.bar(), 1))
+        if (!Mmc.connect(ui.status, ui.progress, 1))
             return;
         if (records.first().Luid.isEmpty()) {
             VcfInfo info;
-            if (!Mmc.VcfGetInfo(info, caller.panel(), caller.bar()))
+            if (!Mmc.VcfGetInfo(info, ui.status, ui.progress))
                 return;
             book.setCounts(QString::number(info.intKap), QString::number(info.intBelegt));
             if (n > info.intKap - info.intBelegt) {
@@ -118,7 +102,7 @@ bool VcfWriteEntries(const QList<VcfRecord>& records, VcfProgress& caller, VcfBo
                 return;
             }
         }
-        caller.setProgress(0, n, true);
+        SetGauge(ui.progress, 0, n, true);
         for (int i = 0; i < n; ++i) {
             const VcfRecord& rec = records[i];
             if (!Mmc.CDluidPB())
@@ -127,11 +111,11 @@ bool VcfWriteEntries(const QList<VcfRecord>& records, VcfProgress& caller, VcfBo
             if (!Mmc.VcxGetCc(cc, nullptr, nullptr))
                 return;
             QString luid;
-            if (!Mmc.VcFWrite(rec, cc, luid, caller.panel(), nullptr, n, i + 1))
+            if (!Mmc.VcFWrite(rec, cc, luid, ui.status, nullptr, n, i + 1))
                 return;
             if (rec.Luid.isEmpty())
                 book.setBelegt(QString::number(VcfCaptionNumber(book.belegt()) + 1));
-            caller.setProgress(i + 1, n, true);
+            SetGauge(ui.progress, i + 1, n, true);
             VcfAddWrittenRow(book, VcfRowFromRecord(rec, luid));
             if (confirmed)
                 *confirmed << luid;
@@ -144,15 +128,15 @@ bool VcfWriteEntries(const QList<VcfRecord>& records, VcfProgress& caller, VcfBo
         VcfKeepAfterLoss(book, before);
     if (!PortGone())
         Pause(1.0);
-    Mmc.Offline(caller.panel(), caller.bar());
-    caller.setProgress(0, n, false);
+    Mmc.Offline(ui.status, ui.progress);
+    SetGauge(ui.progress, 0, n, false);
     return result;
 }
 
-bool VcfDeleteEntries(VcfBook& book, VcfProgress& ui, clsMmc& Mmc, bool* declined) {
+bool VcfDeleteEntries(VcfBook& book, const OperationSinks& ui, clsMmc& Mmc, bool* declined) {
     if (declined)
         *declined = false;
-    if (!VcfAutoBackup(book, &ui)) {
+    if (!VcfAutoBackup(book, ui.busy)) {
         if (MsgBox::show(QStringLiteral("Das automatische Backup konnte nicht angelegt "
                                         "werden.\r\nTrotzdem löschen?"),
                          MsgBox::Buttons::YesNo, MsgBox::Icon::Question, QString(),
@@ -162,36 +146,36 @@ bool VcfDeleteEntries(VcfBook& book, VcfProgress& ui, clsMmc& Mmc, bool* decline
             return false;
         }
     }
-    BusyScope busy(&ui);
+    BusyScope busy(ui.busy);
     const VcfBook before = book;
-    if (!Mmc.Online(ui.panel(), ui.bar(), 0))
+    if (!Mmc.Online(ui.status, ui.progress, 0))
         return false;
     bool result = false;
     [&] {
-        if (!Mmc.connect(ui.panel(), ui.bar(), 1) || !Mmc.CDluidPB())
+        if (!Mmc.connect(ui.status, ui.progress, 1) || !Mmc.CDluidPB())
             return;
         qint64 cc = 0;
-        if (!Mmc.VcxGetCc(cc, ui.panel(), ui.bar()))
+        if (!Mmc.VcxGetCc(cc, ui.status, ui.progress))
             return;
-        ui.setStatus(QStringLiteral("Einträge werden gelöscht..."));
+        SetStatus(ui.status, StatusText(QStringLiteral("Einträge werden gelöscht...")));
         const int total = book.selectedCount();
         int done = 0;
-        ui.setProgress(0, total, true);
+        SetGauge(ui.progress, 0, total, true);
         for (int i = int(book.rows().size()) - 1; i >= 0; --i) {
             if (!book.rows()[i].Selected)
                 continue;
-            if (cc == -1 && !Mmc.VcxGetCc(cc, ui.panel(), nullptr))
+            if (cc == -1 && !Mmc.VcxGetCc(cc, ui.status, nullptr))
                 return;
-            ui.setProgress(++done, total, true);
+            SetGauge(ui.progress, ++done, total, true);
             const QString key = book.rows()[i].Key;
             QString luid = book.rows()[i].Col[VcfLuid];
-            if (!Mmc.VcxDel(0, luid, cc, ui.panel(), total, done))
+            if (!Mmc.VcxDel(0, luid, cc, ui.status, total, done))
                 return;
             book.remove(key);
         }
         Pause(1.0);
         VcfInfo info;
-        if (Mmc.VcfGetInfo(info, ui.panel(), ui.bar())) {
+        if (Mmc.VcfGetInfo(info, ui.status, ui.progress)) {
             book.setCounts(QString::number(info.intKap), QString::number(info.intBelegt));
             result = true;
         }
@@ -200,12 +184,12 @@ bool VcfDeleteEntries(VcfBook& book, VcfProgress& ui, clsMmc& Mmc, bool* decline
         VcfKeepAfterLoss(book, before);
     if (!PortGone())
         Pause(1.0);
-    Mmc.Offline(ui.panel(), ui.bar());
-    ui.setProgress(0, 0, false);
+    Mmc.Offline(ui.status, ui.progress);
+    SetGauge(ui.progress, 0, 0, false);
     return result;
 }
 
-void VcfDelSelected(VcfBook& book, VcfProgress& ui, clsMmc& Mmc) {
+void VcfDelSelected(VcfBook& book, const OperationSinks& ui, clsMmc& Mmc) {
     const int n = book.selectedCount();
     if (n == 0)
         return;

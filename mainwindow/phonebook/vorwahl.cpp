@@ -3,9 +3,8 @@
 #include "link/mdlkommunikation.h"
 #include "msgbox.h"
 
-bool CheckVorwahlSettings(const std::function<void(const QString&)>& status, QString& strReply) {
-    if (status)
-        status(QStringLiteral("Prüfe Vorwahl Einstellungen..."));
+bool CheckVorwahlSettings(StatusSink* status, QString& strReply) {
+    SetStatus(status, QStringLiteral("Prüfe Vorwahl Einstellungen..."));
     const QString cmd = QStringLiteral("AT^SACO?\r");
     Tx(cmd);
     QString reply;
@@ -19,8 +18,7 @@ bool CheckVorwahlSettings(const std::function<void(const QString&)>& status, QSt
         return false;
     }
     strReply = reply;
-    if (status)
-        status(QStringLiteral("Bereit."));
+    SetStatus(status, QStringLiteral("Bereit."));
     return reply != QLatin1String("0,0,0,0") && reply != QLatin1String("00,49,0,");
 }
 

@@ -2,16 +2,18 @@
 // The handset's dialling prefixes (A exit code, B country code, C trunk prefix, D area code)
 // over "AT^SACO".
 
+#include "text/statussink.h"
+
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 // Longest value of each field.
 inline constexpr int kVorwahlMaxLen[4] = {4, 5, 4, 6};
 
-// Queries the prefixes; `status` gets the panel texts. True when the reply looks set
-// (neither "0,0,0,0" nor "00,49,0,"); strReply the reply, empty when the query failed.
-bool CheckVorwahlSettings(const std::function<void(const QString&)>& status, QString& strReply);
+// Queries the prefixes; `status` (may be null) gets the panel texts. True when the reply
+// looks set (neither "0,0,0,0" nor "00,49,0,"); strReply the reply, empty when the query
+// failed.
+bool CheckVorwahlSettings(StatusSink* status, QString& strReply);
 
 // The reply's four fields; none when it does not have exactly four.
 bool VorwahlSplitReply(const QString& reply, QStringList& fields);

@@ -1,10 +1,11 @@
 #pragma once
 // What the export tests share: a private storage and documents folder, scripted message
-// boxes, file dialogs and launcher, a recording ExportFeedback, lists built from tables,
+// boxes, file dialogs and launcher, recording sinks, lists built from tables,
 // and the independent readers of tests/export/readback.py.
 
 #include "exportjobs.h"
 #include "filedialogs.h"
+#include "fixtures/recordingsinks.h"
 #include "launcher.h"
 #include "msgbox.h"
 #include "settings/sy.h"
@@ -45,27 +46,6 @@ struct ExportFixture {
     static QByteArray read(const QString& file) {
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-};
-
-// Records what an exporter reports.
-struct RecordingFeedback : ExportFeedback {
-    QStringList statuses;
-    int maximum = -1;
-    QList<int> values;
-    bool shown = false;
-    int busyDepth = 0;
-    QList<bool> busyChanges;
-    void status(const QString& text) override { statuses << text; }
-    void progressStart(int m) override {
-        maximum = m;
-        shown = true;
-    }
-    void progressValue(int v) override { values << v; }
-    void progressHide() override { shown = false; }
-    void busy(bool on) override {
-        busyDepth += on ? 1 : -1;
-        busyChanges << on;
     }
 };
 

@@ -85,7 +85,7 @@ private slots:
         const ExportList list =
             makeList(QStringLiteral("lvwVCF"), QStringList(7, QStringLiteral("H")), {kTricky});
         CsvJob job{f.path(QStringLiteral("out.csv")), sep, QStringLiteral("/")};
-        RecordingFeedback fb;
+        RecordingSinks fb;
         f.boxes.answer(MsgBox::Result::Ok);
         QVERIFY(Export2Csv(job, list, allColumns(7), fb));
         const QByteArray bytes = ExportFixture::read(job.path);
@@ -98,10 +98,10 @@ private slots:
         QCOMPARE(jsonRows(back.array()).size(), 1);
 
         QCOMPARE(f.boxes.texts(), QStringList{kDone});
-        QCOMPARE(fb.statuses, (QStringList{QStringLiteral("Export läuft..."), kDone}));
-        QCOMPARE(fb.maximum, 2);
-        QCOMPARE(fb.busyChanges, (QList<bool>{true, false}));
-        QVERIFY(!fb.shown);
+        QCOMPARE(fb.status.texts, (QStringList{QStringLiteral("Export läuft..."), kDone}));
+        QCOMPARE(fb.progress.maximum(), 2);
+        QCOMPARE(fb.busy.changes, (QList<bool>{true, false}));
+        QVERIFY(fb.progress.isHidden());
     }
 
     void fieldCleaning_data() {
@@ -147,7 +147,7 @@ private slots:
                      {{QStringLiteral("A"), QStringLiteral("1")}});
         for (const bool empty : {true, false}) {
             CsvJob job{f.path(QStringLiteral("h.csv")), 2, QStringLiteral(" ")};
-            RecordingFeedback fb;
+            RecordingSinks fb;
             if (QFile::exists(job.path))
                 f.boxes.answer(MsgBox::Result::Ok);
             f.boxes.answer(MsgBox::Result::Ok);
@@ -200,17 +200,17 @@ private slots:
         const ExportList list =
             makeList(QStringLiteral("lvwTB"), {QStringLiteral("Name")}, {{QStringLiteral("A")}});
         CsvJob job{typed, 0, QStringLiteral(" ")};
-        RecordingFeedback fb;
+        RecordingSinks fb;
         f.boxes.answer(MsgBox::Result::Ok);
         QCOMPARE(Export2Csv(job, list, allColumns(1), fb), ok);
         QTEST(f.boxes.texts().value(0), "message");
         if (ok) {
             QCOMPARE(job.path, written);
             QCOMPARE(ExportFixture::read(written), QByteArray("A\r\n"));
-        } else if (!fb.statuses.isEmpty()) {
-            QCOMPARE(fb.statuses.last(), QStringLiteral("Export abgebrochen"));
+        } else if (!fb.status.texts.isEmpty()) {
+            QCOMPARE(fb.status.texts.last(), QStringLiteral("Export abgebrochen"));
         }
-        QCOMPARE(fb.busyDepth, 0);
+        QCOMPARE(fb.busy.depth, 0);
     }
 
     void overwriteQuestion_data() {
@@ -227,7 +227,7 @@ private slots:
         const ExportList list =
             makeList(QStringLiteral("lvwTB"), {QStringLiteral("Name")}, {{QStringLiteral("neu")}});
         CsvJob job{file, 0, QStringLiteral(" ")};
-        RecordingFeedback fb;
+        RecordingSinks fb;
         f.boxes.answer(confirm ? MsgBox::Result::Ok : MsgBox::Result::Cancel);
         if (confirm)
             f.boxes.answer(MsgBox::Result::Ok);
@@ -252,7 +252,7 @@ private slots:
             rows << QStringList{QStringLiteral("Eintrag %1 mit etwas Text").arg(i)};
         const ExportList list = makeList(QStringLiteral("lvwTB"), {QStringLiteral("Name")}, rows);
         CsvJob job{file, 0, QStringLiteral(" ")};
-        RecordingFeedback fb;
+        RecordingSinks fb;
         f.boxes.answer(MsgBox::Result::Ok); // overwrite
         f.boxes.answer(MsgBox::Result::Ok); // the error
         {
@@ -265,9 +265,9 @@ private slots:
         QCOMPARE(ExportFixture::read(file), QByteArray("old\r\n"));
         QCOMPARE(QDir(f.dir.path()).entryList({QStringLiteral("alt.csv*")}, QDir::Files),
                  QStringList{QStringLiteral("alt.csv")});
-        QCOMPARE(fb.statuses.last(), QStringLiteral("Export abgebrochen"));
-        QVERIFY(!fb.shown);
-        QCOMPARE(fb.busyDepth, 0);
+        QCOMPARE(fb.status.texts.last(), QStringLiteral("Export abgebrochen"));
+        QVERIFY(fb.progress.isHidden());
+        QCOMPARE(fb.busy.depth, 0);
     }
 
     void replacementRefusals_data() {
@@ -312,7 +312,7 @@ private slots:
         const ExportList list =
             makeList(QStringLiteral("lvwTB"), {QStringLiteral("Name")}, {{QStringLiteral("A")}});
         CsvJob job{f.path(QStringLiteral("x.csv")), sep, replacement};
-        RecordingFeedback fb;
+        RecordingSinks fb;
         f.boxes.answer(MsgBox::Result::Ok);
         QVERIFY(!Export2Csv(job, list, allColumns(1), fb));
         QCOMPARE(f.boxes.texts(), QStringList{message});

@@ -50,14 +50,14 @@ private slots:
     void pageFromTheShippedTemplate() {
         ExportFixture f;
         HtmlJob job{f.path(QStringLiteral("Telefonbuch")), kShipped, QStringLiteral("Telefonbuch")};
-        RecordingFeedback fb;
+        RecordingSinks fb;
         QVERIFY(Export2Html(job, trickyList(), marked(), fb));
         QCOMPARE(job.destPath, f.path(QStringLiteral("Telefonbuch.html")));
         QVERIFY(f.boxes.texts().isEmpty());
-        QCOMPARE(fb.statuses, (QStringList{QStringLiteral("Export läuft..."),
-                                           QStringLiteral("Export beendet.")}));
-        QCOMPARE(fb.maximum, 5);
-        QCOMPARE(fb.values, (QList<int>{1, 2, 3, 4}));
+        QCOMPARE(fb.status.texts, (QStringList{QStringLiteral("Export läuft..."),
+                                               QStringLiteral("Export beendet.")}));
+        QCOMPARE(fb.progress.maximum(), 5);
+        QCOMPARE(fb.progress.values, (QList<int>{0, 1, 2, 3, 4}));
 
         const QByteArray page = ExportFixture::read(job.destPath);
         for (const char c : page)
@@ -135,7 +135,7 @@ private slots:
         const QString out = f.path(QStringLiteral("out.htm"));
         f.write(out, "old");
         HtmlJob job{out, tplPath, QStringLiteral("Providerliste")};
-        RecordingFeedback fb;
+        RecordingSinks fb;
         f.boxes.answer(MsgBox::Result::Ok);
         QCOMPARE(Export2Html(job, trickyList(), marked(false), fb), ok);
         QCOMPARE(job.destPath, out);
@@ -175,7 +175,7 @@ private slots:
                  0);
         HtmlJob job{dest.replace(QLatin1Char('@'), base), f.path(QStringLiteral("v.html")),
                     QStringLiteral("Telefonbuch")};
-        RecordingFeedback fb;
+        RecordingSinks fb;
         f.boxes.answer(MsgBox::Result::Ok);
         QVERIFY(!Export2Html(job, trickyList(), marked(), fb));
         QCOMPARE(f.boxes.texts(), QStringList{kSameFile});
@@ -188,7 +188,7 @@ private slots:
         f.write(out, "old");
         const QString missing = f.path(QStringLiteral("fehlt.html"));
         HtmlJob job{out, missing, QStringLiteral("Telefonbuch")};
-        RecordingFeedback fb;
+        RecordingSinks fb;
         f.boxes.answer(MsgBox::Result::Ok);
         QVERIFY(!Export2Html(job, trickyList(), marked(), fb));
         QCOMPARE(f.boxes.texts(), QStringList{QStringLiteral("Die ausgewählte Exportvorlage \"") +
@@ -201,7 +201,7 @@ private slots:
         const QString out = f.path(QStringLiteral("out.html"));
         f.write(out, "old");
         HtmlJob job{out, kShipped, QStringLiteral("Telefonbuch")};
-        RecordingFeedback fb;
+        RecordingSinks fb;
         f.boxes.answer(MsgBox::Result::Cancel);
         QVERIFY(!Export2Html(job, trickyList(), marked(), fb));
         QCOMPARE(ExportFixture::read(out), QByteArray("old"));
@@ -215,9 +215,9 @@ private slots:
         }
         QCOMPARE(f.boxes.texts().value(1),
                  QStringLiteral("Fehler beim Schreiben der Datei ") + out);
-        QCOMPARE(fb.statuses.last(), QStringLiteral("Export beendet."));
+        QCOMPARE(fb.status.texts.last(), QStringLiteral("Export beendet."));
         QCOMPARE(ExportFixture::read(out), QByteArray("old"));
-        QCOMPARE(fb.busyDepth, 0);
+        QCOMPARE(fb.busy.depth, 0);
     }
 
     void outputNames_data() {
@@ -235,7 +235,7 @@ private slots:
         QFETCH(QString, written);
         ExportFixture f;
         HtmlJob job{f.path(name), kShipped, QStringLiteral("Telefonbuch")};
-        RecordingFeedback fb;
+        RecordingSinks fb;
         QVERIFY(Export2Html(job, trickyList(), marked(), fb));
         QCOMPARE(job.destPath, f.path(written));
         QVERIFY(QFile::exists(f.path(written)));

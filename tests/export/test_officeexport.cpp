@@ -55,14 +55,15 @@ private slots:
                       {QStringLiteral("Bär & <Co>"), QStringLiteral("x"),
                        QStringLiteral("+49891234"), QStringLiteral("y"), QString()}});
         OfficeJob job{exportFolder(), QStringLiteral("Telefonbuch"), fit, QString()};
-        RecordingFeedback fb;
+        RecordingSinks fb;
         QVERIFY(Export2Excel(job, list, choice({1, 3, 5}, header, emptyLine), fb));
         QVERIFY(f.boxes.texts().isEmpty());
-        QCOMPARE(fb.statuses, (QStringList{QStringLiteral("Excel wird gestartet..."),
-                                           QStringLiteral("Export läuft..."),
-                                           QStringLiteral("Export erfolgreich abgeschlossen.")}));
-        QCOMPARE(fb.maximum, 3);
-        QCOMPARE(fb.busyDepth, 0);
+        QCOMPARE(fb.status.texts,
+                 (QStringList{QStringLiteral("Excel wird gestartet..."),
+                              QStringLiteral("Export läuft..."),
+                              QStringLiteral("Export erfolgreich abgeschlossen.")}));
+        QCOMPARE(fb.progress.maximum(), 3);
+        QCOMPARE(fb.busy.depth, 0);
         QVERIFY(job.writtenPath.startsWith(exportFolder() + QStringLiteral("/Telefonbuch ")));
         QVERIFY(job.writtenPath.endsWith(QStringLiteral(".xlsx")));
         // Opened with the desktop's program, whatever the option says.
@@ -137,14 +138,14 @@ private slots:
                                 QStringLiteral("Melodie 1"), QStringLiteral(" Ja ")};
         const ExportList list = makeList(QStringLiteral("lvwTB"), kHeaders, rows);
         OfficeJob job{exportFolder(), QStringLiteral("Providerliste"), fit, QString()};
-        RecordingFeedback fb;
+        RecordingSinks fb;
         QVERIFY(Export2Word(job, list,
                             choice({1, 3, 5}, true, emptyLine,
                                    marked.isEmpty() ? RowChoice::All : RowChoice::Marked),
                             fb));
-        QCOMPARE(fb.statuses.first(), QStringLiteral("Word wird gestartet..."));
-        QCOMPARE(fb.maximum, listRows + 1);
-        QCOMPARE(fb.values.size(), listRows);
+        QCOMPARE(fb.status.texts.first(), QStringLiteral("Word wird gestartet..."));
+        QCOMPARE(fb.progress.maximum(), listRows + 1);
+        QCOMPARE(fb.progress.values.size(), listRows + 1);
         QVERIFY(job.writtenPath.endsWith(QStringLiteral(".docx")));
         QCOMPARE(f.launcher.openedFiles, std::vector<QString>{job.writtenPath});
 
@@ -176,7 +177,7 @@ private slots:
         QStringList written;
         for (int i = 0; i < 3; ++i) {
             OfficeJob job{exportFolder(), QStringLiteral("Providerliste"), true, QString()};
-            RecordingFeedback fb;
+            RecordingSinks fb;
             QVERIFY(Export2Excel(job, list, choice({1}, false, false), fb));
             written << job.writtenPath;
         }
@@ -204,16 +205,16 @@ private slots:
         const ExportList list =
             makeList(QStringLiteral("lvwNE"), {QStringLiteral("Name")}, {{QStringLiteral("A")}});
         OfficeJob job{exportFolder(), QStringLiteral("Providerliste"), true, QString()};
-        RecordingFeedback fb;
+        RecordingSinks fb;
         f.boxes.answer(MsgBox::Result::Ok);
         QVERIFY(!(spreadsheet ? Export2Excel(job, list, choice({1}, true, false), fb)
                               : Export2Word(job, list, choice({1}, true, false), fb)));
         QCOMPARE(f.boxes.texts(),
                  QStringList{QStringLiteral("Beim Export ist ein Fehler 75 aufgetreten.")});
         QCOMPARE(f.boxes.shown().front().icon, MsgBox::Icon::Exclamation);
-        QCOMPARE(fb.statuses.last(), QStringLiteral("Export abgebrochen"));
-        QVERIFY(!fb.shown);
-        QCOMPARE(fb.busyDepth, 0);
+        QCOMPARE(fb.status.texts.last(), QStringLiteral("Export abgebrochen"));
+        QVERIFY(fb.progress.isHidden());
+        QCOMPARE(fb.busy.depth, 0);
         QVERIFY(f.launcher.openedFiles.empty());
     }
 
@@ -224,7 +225,7 @@ private slots:
         const ExportList list =
             makeList(QStringLiteral("lvwNE"), {QStringLiteral("Name")}, {{QStringLiteral("A")}});
         OfficeJob job{exportFolder(), QStringLiteral("Providerliste"), true, QString()};
-        RecordingFeedback fb;
+        RecordingSinks fb;
         f.boxes.answer(MsgBox::Result::No);
         QVERIFY(Export2Word(job, list, choice({1}, true, false), fb));
         QVERIFY(f.launcher.openedFiles.empty());

@@ -4,6 +4,7 @@
 #include "addressbook.h"
 #include "clswab.h"
 #include "fixtures/hostilefiles.h"
+#include "fixtures/recordingsinks.h"
 #include "importfile.h"
 #include "wabrows.h"
 
@@ -609,12 +610,11 @@ print(json.dumps(out))
         a.Surname = "Berg";
         a.HomePhone = "089";
         for (const bool vcf : {false, true}) {
-            QStringList said;
-            const WabStatus status = [&said](const QString& t) { said << t; };
-            const QList<PreviewRow> rows = vcf ? FillVcfListFromWab({a}, WabOptions(), status)
-                                               : FillPreviewFromWab({a}, WabOptions(), status);
+            TextSink status;
+            const QList<PreviewRow> rows = vcf ? FillVcfListFromWab({a}, WabOptions(), &status)
+                                               : FillPreviewFromWab({a}, WabOptions(), &status);
             QCOMPARE(rows.size(), 1);
-            QCOMPARE(said, QStringList{QStringLiteral("Einträge werden erzeugt...")});
+            QCOMPARE(status.texts, QStringList{QStringLiteral("Einträge werden erzeugt...")});
         }
     }
 

@@ -92,24 +92,32 @@ struct SimHost : ImportHost {
                          ProgressSink* prg) override {
         ++sessions;
         QWidget* window = importWindow();
-        // The last record's progress: the clicks queued now arrive while the upload ends.
-        struct Probe : SinkVcfProgress {
+        // The last record's progress (the client shows its own gauges at 0): the clicks
+        // queued now arrive while the upload ends.
+        struct Probe : ProgressSink {
             SimHost& host;
             QWidget* window;
-            Probe(SimHost& h, QWidget* w, ProgressSink* p, StatusSink* s)
-                : SinkVcfProgress(s, p), host(h), window(w) {}
-            void setProgress(int value, int maximum, bool visible) override {
-                SinkVcfProgress::setProgress(value, maximum, visible);
-                if (visible && value == maximum && value > 0)
+            ProgressSink& bar;
+            Probe(SimHost& h, QWidget* w, ProgressSink& b) : host(h), window(w), bar(b) {}
+            int value() const override { return bar.value(); }
+            int maximum() const override { return bar.maximum(); }
+            void setValue(int value) override { bar.setValue(value); }
+            void setMaximum(int maximum) override { bar.setMaximum(maximum); }
+            void setVisible(bool visible) override {
+                bar.setVisible(visible);
+                if (visible && value() == maximum() && value() > 0)
                     QTimer::singleShot(0, window, [h = &host, w = window] {
                         h->windowEnabledInPause = w->isEnabled();
                         if (h->inPause)
                             h->inPause();
                     });
             }
-        } progress(*this, window, prg, sta);
+        };
+        if (!prg)
+            return false;
+        Probe progress(*this, window, *prg);
         book.setCounts(kap, belegt);
-        const bool ok = VcfWriteEntries(records, progress, book, client);
+        const bool ok = VcfWriteEntries(records, {sta, &progress, nullptr}, book, client);
         kap = book.kap();
         belegt = book.belegt();
         vcf.clear();

@@ -21,14 +21,6 @@
 
 namespace {
 
-struct Quiet : ExportFeedback {
-    void status(const QString&) override {}
-    void progressStart(int) override {}
-    void progressValue(int) override {}
-    void progressHide() override {}
-    void busy(bool) override {}
-};
-
 void say(const char* what, const QString& answer) {
     std::printf("%s=%s\n", what, qPrintable(answer));
 }
@@ -58,8 +50,7 @@ int main(int argc, char** argv) {
     list.rows = {{{QStringLiteral("Anna")}, true}};
     ExportChoice choice;
     choice.columns = {1};
-    Quiet quiet;
-    const bool exported = Export2Html(job, list, choice, quiet);
+    const bool exported = Export2Html(job, list, choice, {});
     say("html-export", exported ? QStringLiteral("written") : boxes.texts().join(u'|'));
     say("help", Help::pageFor(0));
     say("g722enc", G722EncoderProgram());

@@ -100,14 +100,6 @@ ExportChoice exportChoice() {
     return c;
 }
 
-struct QuietFeedback : ExportFeedback {
-    void status(const QString&) override {}
-    void progressStart(int) override {}
-    void progressValue(int) override {}
-    void progressHide() override {}
-    void busy(bool) override {}
-};
-
 QImage picture() {
     QImage image(8, 8, QImage::Format_RGB32);
     image.fill(Qt::red);
@@ -198,10 +190,9 @@ QList<Writer> writers() {
                 [](Env& e, const QString& p) {
                     CsvJob job;
                     job.path = p;
-                    QuietFeedback fb;
                     if (QFile::exists(p))
                         e.boxes.answer(MsgBox::Result::Ok); // the overwrite question
-                    return Export2Csv(job, exportList(), exportChoice(), fb);
+                    return Export2Csv(job, exportList(), exportChoice(), {});
                 }};
     w << Writer{"HTML export", "e.html", true, fault, [](Env& e, const QString& p) {
                     const QString tpl = e.dir.filePath(QStringLiteral("vorlage.htm"));
@@ -213,10 +204,9 @@ QList<Writer> writers() {
                     job.destPath = p;
                     job.templatePath = tpl;
                     job.listName = QStringLiteral("Telefonbuch");
-                    QuietFeedback fb;
                     if (QFile::exists(p))
                         e.boxes.answer(MsgBox::Result::Ok);
-                    return Export2Html(job, exportList(), exportChoice(), fb);
+                    return Export2Html(job, exportList(), exportChoice(), {});
                 }};
     w << Writer{"spreadsheet", "e.xlsx", false, {}, [](Env&, const QString& p) {
                     return Office::WriteSpreadsheet(p, {{QStringLiteral("a")}}, true) == 0;
@@ -399,8 +389,7 @@ private slots:
         QVERIFY(QFile::link(real, link));
         CsvJob job;
         job.path = link;
-        QuietFeedback fb;
-        QVERIFY(Export2Csv(job, exportList(), exportChoice(), fb));
+        QVERIFY(Export2Csv(job, exportList(), exportChoice(), {}));
         QVERIFY(env.boxes.texts().first().endsWith(QStringLiteral("überschrieben werden?")));
         QVERIFY(QFileInfo(link).isSymLink());
         QVERIFY(readAll(real).contains("Anna"));

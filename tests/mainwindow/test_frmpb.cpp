@@ -14,6 +14,7 @@
 #include "link/ecomm.h"
 #include "pages/pagead.h"
 #include "pages/pageffs.h"
+#include "pages/pagepbne.h"
 #include "pages/pagepbtb.h"
 #include "pages/pagesounds.h"
 #include "pages/pagevcf.h"
@@ -576,6 +577,35 @@ private slots:
         QCOMPARE(env.commands(prefix), QStringList());
         QCOMPARE(env.violations, QStringList());
         QVERIFY(w.isEnabled());
+    }
+
+    // A list write from the toolbar: beside each status text in "sta" the bar "prg" counts
+    // the rows, the window takes no input, and the bar goes when the write ends.
+    void listWriteShowsItsProgress() {
+        MainWindowEnv env(SimOfType(3));
+        frmPB w;
+        start(w);
+        clickNode(w, QStringLiteral("NE"));
+        const int rows = w.lvwNE->topLevelItemCount();
+        QVERIFY(rows > 1);
+        QStringList seen;
+        connect(w.fraPBNE, &PageList::statusText, this, [&](const QString& text) {
+            if (text.startsWith(QLatin1String("Schreibe")))
+                seen << w.sta->text() + QLatin1Char(' ') + QString::number(w.prg->value()) +
+                            QLatin1Char('/') + QString::number(w.prg->maximum()) +
+                            (w.prg->isHidden() ? QLatin1String(" hidden") : QLatin1String("")) +
+                            (w.isEnabled() ? QLatin1String("") : QLatin1String(" busy"));
+        });
+        QTest::mouseClick(w.tlb->widgetForAction(w.tlbButton(QStringLiteral("write"))),
+                          Qt::LeftButton);
+        QStringList expected;
+        for (int i = 1; i <= rows; ++i)
+            expected << QStringLiteral("Schreibe Provider...(%1 von %2) %1/%2 busy")
+                            .arg(QString::number(i), QString::number(rows));
+        QCOMPARE(seen, expected);
+        QVERIFY(w.prg->isHidden());
+        QVERIFY(w.isEnabled());
+        QCOMPARE(env.violations, QStringList());
     }
 
     // Entering the file-system page opens the session and lists the handset's folder through

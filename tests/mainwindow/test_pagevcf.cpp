@@ -463,7 +463,7 @@ private slots:
         // Count the SETPATHs of one write to refuse the last (the return to the root).
         {
             VcfSession dry(8);
-            RecordingWindow w;
+            RecordingSinks w;
             VcfRecord r;
             r.LastName = QStringLiteral("x");
             r.Luid = edit ? QStringLiteral("1") : QString();

@@ -33,6 +33,29 @@ private slots:
         QVERIFY(bar.isHidden());
     }
 
+    // Nested busy pairs: the window takes input again only after the outermost one, and a
+    // window that was disabled before stays so.
+    void windowBusyNests_data() {
+        QTest::addColumn<bool>("enabledBefore");
+        QTest::newRow("enabled window") << true;
+        QTest::newRow("disabled window") << false;
+    }
+    void windowBusyNests() {
+        QFETCH(bool, enabledBefore);
+        QWidget window;
+        window.setEnabled(enabledBefore);
+        WindowBusy busy(&window);
+        busy.setBusy(true);
+        busy.setBusy(true);
+        QVERIFY(!window.isEnabled());
+        busy.setBusy(false);
+        QVERIFY(!window.isEnabled());
+        busy.setBusy(false);
+        QCOMPARE(window.isEnabled(), enabledBefore);
+        busy.setBusy(false);
+        QCOMPARE(window.isEnabled(), enabledBefore);
+    }
+
     void checkBoxIsTheCancel() {
         QCheckBox box(QStringLiteral("Abbrechen"));
         box.show();

@@ -1,7 +1,9 @@
 #pragma once
 // Shared set-up of the phone book tests: a private storage folder, a fast time base, German
-// number format, and a simulated handset on the in-process port.
+// number format, and a simulated handset on the in-process port. RecordingSinks
+// (fixtures/recordingsinks.h) stand for the window a transfer reports to.
 
+#include "fixtures/recordingsinks.h"
 #include "link/ecomm.h"
 #include "phonebook/mdlpb.h"
 #include "registrystore.h"
@@ -60,24 +62,4 @@ public:
     SimHandset handset;
     SimPort port;
     QStringList violations;
-};
-
-// Records what a transfer reports.
-class RecordingReporter : public PbReporter {
-public:
-    void status(const QString& text) override { statuses << text; }
-    void busy(bool on) override { busyDepth += on ? 1 : -1; }
-    void progressShow(int maximum) override { progressMax = maximum, progressVisible = true; }
-    void progressValue(int value) override { progress = value; }
-    void progressHide() override { progressVisible = false; }
-    void rowSelected(int index) override { selected = index; }
-    void listComplete() override { complete = true; }
-
-    QStringList statuses;
-    int busyDepth = 0;
-    int progressMax = -1;
-    int progress = -1;
-    bool progressVisible = false;
-    int selected = -1;
-    bool complete = false;
 };

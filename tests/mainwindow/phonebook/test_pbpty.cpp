@@ -48,7 +48,7 @@ private slots:
         eComm().Configure(QStringLiteral("19200,N,8,1"));
         InitComPort();
 
-        RecordingReporter r;
+        RecordingSinks r;
         QVector<PhoneBookEntry> tb;
         QVERIFY(ReadPB_TB(tb, r));
         QCOMPARE(tb.size(), 50);
@@ -61,7 +61,7 @@ private slots:
         QVector<PhoneBookEntry> back;
         QVERIFY(ReadPB_TB(back, r));
         QCOMPARE(back, reversed);
-        QCOMPARE(r.busyDepth, 0);
+        QCOMPARE(r.busy.depth, 0);
 
         CloseComPort();
         sim.terminate();

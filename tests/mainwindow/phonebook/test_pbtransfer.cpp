@@ -53,10 +53,11 @@ private slots:
         const QVector<SimPbEntry> tbBefore = line.handset.phoneBook().list("TB");
         const QVector<SimPbEntry> neBefore = line.handset.phoneBook().list("NE");
 
-        RecordingReporter r;
+        RecordingSinks r;
         QVector<Row> tb;
-        QVERIFY(ReadPB_TB(tb, r));
-        QVERIFY(r.complete);
+        bool complete = false;
+        QVERIFY(ReadPB_TB(tb, r, &complete));
+        QVERIFY(complete);
         QCOMPARE(tb.size(), tbBefore.size());
         QCOMPARE(tb[0].name, QStringLiteral("Meier, Hans"));
         QCOMPARE(tb[0].anniversary, QStringLiteral("24.12  18:30"));
@@ -69,9 +70,9 @@ private slots:
         QVERIFY(WritePB_NE(ne, r));
         QCOMPARE(line.handset.phoneBook().list("TB"), tbBefore);
         QCOMPARE(line.handset.phoneBook().list("NE"), neBefore);
-        QCOMPARE(r.busyDepth, 0);
-        QVERIFY(!r.progressVisible);
-        QCOMPARE(r.selected, int(ne.size()) - 1);
+        QCOMPARE(r.busy.depth, 0);
+        QVERIFY(r.progress.isHidden());
+        QCOMPARE(r.progress.value(), int(ne.size()));
         QVERIFY(line.violations.isEmpty());
 
         // Phone book entries end with CR LF, provider entries with CR alone.
@@ -84,15 +85,15 @@ private slots:
     void statusTexts() {
         PbEnv env(3);
         PbLine line(config(3));
-        RecordingReporter r;
+        RecordingSinks r;
         QVERIFY(WritePB_TB(rows(1), r));
-        QVERIFY(
-            r.statuses.contains(QStringLiteral("Schließe Telefonbuch...(Dauer: 3,5 Sekunden)")));
-        QVERIFY(r.statuses.contains(
+        QVERIFY(r.status.texts.contains(
+            QStringLiteral("Schließe Telefonbuch...(Dauer: 3,5 Sekunden)")));
+        QVERIFY(r.status.texts.contains(
             QStringLiteral("Lösche Telefonbuch...(Dauer: bis zu 180 Sekunden)")));
-        QVERIFY(r.statuses.contains(QStringLiteral("Schreibe Telefonbuch...(1 von 1)")));
-        QCOMPARE(r.statuses.last(), QStringLiteral("Fertig"));
-        QCOMPARE(r.progressMax, 1);
+        QVERIFY(r.status.texts.contains(QStringLiteral("Schreibe Telefonbuch...(1 von 1)")));
+        QCOMPARE(r.status.texts.last(), QStringLiteral("Fertig"));
+        QCOMPARE(r.progress.maximum(), 1);
     }
 
     // Erase first; phone type 3 with more than two rows stores a throw-away entry and
@@ -138,7 +139,7 @@ private slots:
         QFETCH(int, count);
         PbEnv env(type);
         PbLine line(config(type));
-        RecordingReporter r;
+        RecordingSinks r;
         QVERIFY(WritePB_TB(rows(count), r));
         QTEST(line.listCommands(), "commands");
         QCOMPARE(line.handset.phoneBook().list("TB").size(), count);
@@ -149,11 +150,12 @@ private slots:
         SimConfig cfg = config(3);
         cfg.phoneBook.empty = true;
         PbLine line(cfg);
-        RecordingReporter r;
+        RecordingSinks r;
         QVector<Row> tb = rows(2);
-        QVERIFY(ReadPB_TB(tb, r));
+        bool complete = false;
+        QVERIFY(ReadPB_TB(tb, r, &complete));
         QVERIFY(tb.isEmpty());
-        QVERIFY(r.complete);
+        QVERIFY(complete);
         QCOMPARE(line.listCommands(), (QStringList{"AT^WSSL=\"TB\"", "AT^WSRE", "AT^WSSL"}));
     }
 
@@ -177,18 +179,19 @@ private slots:
         f.reply = "^WSRE: 9,kurz";
         cfg.phoneBook.faults << f;
         PbLine line(cfg);
-        RecordingReporter r;
+        RecordingSinks r;
         QVector<Row> tb = rows(1);
-        QVERIFY(!ReadPB_TB(tb, r));
+        bool complete = false;
+        QVERIFY(!ReadPB_TB(tb, r, &complete));
         QCOMPARE(tb, rows(1));
-        QVERIFY(!r.complete);
-        QCOMPARE(r.busyDepth, 0);
+        QVERIFY(!complete);
+        QCOMPARE(r.busy.depth, 0);
         QCOMPARE(line.handset.commands().count(QStringLiteral("AT^WSRE")), 3);
         QCOMPARE(line.listCommands().last(), QStringLiteral("AT^WSSL"));
     }
 
-    // A write that breaks off at entry k leaves k-1 entries on the handset, row k selected,
-    // and never sends an entry twice.
+    // A write that breaks off at entry k leaves k-1 entries on the handset, the gauge at row
+    // k, and never sends an entry twice.
     void writeFailsAtEntry_data() {
         QTest::addColumn<SimListFault::Kind>("kind");
         QTest::addColumn<int>("stored");
@@ -207,12 +210,12 @@ private slots:
         f.kind = kind;
         cfg.phoneBook.faults << f;
         PbLine line(cfg);
-        RecordingReporter r;
+        RecordingSinks r;
         QVERIFY(!WritePB_TB(rows(5), r));
         QTEST(int(line.handset.phoneBook().list("TB").size()), "stored");
-        QCOMPARE(r.selected, 2);
-        QCOMPARE(r.busyDepth, 0);
-        QVERIFY(!r.progressVisible);
+        QCOMPARE(r.progress.value(), 3);
+        QCOMPARE(r.busy.depth, 0);
+        QVERIFY(r.progress.isHidden());
         QCOMPARE(line.handset.commands().count(QStringLiteral("AT^WSWE=2,N3,3,103,0,")), 1);
         QCOMPARE(line.listCommands().last(), QStringLiteral("AT^WSSL"));
     }
@@ -222,7 +225,7 @@ private slots:
         SimConfig cfg = config(3);
         cfg.phoneBook.faults << SimListFault{"AT^WSEL", 1, Kind::LostReply, 20, {}};
         PbLine line(cfg);
-        RecordingReporter r;
+        RecordingSinks r;
         QVERIFY(!WritePB_TB(rows(2), r));
         QCOMPARE(line.handset.commands().count(QStringLiteral("AT^WSEL=\"TB\"")), 1);
         QCOMPARE(line.handset.commands().filter(QStringLiteral("AT^WSWE")).size(), 0);
@@ -233,11 +236,11 @@ private slots:
         SimConfig cfg = config(3);
         cfg.phoneBook.capacityNE = 2;
         PbLine line(cfg);
-        RecordingReporter r;
+        RecordingSinks r;
         const QVector<ProviderEntry> ne = {{"A", "1"}, {"B", "2"}, {"C", "3"}};
         QVERIFY(!WritePB_NE(ne, r));
         QCOMPARE(line.handset.phoneBook().list("NE").size(), 2);
-        QCOMPARE(r.selected, 2);
+        QCOMPARE(r.progress.value(), 3);
     }
 
     // Names holding "%" go back byte for byte: nothing in them is substituted.
@@ -259,7 +262,7 @@ private slots:
         const QVector<SimPbEntry> tbBefore = line.handset.phoneBook().list("TB");
         const QVector<SimPbEntry> neBefore = line.handset.phoneBook().list("NE");
 
-        RecordingReporter r;
+        RecordingSinks r;
         QVector<Row> tb;
         QVector<ProviderEntry> ne;
         QVERIFY(ReadPB_TB(tb, r));
@@ -284,7 +287,8 @@ private slots:
         QVERIFY(line.violations.isEmpty());
     }
 
-    // A row the handset cannot take is reported before a single byte goes out.
+    // A list holding a row the handset cannot take is refused before a single byte goes out
+    // (the page selects the row).
     void badRowSendsNothing_data() {
         QTest::addColumn<PhoneBookEntry>("bad");
         QTest::newRow("CR in the name") << Row{"A\rAT^WSEL=\"NE\"", "1", {}, {}, {}, {}};
@@ -294,12 +298,13 @@ private slots:
         QFETCH(PhoneBookEntry, bad);
         PbEnv env(3);
         PbLine line(config(3));
-        RecordingReporter r;
+        RecordingSinks r;
         QVector<Row> list = rows(3);
         list.insert(1, bad);
         QVERIFY(!WritePB_TB(list, r));
-        QCOMPARE(r.selected, 1);
         QVERIFY(line.handset.receivedBytes().isEmpty());
+        QVERIFY(r.busy.changes.isEmpty());
+        QVERIFY(r.status.texts.isEmpty());
         QVector<ProviderEntry> ne = {{"A", "1"}, {bad.name, bad.number}};
         if (FirstUnwritableRow(ne) >= 0) {
             QVERIFY(!WritePB_NE(ne, r));

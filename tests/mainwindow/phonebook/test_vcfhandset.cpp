@@ -117,7 +117,7 @@ private slots:
         }
         QCOMPARE(requestsNaming(s.server, QStringLiteral("pb.vcf")), 1 + unavailable);
         QVERIFY(!s.handset->inDataMode());
-        QCOMPARE(s.window.busyDepth, 0);
+        QCOMPARE(s.window.busy.depth, 0);
         QVERIFY(s.handset->violations().isEmpty());
     }
 
@@ -128,7 +128,7 @@ private slots:
         s.boxes.answer(MsgBox::Result::Cancel);
         s.book.add(keyRow(QStringLiteral("iold")));
         QVERIFY(!VcfReadAll(s.book, s.mmc, s.window));
-        QCOMPARE(s.window.busyDepth, 0);
+        QCOMPARE(s.window.busy.depth, 0);
         QCOMPARE(s.book.kap(), QStringLiteral("?"));
         QVERIFY(s.book.rows().isEmpty());
     }
@@ -174,8 +174,8 @@ private slots:
             QVERIFY(s.book.rows().isEmpty());
         }
         QVERIFY(!s.handset->inDataMode());
-        QCOMPARE(s.window.busyDepth, 0);
-        QVERIFY(!s.window.progressVisible);
+        QCOMPARE(s.window.busy.depth, 0);
+        QVERIFY(s.window.progress.isHidden());
     }
 
     void editKeepsOrChangesTheLuid_data() {
@@ -246,7 +246,7 @@ private slots:
         QCOMPARE(s.store().entries().size(), 1);
         QCOMPARE(s.book.belegt(), QStringLiteral("1"));
         QVERIFY(!s.handset->inDataMode());
-        QCOMPARE(s.window.busyDepth, 0);
+        QCOMPARE(s.window.busy.depth, 0);
     }
 
     // The handset confirmed the entry; the step after it failed: the row and the LUID are
@@ -300,8 +300,8 @@ private slots:
         QCOMPARE(s.book.belegt(), QStringLiteral("1"));
         QCOMPARE(requestsNaming(s.server, QStringLiteral("cc.log")), ccReads);
         QVERIFY(!s.handset->inDataMode());
-        QCOMPARE(s.window.busyDepth, 0);
-        QVERIFY(s.window.status.contains(QStringLiteral("Einträge werden gelöscht...")));
+        QCOMPARE(s.window.busy.depth, 0);
+        QVERIFY(s.window.status.texts.contains(QStringLiteral("Einträge werden gelöscht...")));
     }
 
     void deleteRefusedOrDeclined_data() {

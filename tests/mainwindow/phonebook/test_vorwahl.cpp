@@ -27,11 +27,11 @@ private slots:
         QFETCH(QStringList, fields);
         VcfSession s(12);
         s.handset->config().prefixes.value = stored;
-        QStringList status;
+        TextSink status;
         QString reply;
-        QCOMPARE(CheckVorwahlSettings([&](const QString& t) { status << t; }, reply), set);
+        QCOMPARE(CheckVorwahlSettings(&status, reply), set);
         QCOMPARE(reply, QString::fromLatin1(stored));
-        QCOMPARE(status, (QStringList{"Prüfe Vorwahl Einstellungen...", "Bereit."}));
+        QCOMPARE(status.texts, (QStringList{"Prüfe Vorwahl Einstellungen...", "Bereit."}));
         QCOMPARE(s.handset->commands(), QStringList{QStringLiteral("AT^SACO?")});
         QStringList got;
         QCOMPARE(VorwahlSplitReply(reply, got), !fields.isEmpty());
@@ -45,10 +45,10 @@ private slots:
         VcfSession s(12, {}, sc);
         s.boxes.answer(MsgBox::Result::Ok);
         QString reply = QStringLiteral("alt");
-        QStringList status;
-        QVERIFY(!CheckVorwahlSettings([&](const QString& t) { status << t; }, reply));
+        TextSink status;
+        QVERIFY(!CheckVorwahlSettings(&status, reply));
         QVERIFY(reply.isEmpty());
-        QCOMPARE(status, QStringList{QStringLiteral("Prüfe Vorwahl Einstellungen...")});
+        QCOMPARE(status.texts, QStringList{QStringLiteral("Prüfe Vorwahl Einstellungen...")});
         QCOMPARE(s.boxes.shown().front().icon, MsgBox::Icon::Exclamation);
         QVERIFY(s.boxes.texts().first().startsWith(
             QStringLiteral("Die Vorwahleinstellungen konnten nicht ermittelt werden.")));
@@ -118,7 +118,7 @@ private slots:
         VcfSession s(5);
         s.boxes.answer(MsgBox::Result::Ok);
         QString reply;
-        QVERIFY(!CheckVorwahlSettings({}, reply));
+        QVERIFY(!CheckVorwahlSettings(nullptr, reply));
         QVERIFY(!s.handset->violations().isEmpty());
     }
 };

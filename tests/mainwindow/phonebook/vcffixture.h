@@ -3,6 +3,7 @@
 // boxes, a client, and a window stand-in that records what the procedures report.
 
 #include "clsmmc.h"
+#include "fixtures/recordingsinks.h"
 #include "link/ecomm.h"
 #include "msgbox.h"
 #include "obexserver.h"
@@ -17,24 +18,6 @@
 #include <QTemporaryDir>
 #include <memory>
 
-struct RecordingWindow : VcfProgress {
-    int busyDepth = 0;
-    int busyCalls = 0;
-    QStringList status;
-    int progressValue = 0, progressMax = 0;
-    bool progressVisible = false;
-    void setBusy(bool busy) override {
-        busyDepth += busy ? 1 : -1;
-        ++busyCalls;
-    }
-    void setStatus(const QString& text) override { status << text; }
-    void setProgress(int value, int maximum, bool visible) override {
-        progressValue = value;
-        progressMax = maximum;
-        progressVisible = visible;
-    }
-};
-
 struct VcfSession {
     QTemporaryDir dir;
     MsgBox::Scripted boxes;
@@ -43,7 +26,7 @@ struct VcfSession {
     std::unique_ptr<SimPort> port;
     clsMmc mmc;
     VcfBook book;
-    RecordingWindow window;
+    RecordingSinks window;
 
     explicit VcfSession(int phoneType = 8, ObexSimConfig oc = {}, SimConfig sc = {}) : server(oc) {
         timebase::setScale(0.01);
