@@ -1,5 +1,6 @@
 #include "widgetsinks.h"
 
+#include "controls/mdlkonverter_windows.h"
 #include "text/mdlkonverter.h"
 
 #include <QCheckBox>
