@@ -3,13 +3,12 @@
 
 #include "core/startup/test_startup_fixture.h"
 
+#include "fixtures/filesizelimit.h"
 #include "paths.h"
 
 #include <QFile>
 #include <QLockFile>
 #include <QSysInfo>
-#include <csignal>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -357,15 +356,8 @@ private slots:
         StartResult result;
         if (fault == QLatin1String("full")) {
             // A full disk as the lock's write meets it: the file is made, its content is not.
-            struct rlimit saved {};
-            QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
-            struct rlimit none = saved;
-            none.rlim_cur = 0;
-            const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-            QVERIFY(::setrlimit(RLIMIT_FSIZE, &none) == 0);
+            const FileSizeLimit full(0);
             result = LoadStartWindow();
-            ::setrlimit(RLIMIT_FSIZE, &saved);
-            std::signal(SIGXFSZ, oldHandler);
         } else {
             result = LoadStartWindow();
         }
