@@ -7,9 +7,14 @@
 #include <QLocale>
 #include <QStringDecoder>
 
+#include <cerrno>
 #include <cmath>
+#include <fcntl.h>
 #include <optional>
 #include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #define SI_NO_CONVERSION
 #define SI_IMPLEMENTATION
@@ -147,6 +152,63 @@ QString numberText(float value) {
     return locale.toString(static_cast<double>(value), 'g', 7);
 }
 
+// An advisory lock on the INI file itself from the read to the replacement: two Korvos
+// writing at once keep each other's keys. The writer puts a new file in place, so a lock
+// that ends up on a replaced file is taken again on the one now there. A file made only to
+// carry the lock goes again when nothing was written into it.
+class IniFileLock {
+public:
+    explicit IniFileLock(const QString& file) : m_name(QFile::encodeName(file)) {
+        // Each new round follows another writer's step; only a name that neither opens nor
+        // can be made (a link that points nowhere) would go round for ever.
+        int vanished = 0;
+        while (m_fd < 0) {
+            bool created = false;
+            int fd = ::open(m_name.constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 && errno == ENOENT) {
+                fd = ::open(m_name.constData(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                created = fd >= 0;
+                if (fd < 0 && errno == EEXIST && ++vanished < 100)
+                    continue;
+            }
+            if (fd < 0)
+                return; // the write itself tells why the file cannot be used
+            while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+            if (sameFile(fd)) {
+                m_fd = fd;
+                m_created = created;
+            } else {
+                ::close(fd);
+            }
+        }
+    }
+    ~IniFileLock() {
+        if (m_fd < 0)
+            return;
+        struct stat st {};
+        if (m_created && !written && sameFile(m_fd) && ::fstat(m_fd, &st) == 0 && st.st_size == 0)
+            ::unlink(m_name.constData());
+        ::close(m_fd);
+    }
+    IniFileLock(const IniFileLock&) = delete;
+    IniFileLock& operator=(const IniFileLock&) = delete;
+
+    bool written = false;
+
+private:
+    bool sameFile(int fd) const {
+        struct stat held {};
+        struct stat named {};
+        return ::fstat(fd, &held) == 0 && ::stat(m_name.constData(), &named) == 0 &&
+               held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+    }
+
+    QByteArray m_name;
+    int m_fd = -1;
+    bool m_created = false;
+};
+
 bool store(const QString& section, const QString& key, const QString& value,
            const QString& iniFile) {
     const QString file = resolvedFile(iniFile);
@@ -156,6 +218,7 @@ bool store(const QString& section, const QString& key, const QString& value,
     if (keyUtf8.trimmed().isEmpty())
         return false;
 
+    IniFileLock lock(file);
     IniDoc doc;
     prepare(doc);
     QFile existing(file);
@@ -182,7 +245,9 @@ bool store(const QString& section, const QString& key, const QString& value,
     if (doc.Save(out) < 0)
         return false;
 
-    return WriteFileAtomic(file, QByteArray(out.data(), static_cast<qsizetype>(out.size()))).ok();
+    lock.written =
+        WriteFileAtomic(file, QByteArray(out.data(), static_cast<qsizetype>(out.size()))).ok();
+    return lock.written;
 }
 
 } // namespace
