@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Sy.Paths.DefUserExpRoot = QStringLiteral("/home/user/Dokumente");
     const QByteArray bytes =
         QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
-    const IniText ini(bytes);
+    IniText ini(bytes);
     const QString list =
         size > 0 && data[0] & 1 ? QStringLiteral("lvwTB") : QStringLiteral("lvwVCF");
     const QList<int> offered{0, 1, 2, 3, 5, 7};
@@ -56,9 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     // A choice read from the text survives being stored and read again, through the bytes a
     // file would hold.
-    IniText changed(bytes);
-    PutExportSettings(changed, list, s);
-    const IniText again(changed.bytes());
+    PutExportSettings(ini, list, s);
+    const IniText again(ini.bytes());
     const ExportSettings back =
         ExportSettingsFrom(again, list, QStringLiteral("Telefonbuch"), offered, grey, preferredSep);
     if (!sameChoices(s, back))
