@@ -3,8 +3,10 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 ARGS ?=
 CMAKE_FLAGS ?=
+# What `make run` starts (scripts/run-korvo) and what Korvo runs: nothing else is built for it.
+RUN_TARGETS := Korvo handsetsim quaver g722enc
 
-.PHONY: all deps configure build test run clean
+.PHONY: all deps configure build build-run test run clean
 
 all: build
 
@@ -22,7 +24,10 @@ build: configure
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-run: build
+build-run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS)
+
+run: build-run
 	scripts/run-korvo "$(BUILD)" $(ARGS)
 
 clean:

@@ -52,7 +52,14 @@ int main(int argc, char** argv) {
 
     InstallStartWindowHooks();
     startupEnvironment() = CurrentStartupEnvironment(QCoreApplication::arguments());
-    if (LoadStartWindow() == StartResult::Ended)
+    switch (LoadStartWindow()) {
+    case StartResult::Ended:
         return 0;
+    case StartResult::Failed:
+        return 1;
+    case StartResult::SettingsShown:
+    case StartResult::SearchStarted:
+        break;
+    }
     return app.exec();
 }

@@ -7,6 +7,8 @@
 #include <QMap>
 #include <QString>
 
+class IniText;
+
 inline const QString kExportSection = QStringLiteral("frmExport");
 // The three file dialogs, by their names in the keys.
 inline const QString kCmdlgPath = QStringLiteral("cmdlgPath");
@@ -38,8 +40,13 @@ struct ExportSettings {
 ExportSettings LoadExportSettings(const QString& list, const QString& displayName,
                                   const QList<int>& offered, const QList<int>& grey,
                                   int preferredSep);
-// Everything but the dialogs' folders (SetLastDirAllCmdlg writes those).
+// Everything but the dialogs' folders (SetLastDirAllCmdlg writes those), in one write.
 void SaveExportSettings(const QString& list, const ExportSettings& settings);
+// The same two over an INI text, without the dialogs' folders (they depend on the disk).
+ExportSettings ExportSettingsFrom(const IniText& ini, const QString& list,
+                                  const QString& displayName, const QList<int>& offered,
+                                  const QList<int>& grey, int preferredSep);
+void PutExportSettings(IniText& ini, const QString& list, const ExportSettings& settings);
 
 // The stored folder of a dialog when it still exists, else `defaultFolder`.
 QString GetCmdlgInitDir(const QString& list, const QString& dialog, const QString& defaultFolder);

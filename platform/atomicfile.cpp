@@ -1,11 +1,15 @@
 #include "atomicfile.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,17 +56,57 @@ QString finalTarget(const QString& path, int& error) {
     return path;
 }
 
-// A fresh name beside the target, created exclusively.
+// The temporaries of one target share a short prefix made from its name, so any name the
+// folder takes still leaves room for the temporary's.
+QByteArray temporaryPrefix(const QString& target) {
+    const QByteArray name = QFile::encodeName(QFileInfo(target).fileName());
+    return ".korvo-" + QCryptographicHash::hash(name, QCryptographicHash::Sha1).left(4).toHex() +
+           '-';
+}
+
+// A writer holds a lock on its temporary until it is renamed or removed; one without a lock
+// was left by a writer that died mid-way.
+void removeStaleTemporaries(const QByteArray& folder, const QByteArray& prefix) {
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strncmp(entry->d_name, prefix.constData(), size_t(prefix.size())) != 0)
+            continue;
+        const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat held {};
+        struct stat named {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
+            ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino && S_ISREG(held.st_mode))
+            ::unlinkat(dirFd, entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+// A fresh name beside the target, created exclusively and locked.
 int openTemporary(const QString& target, mode_t mode, QByteArray& tempName) {
-    const QFileInfo fi(target);
-    const QString stem =
-        fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".korvo-");
+    const QByteArray stem =
+        QFile::encodeName(QFileInfo(target).absolutePath()) + '/' + temporaryPrefix(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempName =
-            QFile::encodeName(stem + QString::number(QRandomGenerator::global()->generate(), 36));
+        tempName = stem + QByteArray::number(QRandomGenerator::global()->generate(), 36);
         const int fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST)
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
             return fd;
+        }
+        // Another writer's clean-up may have taken the file between its creation and the lock.
+        struct stat st {};
+        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+        if (::fstat(fd, &st) == 0 && st.st_nlink > 0)
+            return fd;
+        ::close(fd);
     }
     errno = EEXIST;
     return -1;
@@ -94,6 +138,8 @@ FileWriteResult writeFile(const QString& path, const QByteArray& bytes, FileAcce
     const bool replacing = ::stat(QFile::encodeName(target).constData(), &old) == 0;
     if (inject.fault == Fault::Open)
         return failed(Step::Open, EACCES);
+    removeStaleTemporaries(QFile::encodeName(QFileInfo(target).absolutePath()),
+                           temporaryPrefix(target));
     QByteArray tempName;
     // 0666 lets the umask decide for a new file, as every other program's files.
     const int fd = openTemporary(target, access == FileAccess::OwnerOnly ? 0600 : 0666, tempName);

@@ -2,7 +2,9 @@
 // The one way Korvo writes a file: the bytes go to a new file beside the target, every step
 // is checked (each write, the flush to the disk, the close) and only then does the new file
 // take the target's name. On any failure the old file stays as it was and nothing partial
-// is left behind.
+// is left behind. The new file is hidden (".korvo-" and a short code of the target's name, so
+// every name the folder takes works) and locked while it is written; before a write, the
+// unlocked ones of the same target, left by a writer that was killed, are removed.
 //
 // A target that is a symbolic link is written through: the file it points to is replaced and
 // the link stays. A link that points nowhere is refused (nothing is created at its target).

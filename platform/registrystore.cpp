@@ -158,7 +158,9 @@ void removeGroupOnly(QSettings& s, const QString& name) {
         s.setValue(name, value);
 }
 
-QVariant decode(const QVariant& stored) {
+} // namespace
+
+QVariant decodeValue(const QVariant& stored) {
     // A hand-edited line "a, b" reads back as a list; it was meant as one text.
     if (stored.typeId() == QMetaType::QStringList)
         return QVariant(stored.toStringList().join(QStringLiteral(", ")));
@@ -176,7 +178,7 @@ QVariant decode(const QVariant& stored) {
     return QVariant(text);
 }
 
-bool encode(const QVariant& value, QString* out) {
+bool encodeValue(const QVariant& value, QString* out) {
     switch (value.typeId()) {
     case QMetaType::QString: {
         const QString text = value.toString();
@@ -200,6 +202,8 @@ bool encode(const QVariant& value, QString* out) {
         return false;
     }
 }
+
+namespace {
 
 int statusCode(QSettings::Status status) {
     switch (status) {
@@ -225,7 +229,7 @@ QVariant read(Root root, const QString& keyPath, const QString& valueName) {
     const QString actual = findCaseInsensitive(s->childKeys(), valueName);
     if (actual.isEmpty())
         return QVariant();
-    return decode(s->value(actual));
+    return decodeValue(s->value(actual));
 }
 
 int write(Root root, const QString& keyPath, const QString& valueName, const QVariant& value) {
@@ -233,7 +237,8 @@ int write(Root root, const QString& keyPath, const QString& valueName, const QVa
         return kErrorAccessDenied;
     QStringList segments;
     QString encoded;
-    if (!keySegments(keyPath, &segments) || !validValueName(valueName) || !encode(value, &encoded))
+    if (!keySegments(keyPath, &segments) || !validValueName(valueName) ||
+        !encodeValue(value, &encoded))
         return kErrorInvalidParameter;
     auto s = open();
     if (s->status() != QSettings::NoError)
@@ -283,6 +288,24 @@ QStringList valueNames(Root root, const QString& keyPath) {
     QStringList names = s->childKeys();
     names.removeIf([](const QString& n) { return !validValueName(n); });
     return names;
+}
+
+QList<Value> values(Root root, const QString& keyPath) {
+    QList<Value> list;
+    auto s = openExistingKey(root, keyPath);
+    if (!s)
+        return list;
+    for (const QString& name : s->childKeys())
+        if (validValueName(name))
+            list.append({name, decodeValue(s->value(name))});
+    return list;
+}
+
+QVariant valueIn(const QList<Value>& values, const QString& name) {
+    for (const Value& v : values)
+        if (v.name.compare(name, Qt::CaseInsensitive) == 0)
+            return v.value;
+    return QVariant();
 }
 
 QStringList keyNames(Root root, const QString& keyPath) {

@@ -70,13 +70,18 @@ QString ttySPath(int number) {
 
 } // namespace
 
+QString pathIn(const QList<RegistryStore::Value>& stored, int number) {
+    if (number <= 0)
+        return QString();
+    const QVariant v = RegistryStore::valueIn(stored, QStringLiteral("COM%1").arg(number));
+    const QString path = v.isValid() ? v.toString() : QString();
+    return path.isEmpty() ? ttySPath(number) : path;
+}
+
 QString pathOf(int number) {
     if (number <= 0)
         return QString();
-    QVariant v = RegistryStore::read(RegistryStore::Root::CurrentUser, kKeyPath,
-                                     QStringLiteral("COM%1").arg(number));
-    QString path = v.isValid() ? v.toString() : QString();
-    return path.isEmpty() ? ttySPath(number) : path;
+    return pathIn(RegistryStore::values(RegistryStore::Root::CurrentUser, kKeyPath), number);
 }
 
 bool enter(int number, const QString& path) {
@@ -86,21 +91,24 @@ bool enter(int number, const QString& path) {
                                 QStringLiteral("COM%1").arg(number), path) == 0;
 }
 
-QList<Entry> entries() {
+QList<Entry> entriesIn(const QList<RegistryStore::Value>& stored) {
     QList<Entry> list;
-    const auto names = RegistryStore::valueNames(RegistryStore::Root::CurrentUser, kKeyPath);
-    for (const QString& name : names) {
-        int n = numberOfValueName(name);
+    for (const RegistryStore::Value& value : stored) {
+        const int n = numberOfValueName(value.name);
         if (n == 0)
             continue;
-        QString path =
-            RegistryStore::read(RegistryStore::Root::CurrentUser, kKeyPath, name).toString();
+        // The first value of the name without regard to case, as "COM n" opens it.
+        const QString path = RegistryStore::valueIn(stored, value.name).toString();
         if (!path.isEmpty())
             list.append({n, path});
     }
     std::sort(list.begin(), list.end(),
               [](const Entry& a, const Entry& b) { return a.number < b.number; });
     return list;
+}
+
+QList<Entry> entries() {
+    return entriesIn(RegistryStore::values(RegistryStore::Root::CurrentUser, kKeyPath));
 }
 
 QList<Device> presentDevices() {

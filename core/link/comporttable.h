@@ -4,6 +4,8 @@
 // Software\Tannhoff Computer\Korvo\ComPorts as COM<n> = device path); a number with no
 // entry means /dev/ttyS<n-1>.
 
+#include "registrystore.h"
+
 #include <QList>
 #include <QString>
 #include <functional>
@@ -34,6 +36,9 @@ QString pathOf(int number);
 bool enter(int number, const QString& path);
 // The stored entries, ascending by number.
 QList<Entry> entries();
+// The same two over the values of the table's key as the store gives them.
+QString pathIn(const QList<RegistryStore::Value>& stored, int number);
+QList<Entry> entriesIn(const QList<RegistryStore::Value>& stored);
 
 // The serial devices present now (QSerialPortInfo unless a test installed another source).
 QList<Device> presentDevices();

@@ -240,6 +240,10 @@ ClockParse ParseClockReply(const QString& reply, QDateTime& date) {
     const QTime t(hour, minute, second);
     if (!d.isValid() || !t.isValid())
         return ClockParse::Bad;
-    date = QDateTime(d, t);
+    // A date and a time valid on their own can still make no date-time (beyond its range).
+    const QDateTime read(d, t);
+    if (!read.isValid())
+        return ClockParse::Bad;
+    date = read;
     return ClockParse::Ok;
 }

@@ -7,9 +7,14 @@
 #include <QLocale>
 #include <QStringDecoder>
 
+#include <cerrno>
 #include <cmath>
+#include <fcntl.h>
 #include <optional>
 #include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #define SI_NO_CONVERSION
 #define SI_IMPLEMENTATION
@@ -77,16 +82,8 @@ bool loadInto(IniDoc& doc, QByteArray data) {
     return doc.LoadData(data.constData(), static_cast<size_t>(data.size())) >= 0;
 }
 
-// The raw value of the first matching key, or nothing when the file, section or key is
-// missing.
-std::optional<QString> lookup(const QString& section, const QString& key, const QString& file) {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    IniDoc doc;
-    prepare(doc);
-    if (!loadInto(doc, f.readAll()))
-        return std::nullopt;
+// The raw value of the first matching key, or nothing when the section or key is missing.
+std::optional<QString> lookup(const IniDoc& doc, const QString& section, const QString& key) {
     IniDoc::TNamesDepend values;
     if (!doc.GetAllValues(section.toUtf8().constData(), key.toUtf8().constData(), values) ||
         values.empty())
@@ -100,6 +97,17 @@ std::optional<QString> lookup(const QString& section, const QString& key, const 
         }
     }
     return korvo_ini::fromUtf8(first);
+}
+
+// The file's bytes; nothing when it is missing or cannot be read whole.
+std::optional<QByteArray> fileBytes(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray data = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return data;
 }
 
 QString cutToBuffer(QString text) {
@@ -147,42 +155,78 @@ QString numberText(float value) {
     return locale.toString(static_cast<double>(value), 'g', 7);
 }
 
-bool store(const QString& section, const QString& key, const QString& value,
-           const QString& iniFile) {
-    const QString file = resolvedFile(iniFile);
+// An advisory lock on the INI file itself from the read to the replacement: two Korvos
+// writing at once keep each other's keys. The writer puts a new file in place, so a lock
+// that ends up on a replaced file is taken again on the one now there. A file made only to
+// carry the lock goes again when nothing was written into it.
+class IniFileLock {
+public:
+    explicit IniFileLock(const QString& file) : m_name(QFile::encodeName(file)) {
+        // Each new round follows another writer's step; only a name that neither opens nor
+        // can be made (a link that points nowhere) would go round for ever.
+        int vanished = 0;
+        while (m_fd < 0) {
+            bool created = false;
+            int fd = ::open(m_name.constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 && errno == ENOENT) {
+                fd = ::open(m_name.constData(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                created = fd >= 0;
+                if (fd < 0 && errno == EEXIST && ++vanished < 100)
+                    continue;
+            }
+            if (fd < 0)
+                return; // the write itself tells why the file cannot be used
+            while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+            if (sameFile(fd)) {
+                m_fd = fd;
+                m_created = created;
+            } else {
+                ::close(fd);
+            }
+        }
+    }
+    ~IniFileLock() {
+        if (m_fd < 0)
+            return;
+        struct stat st {};
+        if (m_created && !written && sameFile(m_fd) && ::fstat(m_fd, &st) == 0 && st.st_size == 0)
+            ::unlink(m_name.constData());
+        ::close(m_fd);
+    }
+    IniFileLock(const IniFileLock&) = delete;
+    IniFileLock& operator=(const IniFileLock&) = delete;
+
+    bool written = false;
+
+private:
+    bool sameFile(int fd) const {
+        struct stat held {};
+        struct stat named {};
+        return ::fstat(fd, &held) == 0 && ::stat(m_name.constData(), &named) == 0 &&
+               held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+    }
+
+    QByteArray m_name;
+    int m_fd = -1;
+    bool m_created = false;
+};
+
+// The value of a key in `doc`, the spelling of an existing key kept as on Windows.
+bool setValue(IniDoc& doc, const QString& section, const QString& key, const QString& value) {
     const QByteArray sectionUtf8 = withoutLineBreaks(section).toUtf8();
     const QByteArray keyUtf8 = withoutLineBreaks(key).toUtf8();
     const QByteArray valueUtf8 = withoutLineBreaks(value).toUtf8();
     if (keyUtf8.trimmed().isEmpty())
         return false;
-
-    IniDoc doc;
-    prepare(doc);
-    QFile existing(file);
-    if (existing.exists()) {
-        // Never replace a file we could not read: its other keys would be lost.
-        if (!existing.open(QIODevice::ReadOnly))
-            return false;
-        const QByteArray data = existing.readAll();
-        if (existing.error() != QFileDevice::NoError || !loadInto(doc, data))
-            return false;
-        existing.close();
-    }
-    // An existing key keeps its spelling, as on Windows.
     std::string keyName = keyUtf8.toStdString();
     if (const IniDoc::TKeyVal* keys = doc.GetSection(sectionUtf8.constData())) {
         const auto found = keys->find(IniDoc::Entry(keyName.c_str()));
         if (found != keys->end())
             keyName = found->first.pItem;
     }
-    if (doc.SetValue(sectionUtf8.constData(), keyName.c_str(), valueUtf8.constData(), nullptr,
-                     true) < 0)
-        return false;
-    std::string out;
-    if (doc.Save(out) < 0)
-        return false;
-
-    return WriteFileAtomic(file, QByteArray(out.data(), static_cast<qsizetype>(out.size()))).ok();
+    return doc.SetValue(sectionUtf8.constData(), keyName.c_str(), valueUtf8.constData(), nullptr,
+                        true) >= 0;
 }
 
 } // namespace
@@ -193,11 +237,7 @@ QString DefaultIniFile() {
 
 float ReadIniNum(const QString& section, const QString& key, const QVariant& defaultValue,
                  const QString& iniFile) {
-    const float fallback = numberOf(defaultValue);
-    const std::optional<QString> text = lookup(section, key, resolvedFile(iniFile));
-    if (!text)
-        return fallback;
-    return parseNumber(cutToBuffer(*text)).value_or(fallback);
+    return IniText::read(iniFile).num(section, key, defaultValue);
 }
 
 std::optional<int32_t> IniNumberToInt(double value, int32_t minimum, int32_t maximum) {
@@ -211,7 +251,63 @@ std::optional<int32_t> IniNumberToInt(double value, int32_t minimum, int32_t max
 
 int32_t ReadIniInt(const QString& section, const QString& key, int32_t fallback, int32_t minimum,
                    int32_t maximum, const QString& iniFile) {
-    const std::optional<QString> text = lookup(section, key, resolvedFile(iniFile));
+    return IniText::read(iniFile).integer(section, key, fallback, minimum, maximum);
+}
+
+QString ReadIniStr(const QString& section, const QString& key, const QString& iniFile,
+                   const QString& defaultValue) {
+    return IniText::read(iniFile).str(section, key, defaultValue);
+}
+
+bool WriteIniNum(const QString& section, const QString& key, float value, const QString& iniFile) {
+    return UpdateIni([&](IniText& ini) { return ini.setNum(section, key, value); }, iniFile);
+}
+
+bool WriteIniStr(const QString& section, const QString& key, const QString& value,
+                 const QString& iniFile) {
+    return UpdateIni([&](IniText& ini) { return ini.setStr(section, key, value); }, iniFile);
+}
+
+struct IniText::Doc {
+    Doc() { prepare(ini); }
+    IniDoc ini;
+};
+
+IniText::IniText() : m_doc(std::make_unique<Doc>()) {}
+
+IniText::IniText(const QByteArray& bytes) : IniText() {
+    if (!loadInto(m_doc->ini, bytes))
+        m_doc = std::make_unique<Doc>();
+}
+
+IniText::IniText(IniText&&) noexcept = default;
+IniText& IniText::operator=(IniText&&) noexcept = default;
+IniText::~IniText() = default;
+
+IniText IniText::read(const QString& iniFile) {
+    const std::optional<QByteArray> bytes = fileBytes(resolvedFile(iniFile));
+    return bytes ? IniText(*bytes) : IniText();
+}
+
+QString IniText::str(const QString& section, const QString& key,
+                     const QString& defaultValue) const {
+    const std::optional<QString> text = lookup(m_doc->ini, section, key);
+    if (text)
+        return cutToBuffer(*text);
+    return cutToBuffer(defaultValue.isEmpty() ? kNoValue : defaultValue);
+}
+
+float IniText::num(const QString& section, const QString& key, const QVariant& defaultValue) const {
+    const float fallback = numberOf(defaultValue);
+    const std::optional<QString> text = lookup(m_doc->ini, section, key);
+    if (!text)
+        return fallback;
+    return parseNumber(cutToBuffer(*text)).value_or(fallback);
+}
+
+int32_t IniText::integer(const QString& section, const QString& key, int32_t fallback,
+                         int32_t minimum, int32_t maximum) const {
+    const std::optional<QString> text = lookup(m_doc->ini, section, key);
     if (!text)
         return fallback;
     const std::optional<float> number = parseNumber(cutToBuffer(*text));
@@ -220,19 +316,37 @@ int32_t ReadIniInt(const QString& section, const QString& key, int32_t fallback,
     return IniNumberToInt(*number, minimum, maximum).value_or(fallback);
 }
 
-QString ReadIniStr(const QString& section, const QString& key, const QString& iniFile,
-                   const QString& defaultValue) {
-    const std::optional<QString> text = lookup(section, key, resolvedFile(iniFile));
-    if (text)
-        return cutToBuffer(*text);
-    return cutToBuffer(defaultValue.isEmpty() ? kNoValue : defaultValue);
+bool IniText::setStr(const QString& section, const QString& key, const QString& value) {
+    return setValue(m_doc->ini, section, key, value);
 }
 
-bool WriteIniNum(const QString& section, const QString& key, float value, const QString& iniFile) {
-    return store(section, key, numberText(value), iniFile);
+bool IniText::setNum(const QString& section, const QString& key, float value) {
+    return setValue(m_doc->ini, section, key, numberText(value));
 }
 
-bool WriteIniStr(const QString& section, const QString& key, const QString& value,
-                 const QString& iniFile) {
-    return store(section, key, value, iniFile);
+QByteArray IniText::bytes() const {
+    std::string out;
+    if (m_doc->ini.Save(out) < 0)
+        return QByteArray();
+    return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
+}
+
+bool UpdateIni(const std::function<bool(IniText&)>& change, const QString& iniFile) {
+    const QString file = resolvedFile(iniFile);
+    IniFileLock lock(file);
+    IniText ini;
+    if (QFile::exists(file)) {
+        // Never replace a file we could not read: its other keys would be lost.
+        const std::optional<QByteArray> bytes = fileBytes(file);
+        if (!bytes || !loadInto(ini.m_doc->ini, *bytes))
+            return false;
+    }
+    if (!change(ini))
+        return false;
+    std::string out;
+    if (ini.m_doc->ini.Save(out) < 0)
+        return false;
+    lock.written =
+        WriteFileAtomic(file, QByteArray(out.data(), static_cast<qsizetype>(out.size()))).ok();
+    return lock.written;
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariant>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 
 inline const QString kNoValue = QStringLiteral("<no value>");
@@ -28,6 +30,41 @@ bool WriteIniStr(const QString& section, const QString& key, const QString& valu
 
 // The default INI file's path.
 QString DefaultIniFile();
+
+// An INI file's text in memory, read and changed by the rules of the functions above: code
+// that reads or sets many keys takes the file in once, and the rules can be tried on bytes.
+class IniText {
+public:
+    IniText();
+    // Bytes that are no INI text read as an empty one.
+    explicit IniText(const QByteArray& bytes);
+    IniText(IniText&&) noexcept;
+    IniText& operator=(IniText&&) noexcept;
+    ~IniText();
+    // The file's text; a missing or unreadable file reads as an empty one.
+    static IniText read(const QString& iniFile = QString());
+
+    // As ReadIniStr, ReadIniNum and ReadIniInt.
+    QString str(const QString& section, const QString& key,
+                const QString& defaultValue = QString()) const;
+    float num(const QString& section, const QString& key, const QVariant& defaultValue) const;
+    int32_t integer(const QString& section, const QString& key, int32_t fallback, int32_t minimum,
+                    int32_t maximum) const;
+    // False for a key that cannot be stored.
+    bool setStr(const QString& section, const QString& key, const QString& value);
+    bool setNum(const QString& section, const QString& key, float value);
+    QByteArray bytes() const;
+
+private:
+    friend bool UpdateIni(const std::function<bool(IniText&)>& change, const QString& iniFile);
+    struct Doc;
+    std::unique_ptr<Doc> m_doc;
+};
+
+// Reads the file, lets `change` set its keys and stores the result at once and atomically,
+// under a lock on the file for the whole time. False, with the file as it was, when the
+// file cannot be read or written or `change` refuses.
+bool UpdateIni(const std::function<bool(IniText&)>& change, const QString& iniFile = QString());
 
 // A write of the start-up that failed: the user is told once per start, with the file.
 void ReportIniWriteFailure(const QString& iniFile = QString());

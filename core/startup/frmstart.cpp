@@ -145,6 +145,7 @@ StartResult LoadStartWindow() {
     case StartResult::SettingsShown:
         break;
     case StartResult::Ended:
+    case StartResult::Failed:
         frmStart::unload();
         EndProgram();
         break;

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QLockFile>
@@ -96,27 +97,32 @@ CommandSwitch ParseCommandLine(const QString& commandLine) {
     return CommandSwitch::None;
 }
 
-bool AcquireInstanceLock(const QString& lockFile) {
+InstanceLockResult AcquireInstanceLock(const QString& lockFile) {
     InstanceLock& lock = instanceLock();
     // Form_Load runs again after the settings dialog; the lock is ours for the whole run.
     if (lock.file && lock.path == lockFile)
-        return true;
+        return InstanceLockResult::Ours;
     auto file = std::make_unique<QLockFile>(lockFile);
     file->setStaleLockTime(0); // only a dead owner makes the lock stale, never its age
     if (!file->tryLock(0)) {
+        if (file->error() != QLockFile::LockFailedError)
+            return InstanceLockResult::Failed;
         // Qt keeps a lock it cannot read (empty, garbage): such a file names no running
         // Korvo and would end every start.
         qint64 pid = 0;
         QString host;
         QString appName;
-        if (file->error() != QLockFile::LockFailedError || file->getLockInfo(&pid, &host, &appName))
-            return false;
-        if (!file->removeStaleLockFile() || !file->tryLock(0))
-            return false;
+        if (file->getLockInfo(&pid, &host, &appName))
+            return InstanceLockResult::OtherInstance;
+        if (!file->removeStaleLockFile())
+            return InstanceLockResult::Failed;
+        if (!file->tryLock(0))
+            return file->error() == QLockFile::LockFailedError ? InstanceLockResult::OtherInstance
+                                                               : InstanceLockResult::Failed;
     }
     lock.path = lockFile;
     lock.file = std::move(file);
-    return true;
+    return InstanceLockResult::Ours;
 }
 
 void ReleaseInstanceLock() {
@@ -302,8 +308,19 @@ int px(double value) {
 
 StartResult StartupFormLoad(StartWindow& start) {
     const StartupEnvironment& env = startupEnvironment();
-    if (!AcquireInstanceLock(env.lockFile))
+    switch (AcquireInstanceLock(env.lockFile)) {
+    case InstanceLockResult::Ours:
+        break;
+    case InstanceLockResult::OtherInstance:
         return StartResult::Ended;
+    case InstanceLockResult::Failed:
+        MsgBox::show(QStringLiteral("Die Sperrdatei kann im Ordner \"") +
+                         QDir::toNativeSeparators(QFileInfo(env.lockFile).absolutePath()) +
+                         QStringLiteral("\" nicht angelegt werden. Bitte prüfen Sie, ob der Ordner "
+                                        "beschreibbar ist und freien Speicherplatz hat."),
+                     MsgBox::Buttons::Ok, MsgBox::Icon::Critical, app());
+        return StartResult::Failed;
+    }
     ResetIniWriteReport();
 
     if (!CheckScreenSize(env.screenPixels)) {

@@ -30,9 +30,11 @@ enum class CommandSwitch { None, Debug, DelIni };
 // The whole line is one switch, compared trimmed and without regard to case.
 CommandSwitch ParseCommandLine(const QString& commandLine);
 
-// True while this process holds the lock (taking it on the first call). A second process of
-// the same user gets false.
-bool AcquireInstanceLock(const QString& lockFile);
+// Ours while this process holds the lock (taking it on the first call); a second process of
+// the same user gets OtherInstance. Failed: the lock file cannot be made at all (folder
+// read-only, disk full).
+enum class InstanceLockResult { Ours, OtherInstance, Failed };
+InstanceLockResult AcquireInstanceLock(const QString& lockFile);
 void ReleaseInstanceLock();
 
 // 1..6 for the versions the program knows, 0 for any other.
@@ -63,9 +65,9 @@ public:
     virtual void startSearchTimer() = 0;
 };
 
-enum class StartResult { Ended, SettingsShown, SearchStarted };
+enum class StartResult { Ended, Failed, SettingsShown, SearchStarted };
 // The start window's Form_Load: every start-up step in its order. Ended: the program must
-// end (any message has been shown).
+// end (any message has been shown); Failed: it must end with an error status.
 StartResult StartupFormLoad(StartWindow& start);
 // Ends the program the way the search does (closes the port, leaves the event loop).
 void EndProgram();

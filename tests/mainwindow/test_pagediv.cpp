@@ -37,25 +37,35 @@ private slots:
         QTest::addColumn<bool>("clockEnabled");
         QTest::addColumn<QString>("clockCaption");
         QTest::addColumn<QString>("phoneClock");
+        QTest::addColumn<QString>("pcClock");
+        QTest::addColumn<QByteArray>("clockReply"); // the handset's +CCLK answer
         const QStringList identity = {"AT+CGMI", "AT+CGMM", "AT+CGMR", "AT+CGSN"};
+        const QString pc = QStringLiteral("05.03.2031  07:08:09");
+        const QByteArray clock = "24/02/01,03:04:05";
         QTest::newRow("type 1: levels and clock")
             << 1 << identity + QStringList({"AT+CSQ", "AT+CBC", "AT+CCLK?"}) << true << true
             << "Uhr"
-            << "01.02.2024  03:04:05";
+            << "01.02.2024  03:04:05" << pc << clock;
+        QTest::newRow("type 1: clock beyond the date-time range")
+            << 1 << identity + QStringList({"AT+CSQ", "AT+CBC", "AT+CCLK?"}) << true << true
+            << "Uhr"
+            << "?"
+            << "?" << QByteArray("300000000/01/12,01:00:51+04");
         QTest::newRow("type 3: identity only")
             << 3 << identity << false << false << "Uhr (Fernsteuerung nicht vom Tel. unterstützt)"
-            << "Vom Tel. nicht unterstützt";
+            << "Vom Tel. nicht unterstützt" << pc << clock;
         QTest::newRow("type 9: levels, no clock")
             << 9
             << QStringList(
                    {"AT+CGMI", "AT+CGMM", "AT^WPPN", "AT+CGMR", "AT+CGSN", "AT+CSQ", "AT+CBC"})
             << true << false << "Uhr (Fernsteuerung nicht vom Tel. unterstützt)"
-            << "Vom Tel. nicht unterstützt";
+            << "Vom Tel. nicht unterstützt" << pc << clock;
     }
     void refresh() {
         QFETCH(int, type);
         SimConfig cfg = SimOfType(type);
-        cfg.clock = "24/02/01,03:04:05";
+        QFETCH(QByteArray, clockReply);
+        cfg.clock = clockReply;
         cfg.batteryCharge = 85;
         Page p(cfg);
         timebase::setWallClock(QDateTime(QDate(2031, 3, 5), QTime(7, 8, 9)));
@@ -78,7 +88,7 @@ private slots:
         QCOMPARE(p.page.lblUhrPre[3]->isEnabled(), clockEnabled);
         QTEST(p.page.fraUhr->title(), "clockCaption");
         QTEST(p.page.txtTimePhone->text(), "phoneClock");
-        QCOMPARE(p.page.txtTimePC->text(), QStringLiteral("05.03.2031  07:08:09"));
+        QTEST(p.page.txtTimePC->text(), "pcClock");
         QCOMPARE(p.sta.text(), QStringLiteral("Bereit."));
         QVERIFY(p.page.isEnabled());
     }

@@ -1,5 +1,6 @@
 // The one file writer: whole or nothing under every failure, the modes of new and replaced
-// files, links, and a write cut short by a real size limit.
+// files, links, a write cut short by a real size limit, the temporaries of a killed write and
+// the longest names.
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,11 @@
 #include "../fixtures/filesizelimit.h"
 #include "atomicfile.h"
 
+#include <csignal>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -109,6 +114,73 @@ private slots:
         QCOMPARE(r.error, EFBIG);
         QCOMPARE(readAll(path), QByteArray("old"));
         QCOMPARE(entries(dir.path()), QStringList{"b.tel"});
+    }
+
+    // A write killed half way leaves its temporary; the next write of the same target
+    // removes it, unless a running writer still holds it.
+    void killedWrite_data() {
+        QTest::addColumn<QString>("killedTarget");
+        QTest::addColumn<bool>("heldByAWriter");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("same target") << "Korvo.ini" << false << true;
+        QTest::newRow("same target, writer still running") << "Korvo.ini" << true << false;
+        QTest::newRow("another target") << "Other.ini" << false << false;
+    }
+    void killedWrite() {
+        QFETCH(QString, killedTarget);
+        QFETCH(bool, heldByAWriter);
+        QFETCH(bool, removed);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Korvo.ini"));
+        put(path, "old");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // The size limit's signal kills the writer in the middle of its bytes.
+            const rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            std::signal(SIGXFSZ, SIG_DFL);
+            rlimit limit{};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 4096;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            WriteFileAtomic(dir.filePath(killedTarget), QByteArray(100000, 'y'));
+            ::_exit(0);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ);
+        QStringList left = entries(dir.path());
+        left.removeOne(QStringLiteral("Korvo.ini"));
+        QCOMPARE(left.size(), 1);
+        QVERIFY(left[0].startsWith(QLatin1Char('.')));
+        QFile held(dir.filePath(left[0]));
+        if (heldByAWriter) {
+            QVERIFY(held.open(QIODevice::ReadOnly));
+            QCOMPARE(::flock(held.handle(), LOCK_EX | LOCK_NB), 0);
+        }
+        QVERIFY(WriteFileAtomic(path, "new").ok());
+        QCOMPARE(readAll(path), QByteArray("new"));
+        QCOMPARE(entries(dir.path()),
+                 removed ? QStringList{"Korvo.ini"} : QStringList({left[0], "Korvo.ini"}));
+    }
+
+    // Every name the folder takes can be written, up to the longest, in any script.
+    void longNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("241 bytes") << QString(241, QLatin1Char('a'));
+        QTest::newRow("255 bytes") << QString(251, QLatin1Char('b')) + QStringLiteral(".ini");
+        QTest::newRow("255 bytes, two-byte letters")
+            << QString(127, QChar(0xe4)) + QStringLiteral("x");
+    }
+    void longNames() {
+        QFETCH(QString, name);
+        QCOMPARE(QFile::encodeName(name).size() <= 255, true);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        QVERIFY(WriteFileAtomic(path, "first").ok());
+        QVERIFY(WriteFileAtomic(path, "second").ok());
+        QCOMPARE(readAll(path), QByteArray("second"));
+        QCOMPARE(entries(dir.path()), QStringList{name});
     }
 
     void modes_data() {

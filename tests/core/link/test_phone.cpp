@@ -278,6 +278,9 @@ void TestPhone::clock_data() {
                              << QDateTime(QDate(1930, 1, 1), QTime(0, 0, 0)) << false;
     QTest::newRow("no such day") << QByteArray("24/02/30,10:30:05") << QByteArray() << false
                                  << QDateTime() << false;
+    QTest::newRow("date-time beyond its range")
+        << QByteArray("300000000/01/12,01:00:51") << QByteArray("+04") << false << QDateTime()
+        << false;
     QTest::newRow("time missing a part")
         << QByteArray("24/01/12,10:30") << QByteArray() << false << QDateTime() << false;
     QTest::newRow("no comma") << QByteArray("24/01/12 10:30:05") << QByteArray() << false

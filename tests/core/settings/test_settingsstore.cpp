@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "settings/settingsstore.h"
@@ -265,7 +266,6 @@ private slots:
         QTest::addColumn<QString>("case_");
         QTest::newRow("folder missing") << "missing";
         QTest::newRow("folder blocked by a file") << "blocked";
-        QTest::newRow("no room for the temporary name") << "longname";
         QTest::newRow("read-only folder") << "readonly";
         QTest::newRow("empty key") << "emptykey";
     }
@@ -280,11 +280,6 @@ private slots:
         } else if (case_ == "blocked") {
             writeRaw(base, "a file");
             file = base + "/config/Korvo.ini";
-        } else if (case_ == "longname") {
-            QVERIFY(QDir().mkpath(base));
-            file = base + "/" + QString(250, QLatin1Char('k'));
-            before = "[frmEinstellungen]\nVersion=1.0\n";
-            writeRaw(file, before);
         } else if (case_ == "readonly") {
             if (geteuid() == 0)
                 QSKIP("root writes into read-only folders");
@@ -304,6 +299,38 @@ private slots:
         QCOMPARE(QFile::exists(file), !before.isEmpty());
         QFile::setPermissions(base, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                         QFileDevice::ExeOwner);
+    }
+
+    // Two Korvos writing the same file at once: every key of both is there afterwards.
+    void twoProcessesKeepEachOthersKeys() {
+        constexpr int kWrites = 150;
+        QList<pid_t> writers;
+        for (const char* name : {"first", "second"}) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                bool ok = true;
+                for (int i = 0; i < kWrites; ++i)
+                    ok = WriteIniStr(QStringLiteral("Keys"),
+                                     QString::fromLatin1(name) + QString::number(i),
+                                     QString::number(i), m_ini) &&
+                         ok;
+                ::_exit(ok ? 0 : 1);
+            }
+            writers << pid;
+        }
+        for (const pid_t pid : writers) {
+            int status = -1;
+            QCOMPARE(::waitpid(pid, &status, 0), pid);
+            QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        QStringList missing;
+        for (const char* name : {"first", "second"})
+            for (int i = 0; i < kWrites; ++i) {
+                const QString key = QString::fromLatin1(name) + QString::number(i);
+                if (ReadIniStr(QStringLiteral("Keys"), key, m_ini) != QString::number(i))
+                    missing << key;
+            }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
     }
 
     // What we write must read the same to a reader we did not write.

@@ -3,11 +3,13 @@
 
 #include "core/startup/test_startup_fixture.h"
 
+#include "fixtures/filesizelimit.h"
 #include "paths.h"
 
 #include <QFile>
 #include <QLockFile>
 #include <QSysInfo>
+#include <unistd.h>
 
 namespace {
 
@@ -311,6 +313,64 @@ private slots:
         // same run keeps its lock.
         QCOMPARE(LoadStartWindow(), StartResult::SettingsShown);
         QCOMPARE(LoadStartWindow(), StartResult::SettingsShown);
+    }
+
+    // Only another instance ends the start silently; a lock file that cannot be made is told,
+    // with its folder, and the program ends with an error status.
+    void lockNotMade_data() {
+        QTest::addColumn<QString>("folder"); // below the fixture's root
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("folder missing") << "gone"
+                                        << "";
+        QTest::newRow("a file in place of the folder") << "plain"
+                                                       << "file";
+        QTest::newRow("read-only folder") << "ro"
+                                          << "read-only";
+        QTest::newRow("read-only folder with a stale lock") << "ro"
+                                                            << "read-only stale";
+        QTest::newRow("disk full") << "full"
+                                   << "full";
+    }
+    void lockNotMade() {
+        QFETCH(QString, folder);
+        QFETCH(QString, fault);
+        StartFixture f;
+        const QString dir = f.path(folder);
+        startupEnvironment().lockFile = dir + QStringLiteral("/Korvo.lock");
+        if (fault == QLatin1String("file")) {
+            QFile plain(dir);
+            QVERIFY(plain.open(QIODevice::WriteOnly));
+        } else if (!fault.isEmpty()) {
+            QVERIFY(QDir().mkpath(dir));
+        }
+        if (fault.startsWith(QLatin1String("read-only"))) {
+            if (::geteuid() == 0)
+                QSKIP("the superuser writes into a read-only folder");
+            if (fault.endsWith(QLatin1String("stale"))) {
+                QFile stale(startupEnvironment().lockFile);
+                QVERIFY(stale.open(QIODevice::WriteOnly));
+            }
+            QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner));
+        }
+        f.answer({MsgBox::Result::Ok});
+        StartResult result;
+        if (fault == QLatin1String("full")) {
+            // A full disk as the lock's write meets it: the file is made, its content is not.
+            const FileSizeLimit full(0);
+            result = LoadStartWindow();
+        } else {
+            result = LoadStartWindow();
+        }
+        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(result, StartResult::Failed);
+        QCOMPARE(f.boxes.texts(),
+                 QStringList{QStringLiteral("Die Sperrdatei kann im Ordner \"") + dir +
+                             QStringLiteral("\" nicht angelegt werden. Bitte prüfen Sie, ob der "
+                                            "Ordner beschreibbar ist und freien Speicherplatz "
+                                            "hat.")});
+        QCOMPARE(f.boxes.shown()[0].icon, MsgBox::Icon::Critical);
+        QVERIFY(Sy.Paths.Storage.isEmpty());
+        QCOMPARE(f.events, QStringList{QStringLiteral("end")});
     }
 
     // A lock that names no running Korvo is stale: the start goes through and the lock is

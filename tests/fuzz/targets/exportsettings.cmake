@@ -1,5 +1,4 @@
 korvo_fuzz_target(NAME export_settings QT
   SOURCES tests/fuzz/export_settings_fuzz.cpp export/exportsettings.cpp
           core/settings/settingsstore.cpp platform/atomicfile.cpp core/settings/sy.cpp
-  INCLUDES export core platform
-  RUNS 300)
+  INCLUDES export core platform)
