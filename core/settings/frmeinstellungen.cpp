@@ -557,7 +557,7 @@ void LoadSettings() {
     QString hardwareId;
     const QString entry =
         frmEinstellungen::ComEntryText(port, GetComDesc(port, manufacturer, hardwareId));
-    if (!ComboContains(form.cmbCom, entry))
+    if (form.cmbCom->findText(entry, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
         form.cmbCom->addItem(entry);
     form.cmbCom->setCurrentIndex(
         form.cmbCom->findText(entry, Qt::MatchExactly | Qt::MatchCaseSensitive));

@@ -1,6 +1,5 @@
 #include "mdlmain.h"
 
-#include <QComboBox>
 #include <QDir>
 
 #include "paths.h"
@@ -28,13 +27,4 @@ void ClearTempFolder() {
         return;
     for (const QString& name : temp.entryList(QDir::Files))
         KillFileQuiet(temp.filePath(name));
-}
-
-bool ComboContains(const QComboBox* combo, const QString& text) {
-    if (!combo || combo->count() == 0)
-        return false;
-    for (int i = 0; i < combo->count(); ++i)
-        if (combo->itemText(i) == text)
-            return true;
-    return false;
 }
