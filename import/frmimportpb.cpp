@@ -352,7 +352,8 @@ void frmImportPb::buildCsvVcfColumns(QGridLayout* csv) {
                                  "Tel. (Büro)", "Email",   "Jahrestag"};
     const int vcfRow[] = {0, 1, 0, 1, 2, 2, 3};
     const int vcfCol[] = {0, 0, 2, 2, 2, 0, 0};
-    for (int i = 0; i < 7; ++i) {
+    // Built row by row as they stand on the screen, so Tab goes that way too.
+    for (const int i : {0, 2, 1, 3, 5, 4, 6}) {
         vcfCols->addWidget(new QLabel(QString::fromUtf8(vcfCaptions[i])), vcfRow[i], vcfCol[i]);
         cmbCsvFieldVCF[i] = named(new QComboBox, indexed("cmbCsvFieldVCF", i));
         vcfCols->addWidget(cmbCsvFieldVCF[i], vcfRow[i], vcfCol[i] + 1);
@@ -414,6 +415,7 @@ void frmImportPb::buildWabRow(QGridLayout* wab, int i) {
     chkProcessNr[i]->setChecked(true);
     cmbCount1[i] = named(new QComboBox, indexed("cmbCount1", i));
     cmbCount1[i]->setEditable(true);
+    cmbCount1[i]->setCompleter(nullptr); // "1" must not become "10" on leaving
     cmbCount1[i]->addItems({"01", "03", "05", "10", "15", "16"});
     if (i != 2)
         cmbCount1[i]->setToolTip(QStringLiteral("Anzahl der Zeichen aus dem ersten Feld"));
@@ -424,6 +426,7 @@ void frmImportPb::buildWabRow(QGridLayout* wab, int i) {
     txtMiddle[i]->setToolTip(QStringLiteral("Trennzeichen zwischen erstem und zweitem Feld"));
     cmbCount2[i] = named(new QComboBox, indexed("cmbCount2", i));
     cmbCount2[i]->setEditable(true);
+    cmbCount2[i]->setCompleter(nullptr);
     cmbCount2[i]->addItems({"01", "03", "04", "10", "15", "16"});
     cmbCount2[i]->setToolTip(QStringLiteral("Anzahl der Zeichen aus dem zweiten Feld"));
     cmbField2[i] = named(new QComboBox, indexed("cmbField2", i));
@@ -545,6 +548,8 @@ void frmImportPb::buildPreviewLists(QHBoxLayout* middle) {
     lvwVCF = named(new QTreeWidget, QStringLiteral("lvwVCF"));
     lvwVCF->setHeaderLabels(
         {"Nachname", "Vorname", "Telefon", "Tel. (Mobil)", "Tel. (Büro)", "Email", "Jahrestag"});
+    // The columns share the viewport, whose size is known only when it gets its own resize.
+    lvwVCF->viewport()->installEventFilter(this);
     for (QTreeWidget* list : {lvwPreview, lvwVCF}) {
         list->setRootIsDecorated(false);
         list->setUniformRowHeights(true);
@@ -1122,6 +1127,11 @@ void frmImportPb::onItemChanged(QTreeWidgetItem* item, int column) {
 }
 
 bool frmImportPb::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lvwVCF->viewport() && event->type() == QEvent::Resize) {
+        const int share = std::max(40, (lvwVCF->viewport()->width() - 4) / 7);
+        for (int c = 0; c < 7; ++c)
+            lvwVCF->setColumnWidth(c, share);
+    }
     if (watched == lbl49_00 && event->type() == QEvent::MouseButtonRelease &&
         chk49_00->isEnabled()) {
         chk49_00->toggle();
@@ -1406,9 +1416,6 @@ void frmImportPb::showEvent(QShowEvent* event) {
 
 void frmImportPb::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
-    const int share = std::max(40, (lvwVCF->viewport()->width() - 4) / 7);
-    for (int c = 0; c < 7; ++c)
-        lvwVCF->setColumnWidth(c, share);
     tmrStaAkt->start();
 }
 

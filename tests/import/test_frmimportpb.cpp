@@ -128,6 +128,44 @@ private slots:
     void cleanupTestCase() { Sy.Paths.Storage = m_savedStorage; }
     void init() { QFile::remove(ini()); }
 
+    // Tab goes through the controls as they stand on the screen, from the file's path on, and
+    // comes back to it.
+    void tabFollowsTheScreen_data() {
+        QTest::addColumn<int>("phoneType");
+        QTest::addColumn<QStringList>("order");
+        const QStringList file{"txtCsvPath", "cmdCsvOpen", "cmbCsvSep", "chkCsvImportUmklammernd"};
+        const QStringList bottom{"chkMarkExistingContacts0", "chkMarkExistingContacts1", "chkAmt",
+                                 "cmdAbbruch", "cmdImport"};
+        const QStringList buttons{"cmdRefresh", "cmdSelNon",   "cmdSelAll",
+                                  "cmdSelSet",  "cmdSelUnset", "chkPreviewAutoRefresh"};
+        QTest::newRow("one number")
+            << 3
+            << file + QStringList{"cmbCsvField0", "cmbCsvField1", "cmbCsvField2", "lvwPreview"} +
+                   buttons + QStringList{"chk49_00", "txtCountry"} + bottom;
+        QTest::newRow("vCard: the columns row by row")
+            << 10
+            << file + QStringList{"cmbCsvFieldVCF0", "cmbCsvFieldVCF2",    "cmbCsvFieldVCF1",
+                                  "cmbCsvFieldVCF3", "cmbCsvFieldVCF5",    "cmbCsvFieldVCF4",
+                                  "cmbCsvFieldVCF6", "cmbGebuTimeDefault", "lvwVCF"} +
+                   buttons + bottom;
+    }
+    void tabFollowsTheScreen() {
+        QFETCH(int, phoneType);
+        QFETCH(QStringList, order);
+        Sy.PhoneType = phoneType;
+        FakeHost host;
+        frmImportPb w(host, 0, ImportDestination::PhoneBook);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QStringList visited{QApplication::focusWidget()->objectName()};
+        for (qsizetype i = 0; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(visited, order + QStringList{order.first()});
+    }
+
     void layoutByTypes_data() {
         QTest::addColumn<int>("phoneType");
         QTest::addColumn<int>("importType");
@@ -295,10 +333,18 @@ private slots:
         QTest::newRow("country ok") << "txtCountry"
                                     << "+43"
                                     << "" << false;
-        QTest::newRow("first count zero (typed 0 completes to 01)") << "cmbCount10"
-                                                                    << "00" << first << false;
-        QTest::newRow("second count letter") << "cmbCount23"
-                                             << "x" << second << false;
+        // The count boxes complete nothing: what is typed is checked as typed.
+        for (int i = 0; i < 5; ++i) {
+            for (const auto& [box, message] : {std::pair{QStringLiteral("cmbCount1"), first},
+                                               std::pair{QStringLiteral("cmbCount2"), second}}) {
+                const QString name = box + QString::number(i);
+                const QByteArray row = name.toLatin1();
+                QTest::newRow(row + ": zero") << name << "0" << message << false;
+                QTest::newRow(row + ": letter") << name << "x" << message << false;
+                QTest::newRow(row + ": one stays one") << name << "1"
+                                                       << "" << false;
+            }
+        }
         QTest::newRow("count ok") << "cmbCount11"
                                   << "16"
                                   << "" << false;
@@ -338,6 +384,7 @@ private slots:
         QTRY_COMPARE(boxes.texts(), message.isEmpty() ? QStringList{} : QStringList{message});
         if (!message.isEmpty())
             QCOMPARE(QApplication::focusWidget(), c);
+        QCOMPARE(editOf(c)->text(), text);
     }
 
     // The preview is rebuilt on every keystroke; the box being typed into keeps the focus
@@ -472,16 +519,24 @@ private slots:
                  (QStringList{"Anton", "Berta", "Caesar"}));
     }
 
+    // The seven columns share the list's width equally, from the first show on.
     void vcfColumnsStayEqual() {
         Sy.PhoneType = 10;
         FakeHost host;
         frmImportPb w(host, 0, ImportDestination::PhoneBook);
+        const auto shareTheWidth = [&w] {
+            const int share = (w.lvwVCF->viewport()->width() - 4) / 7;
+            for (int c = 0; c < 7; ++c)
+                QCOMPARE(w.lvwVCF->columnWidth(c), share);
+        };
         w.show();
-        for (const QSize size : {QSize(650, 585), QSize(1100, 700)}) {
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(queuedWorkDone());
+        shareTheWidth();
+        for (const QSize size : {QSize(651, 585), QSize(1100, 700)}) {
             w.resize(size);
             QVERIFY(queuedWorkDone());
-            for (int c = 1; c < 7; ++c)
-                QCOMPARE(w.lvwVCF->columnWidth(c), w.lvwVCF->columnWidth(0));
+            shareTheWidth();
         }
         w.resize(300, 200); // below the minimum
         QVERIFY(queuedWorkDone());
