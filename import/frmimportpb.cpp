@@ -38,6 +38,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 const QString kSection = QStringLiteral("frmImportPb");
@@ -56,6 +59,18 @@ QString indexed(const char* name, int i) {
 template <typename W> W* named(W* w, const QString& name) {
     w->setObjectName(name);
     return w;
+}
+
+// The cells of a grid row by row as they stand on the screen: controls built in that order
+// take Tab in it.
+template <std::size_t N> QList<int> readingOrder(const int (&rows)[N], const int (&cols)[N]) {
+    QList<int> order;
+    for (int i = 0; i < int(N); ++i)
+        order << i;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return std::pair(rows[a], cols[a]) < std::pair(rows[b], cols[b]);
+    });
+    return order;
 }
 
 QStringList halfHours() {
@@ -352,8 +367,7 @@ void frmImportPb::buildCsvVcfColumns(QGridLayout* csv) {
                                  "Tel. (Büro)", "Email",   "Jahrestag"};
     const int vcfRow[] = {0, 1, 0, 1, 2, 2, 3};
     const int vcfCol[] = {0, 0, 2, 2, 2, 0, 0};
-    // Built row by row as they stand on the screen, so Tab goes that way too.
-    for (const int i : {0, 2, 1, 3, 5, 4, 6}) {
+    for (const int i : readingOrder(vcfRow, vcfCol)) {
         vcfCols->addWidget(new QLabel(QString::fromUtf8(vcfCaptions[i])), vcfRow[i], vcfCol[i]);
         cmbCsvFieldVCF[i] = named(new QComboBox, indexed("cmbCsvFieldVCF", i));
         vcfCols->addWidget(cmbCsvFieldVCF[i], vcfRow[i], vcfCol[i] + 1);
@@ -499,7 +513,7 @@ void frmImportPb::buildWabVcfColumns() {
                                 "Tel. (Mobil)", "Tel. (Büro)", "Email"};
     const int wvRow[] = {0, 1, 0, 1, 2, 2};
     const int wvCol[] = {0, 0, 2, 2, 2, 0};
-    for (int i = 0; i < 6; ++i) {
+    for (const int i : readingOrder(wvRow, wvCol)) {
         wv->addWidget(new QLabel(QString::fromUtf8(wvCaptions[i])), wvRow[i], wvCol[i]);
         cmbWabVCF[i] = named(new QComboBox, indexed("cmbWabVCF", i));
         wv->addWidget(cmbWabVCF[i], wvRow[i], wvCol[i] + 1);

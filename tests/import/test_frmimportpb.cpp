@@ -128,36 +128,63 @@ private slots:
     void cleanupTestCase() { Sy.Paths.Storage = m_savedStorage; }
     void init() { QFile::remove(ini()); }
 
-    // Tab goes through the controls as they stand on the screen, from the file's path on, and
-    // comes back to it.
+    // Tab goes through the controls as they stand on the screen, from the first on, and comes
+    // back to it.
     void tabFollowsTheScreen_data() {
         QTest::addColumn<int>("phoneType");
+        QTest::addColumn<int>("importType");
         QTest::addColumn<QStringList>("order");
         const QStringList file{"txtCsvPath", "cmdCsvOpen", "cmbCsvSep", "chkCsvImportUmklammernd"};
         const QStringList bottom{"chkMarkExistingContacts0", "chkMarkExistingContacts1", "chkAmt",
                                  "cmdAbbruch", "cmdImport"};
         const QStringList buttons{"cmdRefresh", "cmdSelNon",   "cmdSelAll",
                                   "cmdSelSet",  "cmdSelUnset", "chkPreviewAutoRefresh"};
-        QTest::newRow("one number")
-            << 3
+        const QStringList countryRule{"chk49_00", "txtCountry"};
+        QTest::newRow("file, one number")
+            << 3 << 0
             << file + QStringList{"cmbCsvField0", "cmbCsvField1", "cmbCsvField2", "lvwPreview"} +
-                   buttons + QStringList{"chk49_00", "txtCountry"} + bottom;
-        QTest::newRow("vCard: the columns row by row")
-            << 10
+                   buttons + countryRule + bottom;
+        QTest::newRow("file, vCard: the columns row by row")
+            << 10 << 0
             << file + QStringList{"cmbCsvFieldVCF0", "cmbCsvFieldVCF2",    "cmbCsvFieldVCF1",
                                   "cmbCsvFieldVCF3", "cmbCsvFieldVCF5",    "cmbCsvFieldVCF4",
                                   "cmbCsvFieldVCF6", "cmbGebuTimeDefault", "lvwVCF"} +
                    buttons + bottom;
+        QStringList wab;
+        for (int i = 0; i < 5; ++i) {
+            for (const char* name : {"chkProcessNr", "cmbCount1", "cmbField1", "txtMiddle",
+                                     "cmbCount2", "cmbField2", "txtEnd"})
+                wab << QString::fromLatin1(name) + QString::number(i);
+        }
+        QTest::newRow("address book, one number")
+            << 3 << 1
+            << wab + QStringList{"chkBirthdays", "cmbWabTimeGebu", "lvwPreview"} + buttons +
+                   countryRule + bottom;
+        QTest::newRow("address book, vCard: the columns row by row")
+            << 10 << 1
+            << QStringList{"cmbWabVCF0", "cmbWabVCF2", "cmbWabVCF1",       "cmbWabVCF3",
+                           "cmbWabVCF5", "cmbWabVCF4", "chkWabVcfUseGebu", "cmbGebuTimeDefaultWaB",
+                           "lvwVCF"} +
+                   buttons + bottom;
     }
     void tabFollowsTheScreen() {
         QFETCH(int, phoneType);
+        QFETCH(int, importType);
         QFETCH(QStringList, order);
         Sy.PhoneType = phoneType;
+        AddressBook::MemoryLibrary lib;
+        AddressBook::Property name;
+        name.tag = AddressBook::Tag::Surname;
+        name.texts << "Berg";
+        lib.entries = {{name}};
+        AddressBook::Library::setInstance(&lib);
+        auto restore = qScopeGuard([] { AddressBook::Library::setInstance(nullptr); });
         FakeHost host;
-        frmImportPb w(host, 0, ImportDestination::PhoneBook);
+        frmImportPb w(host, importType, ImportDestination::PhoneBook);
         w.show();
         QApplication::setActiveWindow(&w);
         QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(queuedWorkDone());
         QStringList visited{QApplication::focusWidget()->objectName()};
         for (qsizetype i = 0; i < order.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
