@@ -77,13 +77,14 @@ void typeInto(QWidget* control, const QString& text) {
     QTest::keyClicks(QApplication::focusWidget(), text);
 }
 
-// The address-book import of one contact with a home number, on the screen.
+// The address-book import of one contact with a home number, on the screen (or another
+// import of that phone type, the address book standing by).
 struct AddressBookWindow {
     AddressBook::MemoryLibrary lib;
     FakeHost host;
     std::unique_ptr<frmImportPb> w;
-    AddressBookWindow() {
-        Sy.PhoneType = 3;
+    explicit AddressBookWindow(int phoneType = 3, int importType = 1) {
+        Sy.PhoneType = phoneType;
         AddressBook::Property name;
         name.tag = AddressBook::Tag::Surname;
         name.texts << "Berg";
@@ -92,7 +93,7 @@ struct AddressBookWindow {
         home.texts << "089 1";
         lib.entries = {{name, home}};
         AddressBook::Library::setInstance(&lib);
-        w = std::make_unique<frmImportPb>(host, 1, ImportDestination::PhoneBook);
+        w = std::make_unique<frmImportPb>(host, importType, ImportDestination::PhoneBook);
         w->show();
         QApplication::setActiveWindow(w.get());
     }
@@ -171,19 +172,8 @@ private slots:
         QFETCH(int, phoneType);
         QFETCH(int, importType);
         QFETCH(QStringList, order);
-        Sy.PhoneType = phoneType;
-        AddressBook::MemoryLibrary lib;
-        AddressBook::Property name;
-        name.tag = AddressBook::Tag::Surname;
-        name.texts << "Berg";
-        lib.entries = {{name}};
-        AddressBook::Library::setInstance(&lib);
-        auto restore = qScopeGuard([] { AddressBook::Library::setInstance(nullptr); });
-        FakeHost host;
-        frmImportPb w(host, importType, ImportDestination::PhoneBook);
-        w.show();
-        QApplication::setActiveWindow(&w);
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        AddressBookWindow a(phoneType, importType);
+        QVERIFY(QTest::qWaitForWindowActive(a.w.get()));
         QVERIFY(queuedWorkDone());
         QStringList visited{QApplication::focusWidget()->objectName()};
         for (qsizetype i = 0; i < order.size(); ++i) {
