@@ -1,18 +1,31 @@
-# korvo_add_qtest(<name> SOURCES <files> [LIBS <targets>] [LABELS <labels>] [ENV <k=v> ...])
-# One Qt Test executable per subject, run offscreen with a lowered time base.
+# korvo_add_qtest(<name> SOURCES <files> [LIBS <targets>] [LABELS <labels>] [ENV <k=v> ...]
+#                 [LOCALES])
+# One Qt Test executable per subject, run offscreen with a lowered time base under the users'
+# locale, de_DE.UTF-8. With LOCALES, for tables whose results depend on the locale (dates,
+# numbers shown, files written), it runs again as <name>_en_US and <name>_C under en_US.UTF-8
+# and C.UTF-8.
 function(korvo_add_qtest name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "LOCALES" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test Qt6::Widgets ${T_LIBS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     KORVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     KORVO_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES
-    LABELS "${T_LABELS}"
-    TIMEOUT 300
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;${T_ENV}")
+  set(runs "${name}=de_DE.UTF-8")
+  if(T_LOCALES)
+    list(APPEND runs "${name}_en_US=en_US.UTF-8" "${name}_C=C.UTF-8")
+  endif()
+  foreach(run IN LISTS runs)
+    string(REPLACE "=" ";" run "${run}")
+    list(GET run 0 test)
+    list(GET run 1 locale)
+    add_test(NAME ${test} COMMAND ${name})
+    set_tests_properties(${test} PROPERTIES
+      LABELS "${T_LABELS}"
+      TIMEOUT 300
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=${locale};LC_ALL=${locale};${T_ENV}")
+  endforeach()
 endfunction()
 
 # korvo_add_pytest(<name> SCRIPT <file.py> [ARGS ...] [LABELS ...] [DEPENDS targets])

@@ -40,6 +40,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 const QString kSection = QStringLiteral("frmImportPb");
@@ -58,6 +61,18 @@ QString indexed(const char* name, int i) {
 template <typename W> W* named(W* w, const QString& name) {
     w->setObjectName(name);
     return w;
+}
+
+// The cells of a grid row by row as they stand on the screen: controls built in that order
+// take Tab in it.
+template <std::size_t N> QList<int> readingOrder(const int (&rows)[N], const int (&cols)[N]) {
+    QList<int> order;
+    for (int i = 0; i < int(N); ++i)
+        order << i;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return std::pair(rows[a], cols[a]) < std::pair(rows[b], cols[b]);
+    });
+    return order;
 }
 
 QStringList halfHours() {
@@ -361,7 +376,7 @@ void frmImportPb::buildCsvVcfColumns(QGridLayout* csv) {
                                  "Tel. (Büro)", "Email",   "Jahrestag"};
     const int vcfRow[] = {0, 1, 0, 1, 2, 2, 3};
     const int vcfCol[] = {0, 0, 2, 2, 2, 0, 0};
-    for (int i = 0; i < 7; ++i) {
+    for (const int i : readingOrder(vcfRow, vcfCol)) {
         auto* caption = new QLabel(QString::fromUtf8(vcfCaptions[i]));
         vcfCols->addWidget(caption, vcfRow[i], vcfCol[i]);
         cmbCsvFieldVCF[i] = named(new QComboBox, indexed("cmbCsvFieldVCF", i));
@@ -428,6 +443,7 @@ void frmImportPb::buildWabRow(QGridLayout* wab, int i) {
     chkProcessNr[i]->setChecked(true);
     cmbCount1[i] = named(new QComboBox, indexed("cmbCount1", i));
     cmbCount1[i]->setEditable(true);
+    cmbCount1[i]->setCompleter(nullptr); // "1" must not become "10" on leaving
     cmbCount1[i]->addItems({"01", "03", "05", "10", "15", "16"});
     if (i != 2)
         cmbCount1[i]->setToolTip(QStringLiteral("Anzahl der Zeichen aus dem ersten Feld"));
@@ -438,6 +454,7 @@ void frmImportPb::buildWabRow(QGridLayout* wab, int i) {
     txtMiddle[i]->setToolTip(QStringLiteral("Trennzeichen zwischen erstem und zweitem Feld"));
     cmbCount2[i] = named(new QComboBox, indexed("cmbCount2", i));
     cmbCount2[i]->setEditable(true);
+    cmbCount2[i]->setCompleter(nullptr);
     cmbCount2[i]->addItems({"01", "03", "04", "10", "15", "16"});
     cmbCount2[i]->setToolTip(QStringLiteral("Anzahl der Zeichen aus dem zweiten Feld"));
     cmbField2[i] = named(new QComboBox, indexed("cmbField2", i));
@@ -520,7 +537,7 @@ void frmImportPb::buildWabVcfColumns() {
                                 "Tel. (Mobil)", "Tel. (Büro)", "Email"};
     const int wvRow[] = {0, 1, 0, 1, 2, 2};
     const int wvCol[] = {0, 0, 2, 2, 2, 0};
-    for (int i = 0; i < 6; ++i) {
+    for (const int i : readingOrder(wvRow, wvCol)) {
         auto* caption = new QLabel(QString::fromUtf8(wvCaptions[i]));
         wv->addWidget(caption, wvRow[i], wvCol[i]);
         cmbWabVCF[i] = named(new QComboBox, indexed("cmbWabVCF", i));
@@ -573,6 +590,8 @@ void frmImportPb::buildPreviewLists(QHBoxLayout* middle) {
     lvwVCF = named(new QTreeWidget, QStringLiteral("lvwVCF"));
     lvwVCF->setHeaderLabels(
         {"Nachname", "Vorname", "Telefon", "Tel. (Mobil)", "Tel. (Büro)", "Email", "Jahrestag"});
+    // The columns share the viewport, whose size is known only when it gets its own resize.
+    lvwVCF->viewport()->installEventFilter(this);
     for (QTreeWidget* list : {lvwPreview, lvwVCF}) {
         list->setRootIsDecorated(false);
         list->setUniformRowHeights(true);
@@ -1154,6 +1173,11 @@ void frmImportPb::onItemChanged(QTreeWidgetItem* item, int column) {
 }
 
 bool frmImportPb::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lvwVCF->viewport() && event->type() == QEvent::Resize) {
+        const int share = std::max(40, (lvwVCF->viewport()->width() - 4) / 7);
+        for (int c = 0; c < 7; ++c)
+            lvwVCF->setColumnWidth(c, share);
+    }
     if (watched == lbl49_00 && event->type() == QEvent::MouseButtonRelease &&
         chk49_00->isEnabled()) {
         chk49_00->toggle();
@@ -1438,9 +1462,6 @@ void frmImportPb::showEvent(QShowEvent* event) {
 
 void frmImportPb::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
-    const int share = std::max(40, (lvwVCF->viewport()->width() - 4) / 7);
-    for (int c = 0; c < 7; ++c)
-        lvwVCF->setColumnWidth(c, share);
     tmrStaAkt->start();
 }
 

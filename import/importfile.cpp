@@ -38,10 +38,6 @@ bool IsQuotedMode(const QString& enclosing) {
 
 namespace {
 
-bool isBlank(QChar c) {
-    return c == u' ' || c == u'\t';
-}
-
 // Hands each record whose raw text is not empty to `take(fields, count)`: `count` fields were
 // read, the first `keep` of them are in `fields`. Stops when `take` returns false; `take`
 // may change `keep` for the records after.
@@ -89,8 +85,10 @@ void forEachQuotedRecord(const QString& text, QChar sep, qsizetype& keep, Take t
                 quoted = !endsField(i + 1); // a data quote, then the closing one
                 continue;
             }
+            // Spaces may stand between the closing quote and the separator; a TAB may be the
+            // separator itself, and a separator is never skipped.
             qsizetype j = i + 1;
-            while (j < n && isBlank(text.at(j)))
+            while (j < n && text.at(j) == u' ' && sep != u' ')
                 ++j;
             if (endsField(j)) {
                 quoted = false;

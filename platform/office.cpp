@@ -1,6 +1,7 @@
 #include "office.h"
 
 #include "atomicfile.h"
+#include "cnumeric.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -121,6 +122,8 @@ const char* const kPackageRels =
 } // namespace
 
 int WriteSpreadsheet(const QString& path, const QList<QStringList>& rows, bool fitColumns) {
+    // The library prints widths and margins with printf when the book is closed.
+    const CNumericScope cNumbers;
     const Scratch scratch;
     if (!scratch.dir.isValid())
         return kErrFileAccess;

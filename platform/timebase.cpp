@@ -1,5 +1,7 @@
 #include "timebase.h"
 
+#include "cnumeric.h"
+
 #include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
@@ -12,6 +14,7 @@ namespace {
 double initialScale() {
     const char* env = std::getenv("KORVO_TIME_SCALE");
     if (env) {
+        const CNumericScope cNumbers; // "0.05" on any desktop
         char* end = nullptr;
         double v = std::strtod(env, &end);
         if (end != env && v > 0 && std::isfinite(v))

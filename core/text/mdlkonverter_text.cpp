@@ -13,6 +13,7 @@
 #include <iterator>
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 #include "text/cp1252.h"
 
@@ -241,36 +242,130 @@ int fullYear(int twoDigits) {
     return twoDigits < 30 ? 2000 + twoDigits : 1900 + twoDigits;
 }
 
-// The forms every desktop reads: d.M.yyyy, d.M.yy, d.M (this year) and yyyy-M-d, each with an
-// optional H:mm[:ss] after blanks or "T". `input` is simplified already.
-bool parseNumericDate(const QString& input, QDateTime& date) {
-    static const QRegularExpression dotted(
-        QStringLiteral("^([0-9]{1,2})\\.([0-9]{1,2})(?:\\.([0-9]{4}|[0-9]{2}))?"
-                       "(?:(?: |T)([0-9]{1,2}):([0-9]{2})(?::([0-9]{2}))?)?$"));
-    static const QRegularExpression iso(
-        QStringLiteral("^([0-9]{4})-([0-9]{1,2})-([0-9]{1,2})"
-                       "(?:(?: |T)([0-9]{1,2}):([0-9]{2})(?::([0-9]{2}))?)?$"));
-    int year = 0, month = 0, day = 0;
-    QRegularExpressionMatch m = dotted.match(input);
-    if (m.hasMatch()) {
-        day = m.captured(1).toInt();
-        month = m.captured(2).toInt();
-        const QString y = m.captured(3);
-        year = y.isEmpty() ? timebase::now().date().year()
-                           : (y.size() == 2 ? fullYear(y.toInt()) : y.toInt());
-    } else {
-        m = iso.match(input);
-        if (!m.hasMatch())
+// One way of writing a date, as a pattern with the named groups d, M (a month's number) or N
+// (its name, one of `monthNames`) and y; every form may be followed by a time of day.
+struct DateForm {
+    QRegularExpression pattern;
+    QStringList monthNames;
+};
+
+DateForm dateForm(const QString& date, const QStringList& monthNames = {}) {
+    return {QRegularExpression(QLatin1Char('^') + date +
+                                   QStringLiteral("(?:(?: |T)(?<h>[0-9]{1,2}):(?<mi>[0-9]{2})"
+                                                  "(?::(?<s>[0-9]{2}))?)?$"),
+                               QRegularExpression::CaseInsensitiveOption),
+            monthNames};
+}
+
+QString anyOf(const QStringList& names) {
+    QStringList escaped;
+    for (const QString& name : names)
+        escaped << QRegularExpression::escape(name);
+    return QStringLiteral("(?:") + escaped.join(QLatin1Char('|')) + QLatin1Char(')');
+}
+
+// A locale's date format as a pattern. Days and months take one or two digits and years two
+// or four whatever the format says, so the two-digit-year rule is ours and not the
+// locale's. Empty when a field comes twice.
+QString patternOf(const QString& format, const QLocale& locale, QStringList& monthNames) {
+    QString out;
+    QString fields;
+    const auto field = [&](QChar name, const QString& pattern) {
+        if (fields.contains(name))
             return false;
-        year = m.captured(1).toInt();
-        month = m.captured(2).toInt();
-        day = m.captured(3).toInt();
+        fields += name;
+        out += QStringLiteral("(?<") + name + QLatin1Char('>') + pattern + QLatin1Char(')');
+        return true;
+    };
+    const auto names = [&](bool months, QLocale::FormatType type) {
+        QStringList list;
+        for (int i = 1; i <= (months ? 12 : 7); ++i)
+            list << (months ? locale.monthName(i, type) : locale.dayName(i, type));
+        return list;
+    };
+    const qsizetype n = format.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = format.at(i);
+        qsizetype run = 1;
+        while (i + run < n && format.at(i + run) == c)
+            ++run;
+        if (c == u'\'') {
+            // 'text' is literal, '' a quote.
+            const qsizetype close = format.indexOf(u'\'', i + 1);
+            const qsizetype endText = close < 0 ? n : close;
+            out += endText == i + 1
+                       ? QStringLiteral("'")
+                       : QRegularExpression::escape(format.mid(i + 1, endText - i - 1));
+            i = endText + 1;
+            continue;
+        }
+        i += run;
+        const QLocale::FormatType type = run == 3 ? QLocale::ShortFormat : QLocale::LongFormat;
+        if ((c == u'd' || c == u'M') && run <= 2) {
+            if (!field(c, QStringLiteral("[0-9]{1,2}")))
+                return QString();
+        } else if (c == u'd') {
+            out += anyOf(names(false, type)); // the weekday is not checked
+        } else if (c == u'M') {
+            monthNames = names(true, type);
+            if (!field(u'N', anyOf(monthNames)))
+                return QString();
+        } else if (c == u'y') {
+            if (!field(c, QStringLiteral("[0-9]{4}|[0-9]{2}")))
+                return QString();
+        } else if (c.isSpace()) {
+            out += QLatin1Char(' ');
+        } else {
+            out += QRegularExpression::escape(QString(run, c));
+        }
     }
-    const QDate d(year, month, day);
-    const QTime t = m.captured(4).isEmpty()
-                        ? QTime(0, 0)
-                        : QTime(m.captured(4).toInt(), m.captured(5).toInt(),
-                                m.captured(6).isEmpty() ? 0 : m.captured(6).toInt());
+    return out;
+}
+
+// The default locale's short and long forms, then d.M.yyyy, d.M.yy, d.M and d.M. (this year)
+// and yyyy-M-d.
+const std::vector<DateForm>& dateForms() {
+    thread_local QString key;
+    thread_local std::vector<DateForm> forms;
+    const QLocale locale;
+    const QString shortFormat = locale.dateFormat(QLocale::ShortFormat);
+    const QString longFormat = locale.dateFormat(QLocale::LongFormat);
+    const QString now = locale.bcp47Name() + u'\n' + shortFormat + u'\n' + longFormat;
+    if (now == key)
+        return forms;
+    key = now;
+    forms.clear();
+    for (const QString& format : {shortFormat, longFormat}) {
+        QStringList monthNames;
+        const QString pattern = patternOf(format, locale, monthNames);
+        if (!pattern.isEmpty())
+            forms.push_back(dateForm(pattern, monthNames));
+    }
+    forms.push_back(dateForm(
+        QStringLiteral("(?<d>[0-9]{1,2})\\.(?<M>[0-9]{1,2})(?:\\.(?<y>[0-9]{4}|[0-9]{2})?)?")));
+    forms.push_back(dateForm(QStringLiteral("(?<y>[0-9]{4})-(?<M>[0-9]{1,2})-(?<d>[0-9]{1,2})")));
+    return forms;
+}
+
+bool readDate(const DateForm& form, const QString& input, QDateTime& date) {
+    const QRegularExpressionMatch m = form.pattern.match(input);
+    if (!m.hasMatch())
+        return false;
+    int month = m.captured(u"M").toInt();
+    const QString name = m.captured(u"N");
+    for (qsizetype i = 0; !name.isEmpty() && i < form.monthNames.size(); ++i) {
+        if (name.compare(form.monthNames[i], Qt::CaseInsensitive) == 0)
+            month = int(i) + 1;
+    }
+    const QString y = m.captured(u"y");
+    const int year = y.isEmpty()     ? timebase::now().date().year()
+                     : y.size() == 2 ? fullYear(y.toInt())
+                                     : y.toInt();
+    const QDate d(year, month, m.captured(u"d").toInt());
+    const QTime t =
+        m.captured(u"h").isEmpty()
+            ? QTime(0, 0)
+            : QTime(m.captured(u"h").toInt(), m.captured(u"mi").toInt(), m.captured(u"s").toInt());
     if (!d.isValid() || !t.isValid())
         return false;
     date = QDateTime(d, t);
@@ -280,40 +375,14 @@ bool parseNumericDate(const QString& input, QDateTime& date) {
 } // namespace
 
 bool TryParseDate(const QString& text, QDateTime& date) {
-    const QLocale locale;
     const QString input = text.simplified();
     if (input.isEmpty())
         return false;
-
-    // The locale's own patterns, with one-digit days and months allowed and the year in
-    // two or four digits, then ISO; each with or without a time of day.
-    QString shortFormat = locale.dateFormat(QLocale::ShortFormat);
-    // Only the numeric day and month loosen; "MMM" (a month's name) stays as it is.
-    static const QRegularExpression twoDigitDay(QStringLiteral("(?<!d)dd(?!d)"));
-    static const QRegularExpression twoDigitMonth(QStringLiteral("(?<!M)MM(?!M)"));
-    shortFormat.replace(twoDigitDay, QStringLiteral("d"));
-    shortFormat.replace(twoDigitMonth, QStringLiteral("M"));
-    QString shortTwoDigitYear = shortFormat;
-    if (shortFormat.contains(QLatin1String("yyyy")))
-        shortTwoDigitYear.replace(QLatin1String("yyyy"), QLatin1String("yy"));
-    else
-        shortFormat.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    const QString longFormat = locale.dateFormat(QLocale::LongFormat);
-    const QString dateFormats[] = {shortFormat, shortTwoDigitYear, longFormat};
-    const QString timeSuffixes[] = {QString(), QStringLiteral(" H:mm"), QStringLiteral(" H:mm:ss")};
-
-    for (const QString& dateFormat : dateFormats) {
-        for (const QString& suffix : timeSuffixes) {
-            QDateTime parsed = locale.toDateTime(input, dateFormat + suffix);
-            if (!parsed.isValid())
-                continue;
-            if (&dateFormat == &dateFormats[1] && parsed.date().year() < 1930)
-                parsed = parsed.addYears(100); // Qt reads two digits as 1900-1999
-            date = parsed;
+    for (const DateForm& form : dateForms()) {
+        if (readDate(form, input, date))
             return true;
-        }
     }
-    return parseNumericDate(input, date);
+    return false;
 }
 
 QString FormatSizeKB(int64_t bytes, bool exact) {
@@ -345,16 +414,19 @@ QString SplitNowParts(QString& year, QString& month, QString& day, QString& hour
 QString DetectCsvSeparator(const QString& path, bool& quoted) {
     quoted = false;
     QFile file;
-    if (RegularFile::Open(path, std::numeric_limits<qint64>::max(), file) !=
-        RegularFile::Result::Ok)
+    if (RegularFile::Open(path, kMaxReadFileBytes, file) != RegularFile::Result::Ok)
         return QString();
 
-    // Up to four lines, joined. A line ends at CR, CR LF or LF (files written on Linux).
+    // Up to four lines, joined, and not a byte beyond them. A line ends at CR, CR LF or LF
+    // (files written on Linux).
     QByteArray head;
     int lines = 0;
     char ch = 0;
     bool afterCr = false;
+    qint64 read = 0;
     while (lines < 4 && file.getChar(&ch)) {
+        if (++read > kMaxReadFileBytes)
+            return QString(); // grown since it was opened
         if (ch == '\n') {
             if (!afterCr)
                 ++lines;

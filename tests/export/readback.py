@@ -9,7 +9,10 @@ JSON, for the export tests to compare.
 """
 import csv
 import json
+import re
 import sys
+import zipfile
+import xml.etree.ElementTree as ElementTree
 from html.parser import HTMLParser
 
 
@@ -63,9 +66,26 @@ def read_html(path):
     return {"title": page.title, "heading": page.heading, "rows": page.rows}
 
 
+def strict_numbers(path):
+    """Fails on a number in an attribute of the package's XML that a strict reader refuses,
+    such as a width "10,42578125" written under a desktop with a decimal comma."""
+    bad = []
+    with zipfile.ZipFile(path) as package:
+        for name in package.namelist():
+            if not name.endswith((".xml", ".rels")):
+                continue
+            for element in ElementTree.fromstring(package.read(name)).iter():
+                for key, value in element.attrib.items():
+                    if re.fullmatch(r"[+-]?[0-9]*,[0-9]+(?:[eE][+-]?[0-9]+)?", value):
+                        bad.append("%s %s=%s" % (name, key, value))
+    if bad:
+        raise SystemExit("not a number: " + "; ".join(bad))
+
+
 def read_xlsx(path):
     import openpyxl
 
+    strict_numbers(path)
     book = openpyxl.load_workbook(path)
     sheet = book.active
     cells = []
@@ -85,6 +105,7 @@ def read_docx(path):
     import docx
     from docx.enum.section import WD_ORIENT
 
+    strict_numbers(path)
     document = docx.Document(path)
     section = document.sections[0]
     tables = []

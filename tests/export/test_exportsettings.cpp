@@ -6,6 +6,8 @@
 #include "paths.h"
 #include "settings/settingsstore.h"
 
+#include <QLocale>
+
 class TestExportSettings : public QObject {
     Q_OBJECT
 
@@ -90,8 +92,9 @@ private slots:
         QTest::addColumn<int>("preferred");
         QTest::addColumn<int>("sep");
         QTest::newRow("index 4 kept") << QStringLiteral("4") << 0 << 4;
-        QTest::newRow("rounded") << QStringLiteral("2.6") << 0 << 3;
-        QTest::newRow("half rounds to even") << QStringLiteral("2.5") << 0 << 2;
+        // Fractions as the desktop writes them.
+        QTest::newRow("rounded") << QLocale().toString(2.6) << 0 << 3;
+        QTest::newRow("half rounds to even") << QLocale().toString(2.5) << 0 << 2;
         QTest::newRow("none selected when saved") << QStringLiteral("-1") << 2 << 2;
         QTest::newRow("beyond the list") << QStringLiteral("7") << 1 << 1;
         QTest::newRow("not a number") << QStringLiteral("x") << 3 << 3;

@@ -6,6 +6,8 @@
 #include "office.h"
 #include "text/mdlkonverter.h"
 
+#include <cstdio>
+
 namespace {
 
 const QStringList kHeaders{QStringLiteral("Name"), QStringLiteral("Nummer"),
@@ -20,6 +22,13 @@ ExportChoice choice(QList<int> columns, bool header, bool emptyLine,
     c.header = header;
     c.emptyLine = header && emptyLine;
     return c;
+}
+
+// A number as the C library prints it.
+QByteArray cNumber(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
 }
 
 QString exportFolder() {
@@ -56,7 +65,10 @@ private slots:
                        QStringLiteral("+49891234"), QStringLiteral("y"), QString()}});
         OfficeJob job{exportFolder(), QStringLiteral("Telefonbuch"), fit, QString()};
         RecordingSinks fb;
+        const QByteArray desktopNumber = cNumber(10.5);
         QVERIFY(Export2Excel(job, list, choice({1, 3, 5}, header, emptyLine), fb));
+        // Only the file's numbers follow C; the program's own stay the desktop's.
+        QCOMPARE(cNumber(10.5), desktopNumber);
         QVERIFY(f.boxes.texts().isEmpty());
         QCOMPARE(fb.status.texts,
                  (QStringList{QStringLiteral("Excel wird gestartet..."),

@@ -77,13 +77,14 @@ void typeInto(QWidget* control, const QString& text) {
     QTest::keyClicks(QApplication::focusWidget(), text);
 }
 
-// The address-book import of one contact with a home number, on the screen.
+// The address-book import of one contact with a home number, on the screen (or another
+// import of that phone type, the address book standing by).
 struct AddressBookWindow {
     AddressBook::MemoryLibrary lib;
     FakeHost host;
     std::unique_ptr<frmImportPb> w;
-    AddressBookWindow() {
-        Sy.PhoneType = 3;
+    explicit AddressBookWindow(int phoneType = 3, int importType = 1) {
+        Sy.PhoneType = phoneType;
         AddressBook::Property name;
         name.tag = AddressBook::Tag::Surname;
         name.texts << "Berg";
@@ -92,7 +93,7 @@ struct AddressBookWindow {
         home.texts << "089 1";
         lib.entries = {{name, home}};
         AddressBook::Library::setInstance(&lib);
-        w = std::make_unique<frmImportPb>(host, 1, ImportDestination::PhoneBook);
+        w = std::make_unique<frmImportPb>(host, importType, ImportDestination::PhoneBook);
         w->show();
         QApplication::setActiveWindow(w.get());
     }
@@ -127,6 +128,60 @@ private slots:
     }
     void cleanupTestCase() { Sy.Paths.Storage = m_savedStorage; }
     void init() { QFile::remove(ini()); }
+
+    // Tab goes through the controls as they stand on the screen, from the first on, and comes
+    // back to it.
+    void tabFollowsTheScreen_data() {
+        QTest::addColumn<int>("phoneType");
+        QTest::addColumn<int>("importType");
+        QTest::addColumn<QStringList>("order");
+        const QStringList file{"txtCsvPath", "cmdCsvOpen", "cmbCsvSep", "chkCsvImportUmklammernd"};
+        const QStringList bottom{"chkMarkExistingContacts0", "chkMarkExistingContacts1", "chkAmt",
+                                 "cmdAbbruch", "cmdImport"};
+        const QStringList buttons{"cmdRefresh", "cmdSelNon",   "cmdSelAll",
+                                  "cmdSelSet",  "cmdSelUnset", "chkPreviewAutoRefresh"};
+        const QStringList countryRule{"chk49_00", "txtCountry"};
+        QTest::newRow("file, one number")
+            << 3 << 0
+            << file + QStringList{"cmbCsvField0", "cmbCsvField1", "cmbCsvField2", "lvwPreview"} +
+                   buttons + countryRule + bottom;
+        QTest::newRow("file, vCard: the columns row by row")
+            << 10 << 0
+            << file + QStringList{"cmbCsvFieldVCF0", "cmbCsvFieldVCF2",    "cmbCsvFieldVCF1",
+                                  "cmbCsvFieldVCF3", "cmbCsvFieldVCF5",    "cmbCsvFieldVCF4",
+                                  "cmbCsvFieldVCF6", "cmbGebuTimeDefault", "lvwVCF"} +
+                   buttons + bottom;
+        QStringList wab;
+        for (int i = 0; i < 5; ++i) {
+            for (const char* name : {"chkProcessNr", "cmbCount1", "cmbField1", "txtMiddle",
+                                     "cmbCount2", "cmbField2", "txtEnd"})
+                wab << QString::fromLatin1(name) + QString::number(i);
+        }
+        QTest::newRow("address book, one number")
+            << 3 << 1
+            << wab + QStringList{"chkBirthdays", "cmbWabTimeGebu", "lvwPreview"} + buttons +
+                   countryRule + bottom;
+        QTest::newRow("address book, vCard: the columns row by row")
+            << 10 << 1
+            << QStringList{"cmbWabVCF0", "cmbWabVCF2", "cmbWabVCF1",       "cmbWabVCF3",
+                           "cmbWabVCF5", "cmbWabVCF4", "chkWabVcfUseGebu", "cmbGebuTimeDefaultWaB",
+                           "lvwVCF"} +
+                   buttons + bottom;
+    }
+    void tabFollowsTheScreen() {
+        QFETCH(int, phoneType);
+        QFETCH(int, importType);
+        QFETCH(QStringList, order);
+        AddressBookWindow a(phoneType, importType);
+        QVERIFY(QTest::qWaitForWindowActive(a.w.get()));
+        QVERIFY(queuedWorkDone());
+        QStringList visited{QApplication::focusWidget()->objectName()};
+        for (qsizetype i = 0; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(visited, order + QStringList{order.first()});
+    }
 
     void layoutByTypes_data() {
         QTest::addColumn<int>("phoneType");
@@ -295,10 +350,18 @@ private slots:
         QTest::newRow("country ok") << "txtCountry"
                                     << "+43"
                                     << "" << false;
-        QTest::newRow("first count zero (typed 0 completes to 01)") << "cmbCount10"
-                                                                    << "00" << first << false;
-        QTest::newRow("second count letter") << "cmbCount23"
-                                             << "x" << second << false;
+        // The count boxes complete nothing: what is typed is checked as typed.
+        for (int i = 0; i < 5; ++i) {
+            for (const auto& [box, message] : {std::pair{QStringLiteral("cmbCount1"), first},
+                                               std::pair{QStringLiteral("cmbCount2"), second}}) {
+                const QString name = box + QString::number(i);
+                const QByteArray row = name.toLatin1();
+                QTest::newRow(row + ": zero") << name << "0" << message << false;
+                QTest::newRow(row + ": letter") << name << "x" << message << false;
+                QTest::newRow(row + ": one stays one") << name << "1"
+                                                       << "" << false;
+            }
+        }
         QTest::newRow("count ok") << "cmbCount11"
                                   << "16"
                                   << "" << false;
@@ -338,6 +401,7 @@ private slots:
         QTRY_COMPARE(boxes.texts(), message.isEmpty() ? QStringList{} : QStringList{message});
         if (!message.isEmpty())
             QCOMPARE(QApplication::focusWidget(), c);
+        QCOMPARE(editOf(c)->text(), text);
     }
 
     // The preview is rebuilt on every keystroke; the box being typed into keeps the focus
@@ -472,16 +536,24 @@ private slots:
                  (QStringList{"Anton", "Berta", "Caesar"}));
     }
 
+    // The seven columns share the list's width equally, from the first show on.
     void vcfColumnsStayEqual() {
         Sy.PhoneType = 10;
         FakeHost host;
         frmImportPb w(host, 0, ImportDestination::PhoneBook);
+        const auto shareTheWidth = [&w] {
+            const int share = (w.lvwVCF->viewport()->width() - 4) / 7;
+            for (int c = 0; c < 7; ++c)
+                QCOMPARE(w.lvwVCF->columnWidth(c), share);
+        };
         w.show();
-        for (const QSize size : {QSize(650, 585), QSize(1100, 700)}) {
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(queuedWorkDone());
+        shareTheWidth();
+        for (const QSize size : {QSize(651, 585), QSize(1100, 700)}) {
             w.resize(size);
             QVERIFY(queuedWorkDone());
-            for (int c = 1; c < 7; ++c)
-                QCOMPARE(w.lvwVCF->columnWidth(c), w.lvwVCF->columnWidth(0));
+            shareTheWidth();
         }
         w.resize(300, 200); // below the minimum
         QVERIFY(queuedWorkDone());

@@ -96,7 +96,7 @@ private slots:
         QTest::newRow("blank after the closing quote: the next line stays a row")
             << "\"Anna\",\"089\" \r\n\"Bernd\",\"090\"\r\n"
             << QList<QStringList>{{"Anna", "089"}, {"Bernd", "090"}};
-        QTest::newRow("blanks before the separator dropped") << "\"a\" \t ,\"b\"\n"
+        QTest::newRow("spaces before the separator dropped") << "\"a\"  ,\"b\"\n"
                                                              << QList<QStringList>{{"a", "b"}};
         QTest::newRow("python: doubled quote before the separator")
             << "\"a\"\"\",b\n"
@@ -106,6 +106,36 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QList<QStringList>, expected);
         QCOMPARE(SplitQuotedRecords(text, u','), expected);
+    }
+
+    // Whatever the separator, it ends a quoted field right after the closing quote.
+    void separatorAfterClosingQuote_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QChar>("sep");
+        QTest::addColumn<QList<QStringList>>("expected");
+        const QList<QStringList> ab{{"a", "b"}, {"c", "d"}};
+        QTest::newRow("tab") << "\"a\"\t\"b\"\r\n\"c\"\t\"d\"\r\n" << QChar(u'\t') << ab;
+        QTest::newRow("spaces, then a tab") << "\"a\"  \t\"b\"\n\"c\" \t\"d\"\n"
+                                            << QChar(u'\t') << ab;
+        QTest::newRow("semicolon") << "\"a\";\"b\"\n\"c\";\"d\"\n" << QChar(u';') << ab;
+        QTest::newRow("comma") << "\"a\",\"b\"\n\"c\",\"d\"\n" << QChar(u',') << ab;
+        QTest::newRow("blank") << "\"a\" \"b\"\n\"c\" \"d\"\n" << QChar(u' ') << ab;
+        QTest::newRow("blank: an empty field between two")
+            << "\"a\"  \"b\"\n"
+            << QChar(u' ') << QList<QStringList>{{"a", "", "b"}};
+        QTest::newRow("another character") << "\"a\"|\"b\"\n\"c\"|\"d\"\n" << QChar(u'|') << ab;
+        QTest::newRow("tab inside the quotes stays")
+            << "\"a\tx\"\t\"b\"\n"
+            << QChar(u'\t') << QList<QStringList>{{"a\tx", "b"}};
+    }
+    void separatorAfterClosingQuote() {
+        QFETCH(QString, text);
+        QFETCH(QChar, sep);
+        QFETCH(QList<QStringList>, expected);
+        QCOMPARE(SplitQuotedRecords(text, sep), expected);
+        Table t = ParseText(text, sep, QStringLiteral("\""));
+        QCOMPARE(t.columns, int(expected[0].size()));
+        QCOMPARE(t.rows, expected);
     }
 
     void partSplitting_data() {

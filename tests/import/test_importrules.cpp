@@ -271,7 +271,7 @@ private slots:
         ImportFile::Table t;
         t.columns = 3;
         t.rows << QStringList{"Max •Mo• [x]|", "+49 (89) 12-34", "24.12  18:00"}
-               << QStringList{"Berg", "089", "05.03.1970"};
+               << QStringList{"Berg", "089", "05.03.1970"} << QStringList{"Kurz", "089", "24.12."};
         FileMapping m;
         m.column = {0, 1, 2, -1, -1, -1, -1};
         m.telFile = true;
@@ -280,6 +280,7 @@ private slots:
         QCOMPARE(rows[0].cells[1], QStringLiteral("+49891234"));
         QCOMPARE(rows[0].cells[2], QStringLiteral("24.12  18:00"));
         QCOMPARE(rows[1].cells[2], QStringLiteral("05.03  00:00")); // a German date anywhere
+        QCOMPARE(rows[2].cells[2], QStringLiteral("24.12  00:00")); // as the hints write it
     }
 
     void rowsFromTableVcf() {

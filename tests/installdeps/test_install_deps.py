@@ -1,6 +1,8 @@
 """install-deps with a package missing and another installer holding the lock: every
-apt-get call waits for the lock (apt-get's own lock time-out), and the script says so. The
-package tools are stand-ins first on PATH that record how they were called."""
+apt-get call waits for the lock (apt-get's own lock time-out), and the script says so. A
+locale the tests need that is missing is enabled in locale.gen and generated; present ones
+are left alone. The package and locale tools are stand-ins first on PATH that record how
+they were called."""
 
 import os
 import stat
@@ -18,28 +20,69 @@ def tool(folder, name, body):
     os.chmod(path, os.stat(path).st_mode | stat.S_IEXEC)
 
 
-def main():
+LOCALE_GEN = "# de_DE ISO-8859-1\n# de_DE.UTF-8 UTF-8\n# en_GB.UTF-8 UTF-8\n# en_US.UTF-8 UTF-8\n"
+
+
+def run_script(missing_package, locales, conf=LOCALE_GEN):
+    """Runs install-deps with `missing_package` not installed (None: all are) and `locales`
+    as "locale -a" prints them; returns the apt-get and locale-gen calls, locale.gen and
+    the output."""
     work = tempfile.mkdtemp(prefix="install-deps-")
     calls = os.path.join(work, "calls")
-    # Only "time" counts as missing; everything else is installed.
+    gen_calls = os.path.join(work, "locale-gen calls")
+    locale_gen = os.path.join(work, "locale.gen")
+    with open(locale_gen, "w") as f:
+        f.write(conf)
     tool(work, "dpkg-query",
          'for a; do last="$a"; done\n'
-         '[ "$last" = time ] && exit 1\n'
-         "printf 'install ok installed'\n")
+         '[ "$last" = "%s" ] && exit 1\n'
+         "printf 'install ok installed'\n" % (missing_package or ""))
     tool(work, "sudo", 'exec "$@"\n')
     tool(work, "apt-get", 'echo "$*" >> "%s"\n' % calls)
-    env = dict(os.environ, PATH=work + ":/usr/bin:/bin")
+    tool(work, "locale", "printf '%s\\n'\n" % "\\n".join(locales))
+    tool(work, "locale-gen", 'echo "$*" >> "%s"\n' % gen_calls)
+    env = dict(os.environ, PATH=work + ":/usr/bin:/bin", KORVO_LOCALE_GEN=locale_gen)
     run = subprocess.run(["bash", SCRIPT], capture_output=True, text=True, env=env, timeout=60)
     assert run.returncode == 0, (run.returncode, run.stdout, run.stderr)
-    with open(calls) as f:
-        lines = f.read().splitlines()
+
+    def lines(path):
+        if not os.path.exists(path):
+            return []
+        with open(path) as f:
+            return f.read().splitlines()
+
+    with open(locale_gen) as f:
+        generated = f.read()
+    return lines(calls), lines(gen_calls), generated, run.stdout
+
+
+def locales():
+    # Present ones are left alone.
+    calls, gen, conf, out = run_script(None, ["C", "C.utf8", "POSIX", "de_DE.utf8", "en_US.utf8"])
+    assert calls == [] and gen == [] and conf == LOCALE_GEN, (calls, gen, conf)
+    # A missing one is enabled and generated; the others stay commented out.
+    calls, gen, conf, out = run_script(None, ["C", "C.utf8", "POSIX", "en_US.utf8"])
+    assert calls == [] and gen == [""], (calls, gen)
+    assert conf == LOCALE_GEN.replace("# de_DE.UTF-8", "de_DE.UTF-8"), conf
+    assert "de_DE.UTF-8" in out, out
+    # Both missing, one of them not even listed: it is added.
+    _, gen, conf, _ = run_script(None, ["C"], "# de_DE.UTF-8 UTF-8\n")
+    assert gen == [""], gen
+    assert conf == "de_DE.UTF-8 UTF-8\nen_US.UTF-8 UTF-8\n", conf
+
+
+def main():
+    # Only "time" counts as missing; everything else is installed.
+    lines, gen, _, stdout = run_script("time", ["C.utf8", "de_DE.utf8", "en_US.utf8"])
+    assert gen == [], gen
     assert len(lines) == 2, lines
     assert lines[0].split()[-2:] == ["update", "-qq"], lines
     assert lines[1].endswith("install -y -qq --no-install-recommends time"), lines
     for line in lines:
         assert line.startswith("-o DPkg::Lock::Timeout="), line
         assert int(line.split()[1].split("=")[1]) >= 60, line
-    assert "package lock" in run.stdout and "waiting" in run.stdout, run.stdout
+    assert "package lock" in stdout and "waiting" in stdout, stdout
+    locales()
     print("ok")
 
 

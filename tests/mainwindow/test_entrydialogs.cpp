@@ -174,6 +174,9 @@ private slots:
         QTest::newRow("anniversary")
             << 3 << Input("Oma", "1").anniversary("24.12.2023", "18:30", "Optisch") << ""
             << Row{"Oma", "1", "24.12  18:30", "Optisch", "", ""};
+        QTest::newRow("anniversary as the hint writes it")
+            << 3 << Input("Oma", "1").anniversary("24.12.", "18:30", "Optisch") << ""
+            << Row{"Oma", "1", "24.12  18:30", "Optisch", "", ""};
         QTest::newRow("hour 24") << 3 << Input("Oma", "1").anniversary("24.12.2023", "24:00")
                                  << "Bitte geben Sie eine gültige Uhrzeit ein! (z.B. 12:30)"
                                  << none;

@@ -30,6 +30,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -977,8 +978,9 @@ private slots:
         QTest::newRow("5 by hand") << "5" << 0;
         QTest::newRow("-3 by hand") << "-3" << 2;
         QTest::newRow("no number") << "abc" << 1;
-        QTest::newRow("1.7 rounds to 2 and wraps") << "1.7" << 0;
-        QTest::newRow("0.4 rounds to 0") << "0.4" << 1;
+        // Fractions as the desktop writes them.
+        QTest::newRow("1.7 rounds to 2 and wraps") << QLocale().toString(1.7) << 0;
+        QTest::newRow("0.4 rounds to 0") << QLocale().toString(0.4) << 1;
         QTest::newRow("1e30 beyond any banner counts as missing") << "1e30" << 1;
     }
     void sponsorRotation() {

@@ -93,6 +93,16 @@ private slots:
             QCOMPARE(txt.selectedText(), typed);
         }
     }
+    // Day and month with the dot the hints show: this year's day.
+    void calendarTakesDayAndMonthWithADot() {
+        MsgBox::Scripted boxes;
+        ucCalendar cal;
+        QLineEdit txt;
+        txt.setText(QStringLiteral("24.12."));
+        QVERIFY(cal.Validate2TxtBox(&txt));
+        QCOMPARE(cal.Value(), QDate(timebase::now().date().year(), 12, 24));
+        QVERIFY(boxes.shown().empty());
+    }
     void calendarMonthChangeKeepsDayOrTakesLast_data() {
         QTest::addColumn<QDate>("start");
         QTest::addColumn<int>("monthIndex");

@@ -132,8 +132,7 @@ private slots:
         QVERIFY(!file.isEmpty());
         QCOMPARE(!ReadFileToString(file).isEmpty(), read);
         bool quoted = false;
-        QCOMPARE(DetectCsvSeparator(file, quoted).isEmpty(),
-                 kind.startsWith("fifo") || kind.startsWith("link"));
+        QCOMPARE(!DetectCsvSeparator(file, quoted).isEmpty(), read);
     }
 
     void failedWriteKeepsTheOldFile() {

@@ -9,17 +9,37 @@
 #include "text/mdlkonverter.h"
 #include "timebase.h"
 
+// Runs under de_DE.UTF-8, en_US.UTF-8 and C.UTF-8: dates and numbers follow the desktop's
+// locale.
+
 namespace {
 QString fromBytes(const QByteArray& bytes) {
     return cp1252::toUnicode(bytes);
+}
+
+// A number as the German desktop shows it, in the desktop's own marks.
+QString shown(const QString& german) {
+    const QLocale locale;
+    QString out;
+    for (const QChar c : german) {
+        if (c == u',')
+            out += locale.decimalPoint();
+        else if (c == u'.')
+            out += locale.groupSeparator();
+        else
+            out += c;
+    }
+    return out;
+}
+
+bool decimalComma() {
+    return QLocale().decimalPoint() == QLatin1String(",");
 }
 } // namespace
 
 class TestMdlKonverterText : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
-
     void hexCoders_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("dump");
@@ -206,7 +226,8 @@ private slots:
         QTest::newRow("empty") << "" << false << false;
         QTest::newRow("blank") << " " << false << false;
         QTest::newRow("German fraction") << "7,5" << false << false;
-        QTest::newRow("German thousands") << "1.234" << false << false;
+        // A fraction by the rules of a desktop with a decimal point: rounded.
+        QTest::newRow("German thousands") << "1.234" << !decimalComma() << !decimalComma();
         QTest::newRow("exponent") << "1e3" << false << false;
         QTest::newRow("16-bit top") << "32767" << true << true;
         QTest::newRow("beyond 16 bits") << "40000" << false << true;
@@ -221,99 +242,113 @@ private slots:
         QCOMPARE(IsNonNegativeInteger(text), nonNegative);
     }
 
-    // The numeric forms read the same under every desktop language.
+    // The numeric forms read the same under every desktop language; the locale's own forms
+    // take the same two-digit-year rule.
     void tryParseDate_data() {
-        QTest::addColumn<QLocale>("locale");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QDateTime>("expected"); // invalid: the text is refused
         const auto at = [](int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
             return QDateTime(QDate(y, mo, d), QTime(h, mi, s));
         };
         const struct {
+            const char* locale; // the one locale the row is for; every one when null
             const char* name;
             QString text;
             QDateTime expected;
         } cases[] = {
-            {"short German date", "12.01.2024", at(2024, 1, 12)},
-            {"one-digit day and month", "1.2.2024", at(2024, 2, 1)},
-            {"two-digit year, this century", "01.02.24", at(2024, 2, 1)},
-            {"two-digit year, last century", "13.11.64", at(1964, 11, 13)},
-            {"two-digit year 30 is 1930", "24.12.30", at(1930, 12, 24)},
-            {"two-digit year 29 is 2029", "24.12.29", at(2029, 12, 24)},
-            {"29.02.00 is in the leap year 2000", "29.02.00", at(2000, 2, 29)},
-            {"German date, two-digit year", "24.12.70", at(1970, 12, 24)},
-            {"German date, four-digit year", "24.12.1970", at(1970, 12, 24)},
-            {"with a time", "12.01.2024 14:05", at(2024, 1, 12, 14, 5)},
-            {"with seconds", "12.01.2024 14:05:09", at(2024, 1, 12, 14, 5, 9)},
-            {"one-digit hour", "12.01.2024 8:05", at(2024, 1, 12, 8, 5)},
-            {"two-digit year with a time", "24.12.70 18:00", at(1970, 12, 24, 18)},
-            {"day and month: this year", "05.03", at(2023, 3, 5)},
-            {"day and month with a time", "24.12 18:00", at(2023, 12, 24, 18)},
-            {"blanks around", "  24.12 18:00  ", at(2023, 12, 24, 18)},
-            {"repeated blanks before the time", "24.12   18:00", at(2023, 12, 24, 18)},
-            {"tab before the time", "24.12.1970\t18:00", at(1970, 12, 24, 18)},
-            {"ISO", "2024-01-12", at(2024, 1, 12)},
-            {"ISO one-digit month and day", "2024-1-5", at(2024, 1, 5)},
-            {"ISO with T and a time", "1970-05-17T08:30", at(1970, 5, 17, 8, 30)},
-            {"ISO with T and seconds", "1970-05-17T08:30:15", at(1970, 5, 17, 8, 30, 15)},
-            {"ISO with a blank and a time", "1970-05-17 08:30", at(1970, 5, 17, 8, 30)},
-            {"31 February", "31.02.2024", QDateTime()},
-            {"31 February without a year", "31.02", QDateTime()},
-            {"29 February in a year without it", "29.02", QDateTime()},
-            {"month 13", "2024-13-01", QDateTime()},
-            {"hour 24", "24.12.1970 24:00", QDateTime()},
-            {"minute 60", "24.12.1970 18:60", QDateTime()},
-            {"three-digit year", "24.12.197", QDateTime()},
-            {"time without minutes", "24.12.1970 18", QDateTime()},
-            {"no date", "Meier", QDateTime()},
-            {"empty", "", QDateTime()},
+            {nullptr, "short German date", "12.01.2024", at(2024, 1, 12)},
+            {nullptr, "one-digit day and month", "1.2.2024", at(2024, 2, 1)},
+            {nullptr, "two-digit year, this century", "01.02.24", at(2024, 2, 1)},
+            {nullptr, "two-digit year, last century", "13.11.64", at(1964, 11, 13)},
+            {nullptr, "two-digit year 30 is 1930", "24.12.30", at(1930, 12, 24)},
+            {nullptr, "two-digit year 29 is 2029", "24.12.29", at(2029, 12, 24)},
+            {nullptr, "29.02.00 is in the leap year 2000", "29.02.00", at(2000, 2, 29)},
+            {nullptr, "German date, two-digit year", "24.12.70", at(1970, 12, 24)},
+            {nullptr, "German date, four-digit year", "24.12.1970", at(1970, 12, 24)},
+            {nullptr, "with a time", "12.01.2024 14:05", at(2024, 1, 12, 14, 5)},
+            {nullptr, "with seconds", "12.01.2024 14:05:09", at(2024, 1, 12, 14, 5, 9)},
+            {nullptr, "one-digit hour", "12.01.2024 8:05", at(2024, 1, 12, 8, 5)},
+            {nullptr, "two-digit year with a time", "24.12.70 18:00", at(1970, 12, 24, 18)},
+            {nullptr, "day and month: this year", "05.03", at(2023, 3, 5)},
+            {nullptr, "day and month with a dot: this year", "24.12.", at(2023, 12, 24)},
+            {nullptr, "one-digit day and month with a dot", "1.2.", at(2023, 2, 1)},
+            {nullptr, "day and month with a dot and a time", "24.12. 18:00", at(2023, 12, 24, 18)},
+            {nullptr, "day and month with a time", "24.12 18:00", at(2023, 12, 24, 18)},
+            {nullptr, "blanks around", "  24.12 18:00  ", at(2023, 12, 24, 18)},
+            {nullptr, "repeated blanks before the time", "24.12   18:00", at(2023, 12, 24, 18)},
+            {nullptr, "tab before the time", "24.12.1970\t18:00", at(1970, 12, 24, 18)},
+            {nullptr, "ISO", "2024-01-12", at(2024, 1, 12)},
+            {nullptr, "ISO one-digit month and day", "2024-1-5", at(2024, 1, 5)},
+            {nullptr, "ISO with T and a time", "1970-05-17T08:30", at(1970, 5, 17, 8, 30)},
+            {nullptr, "ISO with T and seconds", "1970-05-17T08:30:15", at(1970, 5, 17, 8, 30, 15)},
+            {nullptr, "ISO with a blank and a time", "1970-05-17 08:30", at(1970, 5, 17, 8, 30)},
+            {nullptr, "31 February", "31.02.2024", QDateTime()},
+            {nullptr, "31 February without a year", "31.02", QDateTime()},
+            {nullptr, "29 February in a year without it", "29.02", QDateTime()},
+            {nullptr, "29 February with a dot, in a year without it", "29.02.", QDateTime()},
+            {nullptr, "two dots after the month", "24.12..", QDateTime()},
+            {nullptr, "month 13", "2024-13-01", QDateTime()},
+            {nullptr, "hour 24", "24.12.1970 24:00", QDateTime()},
+            {nullptr, "minute 60", "24.12.1970 18:60", QDateTime()},
+            {nullptr, "three-digit year", "24.12.197", QDateTime()},
+            {nullptr, "time without minutes", "24.12.1970 18", QDateTime()},
+            {nullptr, "no date", "Meier", QDateTime()},
+            {nullptr, "empty", "", QDateTime()},
+            {"en_US", "US date, leap day of 2000", "2/29/00", at(2000, 2, 29)},
+            {"en_US", "US date, two-digit year 29 is 2029", "12/24/29", at(2029, 12, 24)},
+            {"en_US", "US date, two-digit year 30 is 1930", "12/24/30", at(1930, 12, 24)},
+            {"en_US", "US date, four-digit year", "2/29/2000", at(2000, 2, 29)},
+            {"en_US", "US date with a time", "12/24/70 18:00", at(1970, 12, 24, 18)},
+            {"en_US", "US long date", "Thursday, December 24, 1970", at(1970, 12, 24)},
+            {"en_US", "US date, month 13", "13/1/70", QDateTime()},
+            {"de_DE", "no US date in Germany", "2/29/00", QDateTime()},
+            {"de_DE", "German long date", "Donnerstag, 24. Dezember 1970", at(1970, 12, 24)},
+            {"C", "month's name", "17 May 1970", at(1970, 5, 17)},
+            {"C", "month's name, leap day of 2000", "29 Feb 00", at(2000, 2, 29)},
+            {"C", "month's name in other letters", "17 may 1970 8:30", at(1970, 5, 17, 8, 30)},
+            {"C", "no such month", "17 Mai 1970", QDateTime()},
         };
-        const QLocale locales[] = {QLocale(QLocale::German, QLocale::Germany),
-                                   QLocale(QLocale::English, QLocale::UnitedStates), QLocale::c()};
-        for (const QLocale& locale : locales) {
-            for (const auto& c : cases) {
-                QTest::addRow("%s: %s", qPrintable(locale.name()), c.name)
-                    << locale << c.text << c.expected;
-            }
+        const QString here = QLocale().name();
+        for (const auto& c : cases) {
+            if (!c.locale || here == QLatin1String(c.locale))
+                QTest::newRow(c.name) << c.text << c.expected;
         }
     }
     void tryParseDate() {
-        QFETCH(QLocale, locale);
         QFETCH(QString, text);
         QFETCH(QDateTime, expected);
-        QLocale::setDefault(locale);
         timebase::setWallClock(QDateTime(QDate(2023, 6, 1), QTime(12, 0)));
         const QDateTime before(QDate(1999, 9, 9), QTime(9, 9));
         QDateTime date = before;
         const bool read = TryParseDate(text, date);
         timebase::setWallClock(QDateTime());
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         QCOMPARE(read, expected.isValid());
         QCOMPARE(date, expected.isValid() ? expected : before);
     }
 
-    // A date written in the locale's short form reads back, also where the form names the
-    // month ("17 May 1970" in the C locale).
+    // A date written in the locale's short and long forms reads back, also where the form
+    // names the month ("17 May 1970" in the C locale).
     void localeDateReadsBack_data() {
-        QTest::addColumn<QLocale>("locale");
-        QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany);
-        QTest::newRow("C") << QLocale::c();
-        QTest::newRow("English (US)") << QLocale(QLocale::English, QLocale::UnitedStates);
+        QTest::addColumn<QString>("format");
+        const QLocale locale;
+        QString shortFormat = locale.dateFormat(QLocale::ShortFormat);
+        QTest::newRow("short form") << shortFormat;
+        if (!shortFormat.contains(QLatin1String("yyyy")))
+            shortFormat.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+        QTest::newRow("short form, four-digit year") << shortFormat;
+        QTest::newRow("long form") << locale.dateFormat(QLocale::LongFormat);
     }
     void localeDateReadsBack() {
-        QFETCH(QLocale, locale);
-        QLocale::setDefault(locale);
-        QString format = locale.dateFormat(QLocale::ShortFormat);
-        if (!format.contains(QLatin1String("yyyy")))
-            format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-        const QDate day(1970, 5, 17);
-        QDateTime date;
-        const bool read = TryParseDate(locale.toString(day, format), date);
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        QVERIFY(read);
-        QCOMPARE(date.date(), day);
+        QFETCH(QString, format);
+        for (const QDate day : {QDate(1970, 5, 17), QDate(2000, 2, 29), QDate(2029, 12, 31)}) {
+            QDateTime date;
+            QVERIFY2(TryParseDate(QLocale().toString(day, format), date),
+                     qPrintable(QLocale().toString(day, format)));
+            QCOMPARE(date.date(), day);
+        }
     }
 
+    // Written as on a German desktop.
     void formatSizeKB_data() {
         QTest::addColumn<qint64>("bytes");
         QTest::addColumn<bool>("exact");
@@ -333,7 +368,7 @@ private slots:
         QFETCH(qint64, bytes);
         QFETCH(bool, exact);
         QFETCH(QString, text);
-        QCOMPARE(FormatSizeKB(bytes, exact), text);
+        QCOMPARE(FormatSizeKB(bytes, exact), shown(text));
     }
 
     void nowTexts() {
@@ -392,6 +427,27 @@ private slots:
         bool isQuoted = !quoted;
         QCOMPARE(DetectCsvSeparator(path, isQuoted), separator);
         QCOMPARE(isQuoted, quoted);
+    }
+    // A file beyond the reader's cap is not looked into, even when its first lines are short.
+    void detectCsvSeparatorCap_data() {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QString>("separator");
+        QTest::newRow("at the cap") << kMaxReadFileBytes << ",";
+        QTest::newRow("one byte beyond the cap") << kMaxReadFileBytes + 1 << "";
+        QTest::newRow("400 MB") << 400LL * 1000 * 1000 << "";
+    }
+    void detectCsvSeparatorCap() {
+        QFETCH(qint64, size);
+        QFETCH(QString, separator);
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("import.csv")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("a,b\r\nc,d\r\n");
+        QVERIFY(file.resize(size)); // the rest reads as zero bytes, without a line end
+        file.close();
+        bool quoted = true;
+        QCOMPARE(DetectCsvSeparator(file.fileName(), quoted), separator);
+        QVERIFY(!quoted);
     }
     void detectCsvSeparatorOfUnreadableFile() {
         QTemporaryDir dir;
