@@ -22,9 +22,17 @@ QString GetParentFolder(const QString& path) {
 
 namespace {
 
-// The INI file drops blanks around a value, so a replacement " " comes back as "".
+// The INI file drops spaces and tabs around a value, so a replacement " " comes back as "";
+// other white space (a form feed) stays.
 bool sameText(const QString& a, const QString& b) {
-    return a.trimmed() == b;
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    qsizetype begin = 0;
+    qsizetype end = a.size();
+    while (begin < end && blank(a[begin]))
+        ++begin;
+    while (end > begin && blank(a[end - 1]))
+        --end;
+    return a.mid(begin, end - begin) == b;
 }
 
 bool sameChoices(const ExportSettings& a, const ExportSettings& b) {
