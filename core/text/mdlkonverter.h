@@ -116,12 +116,14 @@ int32_t CollectionAddSorted(QList<int16_t>& list, int16_t value);
 
 bool IsPositiveInteger(const QString& text);
 bool IsNonNegativeInteger(const QString& text);
-// By the default locale's forms, then d.M.yyyy, d.M.yy, d.M (this year) and yyyy-M-d with an
-// optional H:mm[:ss]; two-digit years are 1930-2029. On failure `date` is left as it was.
+// By the default locale's forms (two-digit years 1930-2029 there too), then d.M.yyyy, d.M.yy,
+// d.M and d.M. (this year) and yyyy-M-d with an optional H:mm[:ss]. On failure `date` is left
+// as it was.
 bool TryParseDate(const QString& text, QDateTime& date);
 QString FormatSizeKB(int64_t bytes, bool exact);
 QString NowFileStamp();
 QString SplitNowParts(QString& year, QString& month, QString& day, QString& hour, QString& minute,
                       QString& second);
-// ",", ";" or "\t" from the first four lines; "" when the file cannot be read.
+// ",", ";" or "\t" from the first four lines; "" when the file cannot be read or is larger
+// than kMaxReadFileBytes.
 QString DetectCsvSeparator(const QString& path, bool& quoted);
