@@ -609,6 +609,7 @@ void frmPB::showReminder(bool shown) {
 
 void frmPB::closeFfsSession() {
     if (Mmc && (Mmc->IsOnline() == 1 || Mmc->DataChannelOpen())) {
+        LinkOperation op;
         PageFFS::BusyHold hold(*fraFFS);
         if (Mmc->Offline(staSink(), prgSink()))
             fraFFScloseReminder->hide();
@@ -780,6 +781,9 @@ void frmPB::enterHelp(const QString&) {
 void frmPB::enterPrefixes(const QString&) {
     QString reply;
     {
+        LinkOperation op;
+        if (!op.ok())
+            return;
         FormBusyGuard busy(this);
         CheckVorwahlSettings(sta, reply);
     }
@@ -1055,6 +1059,7 @@ bool frmPB::Form_QueryUnload(int unloadMode) {
     if (blnTBChanged && !ask(kTBChanges))
         return true;
     if (Mmc && (Mmc->IsOnline() == 1 || Mmc->DataChannelOpen())) {
+        LinkOperation op;
         PageFFS::BusyHold hold(*fraFFS);
         if (Mmc->Offline(staSink(), prgSink())) {
             fraFFScloseReminder->hide();

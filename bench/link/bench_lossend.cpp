@@ -115,6 +115,7 @@ int main(int argc, char** argv) {
         QuietReporter reporter;
         StampingPort port(eComm());
         setEComm(&port);
+        LinkOperation op;
         at = measure(port, 15.0, [&] { WritePB_TB(rows, reporter); });
         setEComm(nullptr);
         CloseComPort();
@@ -128,6 +129,7 @@ int main(int argc, char** argv) {
                      {QStringLiteral("--phone-type"), QStringLiteral("9"),
                       QStringLiteral("--end-at"), QStringLiteral("put:3")});
         openPort(sim, QStringLiteral("115200,N,8,1"));
+        LinkOperation op;
         clsMmc mmc;
         if (!mmc.Online(nullptr, nullptr, 0) || !mmc.CdFolder(QStringLiteral("Pictures")))
             BenchSim::fail("no session with the simulator");

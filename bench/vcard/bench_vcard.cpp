@@ -76,6 +76,7 @@ struct Result {
 };
 
 bool operation(bool read, clsMmc& mmc, VcfBook& book) {
+    LinkOperation op;
     Quiet ui;
     if (read)
         return VcfReadAll(book, mmc, ui) && book.rows().size() == kCards;

@@ -151,6 +151,7 @@ QString remainingSecondsText(double seconds) {
 } // namespace
 
 void Tx(const QString& command) {
+    RequireLinkOperation("Tx");
     if (refuseNested("Tx"))
         return;
     txImpl(command);
@@ -158,6 +159,7 @@ void Tx(const QString& command) {
 
 bool Rx(QString& reply, const QString& command, double timeoutSeconds, bool shortTail,
         bool repeatable) {
+    RequireLinkOperation("Rx");
     ExchangeScope scope;
     if (!scope.ok()) {
         refuseNested("Rx");
@@ -252,6 +254,7 @@ void SPortPurgeQueue(eCommControl& port) {
 }
 
 bool TxDir(const QByteArray& data) {
+    RequireLinkOperation("TxDir");
     if (refuseNested("TxDir") || refuseGone("TxDir"))
         return false;
     PurgeComInput();
@@ -295,6 +298,7 @@ bool TxDir(const QByteArray& data) {
 }
 
 int16_t RxDir(QByteArray& data, double timeoutSeconds, QLabel* panel) {
+    RequireLinkOperation("RxDir");
     ExchangeScope scope;
     if (!scope.ok()) {
         refuseNested("RxDir");
@@ -361,7 +365,11 @@ std::optional<QString> FailureText(const QString& text, bool step) {
         return text;
     if (told)
         return std::nullopt;
-    return text + QLatin1Char('\n') + kConnectionLostText;
+    return text + QStringLiteral("\r\n") + kConnectionLostText;
+}
+
+bool FailureTold() {
+    return g_failureTold;
 }
 
 WaitEndings& waitEndings() {
@@ -397,6 +405,13 @@ LinkOperation::LinkOperation(Telling telling) {
 
 LinkOperation::~LinkOperation() {
     --g_operationDepth;
+}
+
+void RequireLinkOperation(const char* what) {
+    if (g_operationDepth == 0)
+        qFatal("%s outside a LinkOperation: every exchange belongs to an operation the user "
+               "started",
+               what);
 }
 
 void CloseComPort() {

@@ -37,7 +37,7 @@ namespace {
 
 constexpr double kScale = 0.1;
 constexpr int kPort = 7;
-const QString kLostLine = QStringLiteral("\nVerbindung zum Telefon unterbrochen.");
+const QString kLostLine = QStringLiteral("\r\nVerbindung zum Telefon unterbrochen.");
 const QString kOpenFailed =
     QStringLiteral("Der gewählte Anschluss (COM7) konnte nicht geöffnet werden.");
 
@@ -474,8 +474,11 @@ private slots:
         QCOMPARE(w.Mmc->IsOnline(), 1);
         QVERIFY(w.isEnabled());
         inside = true;
-        QVERIFY(w.Mmc->CdFolder(QStringLiteral("Sounds")));
-        w.fraFFS->FfsListRefresh();
+        {
+            LinkOperation op;
+            QVERIFY(w.Mmc->CdFolder(QStringLiteral("Sounds")));
+            w.fraFFS->FfsListRefresh();
+        }
         const SimNode* sounds = env.obex.fs().find(QStringLiteral("Sounds"));
         QVERIFY(sounds && sounds->child(QStringLiteral("Ton.wav")));
         const QString path = env.storage() + QStringLiteral("/Neu.wav");

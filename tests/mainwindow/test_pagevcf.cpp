@@ -19,6 +19,7 @@
 #include "filedialogs.h"
 #include "frmvcfneu.h"
 #include "frmvorwahl.h"
+#include "link/mdlkommunikation.h"
 #include "mainwindow/phonebook/vcffixture.h"
 #include "pages/pagevcf.h"
 #include "phonebook/vcfread.h"
@@ -176,15 +177,16 @@ private slots:
         oc.refusals << ObexRefusal{0x83, QStringLiteral("pb.vcf"), 1, 1, 0xC4};
         PageSession s(8, oc);
         s.store().addEntry(cardOf("A"));
-        s.boxes.answer(MsgBox::Result::Ok); // the client's error
+        // One message: the client's error, not the page's after it.
         s.boxes.answer(MsgBox::Result::Ok);
         s.page->refresh();
-        QCOMPARE(s.boxes.texts().last(), QStringLiteral("Fehler beim Lesen des Adressbuchs."));
-        QCOMPARE(s.boxes.shown().back().title, QStringLiteral("Korvo - Fehler"));
+        QCOMPARE(s.boxes.texts(),
+                 QStringList{QStringLiteral("Beim Zugriff auf das Telefon ist folgender Fehler "
+                                            "aufgetaucht:\r\n\r\nReCode: 404 Data Not Found")});
         QVERIFY(s.page->blnTBEverRead);
         QVERIFY(s.main.isEnabled());
         s.page->activated(); // no retry by itself
-        QCOMPARE(s.boxes.shown().size(), size_t(2));
+        QCOMPARE(s.boxes.shown().size(), size_t(1));
     }
 
     void vorwahlenNodeOpensTheDialog() {
@@ -432,6 +434,7 @@ private slots:
             r.LastName = QStringLiteral("x");
             r.Luid = edit ? QStringLiteral("1") : QString();
             dry.store().addEntry(cardOf("x"));
+            LinkOperation op;
             QVERIFY(VcfWriteEntries({r}, w, dry.book, dry.mmc));
             setPathsBefore = 0;
             for (const QByteArray& p : dry.server.packets())
