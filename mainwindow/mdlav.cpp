@@ -119,6 +119,7 @@ bool ReadRingtoneSettings(QWidget* frm, QLabel* pn, QProgressBar*, const Rington
         Tx(command);
         if (!Rx(reply, command, row == 0 ? 5.0 : 3.0, false) ||
             !ParseRingtoneSetting(reply, event, read[row])) {
+            ShowRingtoneSettings(c);
             noChange = false;
             failed(pn, command, QStringLiteral("Fehler beim Einlesen der Klingeltöne"));
             return false;

@@ -258,21 +258,27 @@ void PageDIV::DisplayRefresh() {
     }
     const int type = Sy.PhoneType;
     if (type == 1) {
-        if (!refreshSignal() || !refreshBattery())
+        if (!refreshSignal() || !refreshBattery()) {
+            status(kConnectionLostText);
             return;
+        }
         status(QStringLiteral("Abfrage Uhrzeit..."));
         QDateTime phone;
         const bool ok = GetPhoneClock(phone);
-        if (PortLost())
+        if (PortLost()) {
+            status(kConnectionLostText);
             return;
+        }
         showClock(ok, phone);
     } else if (type >= 2 && type <= 4) {
         clockNotSupported();
         for (QWidget* w : std::initializer_list<QWidget*>{imgBat, imgRx, lblRxQualPre, lblAkkuPre})
             w->hide();
     } else {
-        if (!refreshSignal() || !refreshBattery())
+        if (!refreshSignal() || !refreshBattery()) {
+            status(kConnectionLostText);
             return;
+        }
         clockNotSupported();
     }
     status(QStringLiteral("Bereit."));

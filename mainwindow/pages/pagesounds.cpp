@@ -153,11 +153,9 @@ void PageSounds::assignmentChanged(int row) {
     const QString command = RingtoneSetCommand(static_cast<RingtoneEvent>(row), code,
                                                c.cmbVol[row]->currentIndex() + 1);
     LinkOperation op;
-    if (!op.ok())
-        return;
     FormBusyGuard busy(m_busyWindow);
     // A refused or lost change reads nothing back: the combos show the last read settings.
-    if (!SetRingtone(command, m_busyWindow, m_sta, m_prg)) {
+    if (!op.ok() || !SetRingtone(command, m_busyWindow, m_sta, m_prg)) {
         ShowRingtoneSettings(c);
         return;
     }
