@@ -623,6 +623,33 @@ private slots:
         QVERIFY(eComm().IsOpen());
     }
 
+    // A vCard delete that loses the handset: after the question, its own failure text with the
+    // lost line; the list as it was.
+    void vcardDeleteLosesTheHandset() {
+        PtyHandset handset(9, {});
+        QVERIFY(handset.start(QStringLiteral("put:1")));
+        QVERIFY(handset.open());
+        MsgBox::Scripted boxes;
+        Scene scene(QStringLiteral("vcf"));
+        QVERIFY(QTest::qWaitForWindowExposed(&scene.window));
+        QVERIFY(scene.prepare(QStringLiteral("vcf delete")));
+        const QStringList before = scene.screen();
+        QTreeWidgetItem* row = scene.list->topLevelItem(0);
+        QTest::mouseClick(scene.list->viewport(), Qt::LeftButton, {},
+                          QPoint(5, scene.list->visualItemRect(row).center().y()));
+        boxes.answer(MsgBox::Result::Yes);
+        boxes.answer(MsgBox::Result::Ok);
+        QTest::keyClick(scene.list, Qt::Key_Delete);
+        QVERIFY2(handset.ended(), qPrintable(boxes.texts().join('|')));
+        QCOMPARE(boxes.shown().size(), size_t(2));
+        QCOMPARE(boxes.texts().last(),
+                 QStringLiteral("Beim Löschen ist ein Fehler aufgetreten. Bitte lesen Sie das "
+                                "Telefonbuch erneut ein, um Inkonsistenzen zu vermeiden.") +
+                     kLostLine);
+        QCOMPARE(scene.screen(), before);
+        QCOMPARE(scene.sta.text(), kConnectionLostText);
+    }
+
     // Traffic outside an operation ends the program, whichever way it goes to the port; inside
     // one it goes on.
     void trafficOutsideAnOperationFails_data() {
