@@ -172,9 +172,21 @@ private slots:
         QVERIFY(s.main.isEnabled());
     }
 
+    void refreshFails_data() {
+        QTest::addColumn<int>("opcode");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("book not found") << 0x83 << "pb.vcf"
+                                        << "ReCode: 404 Data Not Found";
+        QTest::newRow("session refused") << 0x80 << ""
+                                         << "ReCode: 404 Data Not Found";
+    }
     void refreshFails() {
+        QFETCH(int, opcode);
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
         ObexSimConfig oc;
-        oc.refusals << ObexRefusal{0x83, QStringLiteral("pb.vcf"), 1, 1, 0xC4};
+        oc.refusals << ObexRefusal{opcode, name, 1, 1, 0xC4};
         PageSession s(8, oc);
         s.store().addEntry(cardOf("A"));
         // One message: the client's error, not the page's after it.
@@ -182,7 +194,8 @@ private slots:
         s.page->refresh();
         QCOMPARE(s.boxes.texts(),
                  QStringList{QStringLiteral("Beim Zugriff auf das Telefon ist folgender Fehler "
-                                            "aufgetaucht:\r\n\r\nReCode: 404 Data Not Found")});
+                                            "aufgetaucht:\r\n\r\n") +
+                             reason});
         QVERIFY(s.page->blnTBEverRead);
         QVERIFY(s.main.isEnabled());
         s.page->activated(); // no retry by itself
