@@ -216,6 +216,7 @@ namespace {
 
 // Appends what the port holds; true when something came.
 bool readWaiting(QByteArray& buf) {
+    RequireLinkOperation("RxObxFra");
     bool grew = false;
     QByteArray chunk(10000, Qt::Uninitialized);
     while (eComm().InCount() > 0) {

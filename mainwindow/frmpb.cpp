@@ -612,6 +612,7 @@ void frmPB::showReminder(bool shown) {
 
 void frmPB::closeFfsSession() {
     if (Mmc && (Mmc->IsOnline() == 1 || Mmc->DataChannelOpen())) {
+        LinkOperation op;
         PageFFS::BusyHold hold(*fraFFS);
         if (Mmc->Offline(staSink(), prgSink()))
             fraFFScloseReminder->hide();
@@ -783,6 +784,9 @@ void frmPB::enterHelp(const QString&) {
 void frmPB::enterPrefixes(const QString&) {
     QString reply;
     {
+        LinkOperation op;
+        if (!op.ok())
+            return;
         FormBusyGuard busy(this);
         CheckVorwahlSettings(sta, reply);
     }
@@ -1047,6 +1051,7 @@ bool frmPB::Form_QueryUnload(int unloadMode) {
     if (blnTBChanged && !ask(kTBChanges))
         return true;
     if (Mmc && (Mmc->IsOnline() == 1 || Mmc->DataChannelOpen())) {
+        LinkOperation op;
         PageFFS::BusyHold hold(*fraFFS);
         if (Mmc->Offline(staSink(), prgSink())) {
             fraFFScloseReminder->hide();

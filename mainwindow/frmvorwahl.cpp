@@ -4,6 +4,7 @@
 #include "controls/mdlpanelcontrol.h"
 #include "controls/ucheadline.h"
 #include "controls/validatefocus.h"
+#include "link/mdlkommunikation.h"
 #include "msgbox.h"
 #include "phonebook/vorwahl.h"
 #include "text/mdlkonverter.h"
@@ -183,6 +184,9 @@ void frmVorwahl::cmdSpeicher_Click() {
                      empty ? MsgBox::Icon::Exclamation : MsgBox::Icon::Information);
         return;
     }
+    LinkOperation op;
+    if (!op.ok())
+        return;
     setStatus(QStringLiteral("Setze Vorwahl Einstellungen..."));
     bool ok = false;
     {
@@ -194,10 +198,11 @@ void frmVorwahl::cmdSpeicher_Click() {
         accept();
         return;
     }
-    MsgBox::show(QStringLiteral("Die Vorwahleinstellungen konnten nicht gesetzt werden. Bitte "
-                                "prüfen Sie Ihre Eingaben."),
-                 MsgBox::Buttons::Ok, MsgBox::Icon::Information);
-    setStatus(QStringLiteral("Vorwahl nicht gesetzt."));
+    if (const auto text = FailureText(QStringLiteral("Die Vorwahleinstellungen konnten nicht "
+                                                     "gesetzt werden. Bitte prüfen Sie Ihre "
+                                                     "Eingaben.")))
+        MsgBox::show(*text, MsgBox::Buttons::Ok, MsgBox::Icon::Information);
+    setStatus(StatusText(QStringLiteral("Vorwahl nicht gesetzt.")));
 }
 
 bool frmVorwahl::eventFilter(QObject* watched, QEvent* event) {

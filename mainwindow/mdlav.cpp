@@ -23,8 +23,14 @@ void status(QLabel* pn, const QString& text) {
 }
 
 void transferError(const QString& command) {
-    MsgBox::show(GetResString(2002) + command, MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation,
-                 QString::fromLatin1(kAppName));
+    if (const auto text = FailureText(GetResString(2002) + command))
+        MsgBox::show(*text, MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation,
+                     QString::fromLatin1(kAppName));
+}
+
+void failed(QLabel* pn, const QString& command, const QString& statusText) {
+    transferError(command);
+    status(pn, StatusText(statusText));
 }
 
 RingtoneSetting& settingOf(RingtoneEvent event) {
@@ -69,18 +75,18 @@ void showSetting(const RingtoneControls& c, int row, const RingtoneSetting& s) {
 bool ReadSoundList(QWidget* frm, QLabel* pn, QProgressBar*, const RingtoneControls& c) {
     FormBusyGuard busy(frm);
     status(pn, QStringLiteral("Klingeltöne werden ein eingelesen..."));
-    fillBuiltIn(c);
-    Sy.Sounds = {SoundTableEntry{}};
 
     const QString command = SoundListCommand(Sy.PhoneType);
     QString reply;
     Tx(command);
     QVector<SoundTableEntry> entries;
+    // A failed read leaves the list and the combos as they were.
     if (command.isEmpty() || !Rx(reply, command, 3.0, false) || !ParseSoundList(reply, entries)) {
-        transferError(command);
-        status(pn, QStringLiteral("Fehler beim Einlesen der Klingeltöne"));
+        failed(pn, command, QStringLiteral("Fehler beim Einlesen der Klingeltöne"));
         return false;
     }
+    fillBuiltIn(c);
+    Sy.Sounds = {SoundTableEntry{}};
     Sy.Sounds += entries;
     const QIcon icon = frm ? frm->style()->standardIcon(QStyle::SP_MediaVolume) : QIcon();
     for (const SoundTableEntry& entry : entries) {
@@ -104,6 +110,7 @@ bool ReadRingtoneSettings(QWidget* frm, QLabel* pn, QProgressBar*, const Rington
     bool& noChange = c.mblnNoCmbChange ? *c.mblnNoCmbChange : dummy;
     noChange = true;
     Pause(0.85);
+    std::array<RingtoneSetting, kRingtoneEvents> read{};
     for (int row = 0; row < kRingtoneEvents; ++row) {
         const auto event = static_cast<RingtoneEvent>(row);
         if (row > 0)
@@ -111,20 +118,31 @@ bool ReadRingtoneSettings(QWidget* frm, QLabel* pn, QProgressBar*, const Rington
         const QString command = RingtoneQueryCommand(event);
         QString reply;
         Tx(command);
-        RingtoneSetting read;
         if (!Rx(reply, command, row == 0 ? 5.0 : 3.0, false) ||
-            !ParseRingtoneSetting(reply, event, read)) {
-            transferError(command);
+            !ParseRingtoneSetting(reply, event, read[row])) {
+            ShowRingtoneSettings(c);
             noChange = false;
-            status(pn, QStringLiteral("Fehler beim Einlesen der Klingeltöne"));
+            failed(pn, command, QStringLiteral("Fehler beim Einlesen der Klingeltöne"));
             return false;
         }
-        settingOf(event) = read;
-        showSetting(c, row, read);
     }
+    // Shown only when all four came: a failed read leaves the combos as they were.
+    for (int row = 0; row < kRingtoneEvents; ++row)
+        settingOf(static_cast<RingtoneEvent>(row)) = read[row];
+    ShowRingtoneSettings(c);
     noChange = false;
     status(pn, QStringLiteral("Bereit."));
     return true;
+}
+
+void ShowRingtoneSettings(const RingtoneControls& c) {
+    bool dummy = false;
+    bool& noChange = c.mblnNoCmbChange ? *c.mblnNoCmbChange : dummy;
+    const bool before = noChange;
+    noChange = true;
+    for (int row = 0; row < kRingtoneEvents; ++row)
+        showSetting(c, row, settingOf(static_cast<RingtoneEvent>(row)));
+    noChange = before;
 }
 
 bool SetRingtone(const QString& strCmd, QWidget* frm, QLabel* pn, QProgressBar*) {
@@ -134,8 +152,7 @@ bool SetRingtone(const QString& strCmd, QWidget* frm, QLabel* pn, QProgressBar*)
     Tx(strCmd);
     // Setting changes the handset: a lost reply must not send it twice.
     if (!Rx(reply, strCmd, 3.0, false, false)) {
-        transferError(strCmd);
-        status(pn, QStringLiteral("Fehler beim setzen des Klingeltons."));
+        failed(pn, strCmd, QStringLiteral("Fehler beim setzen des Klingeltons."));
         return false;
     }
     status(pn, QStringLiteral("Bereit."));

@@ -26,4 +26,6 @@ struct RingtoneControls {
 // not used. A failure is shown (string 2002 and the command) and returns false.
 bool ReadSoundList(QWidget* frm, QLabel* pn, QProgressBar* prg, const RingtoneControls& c);
 bool ReadRingtoneSettings(QWidget* frm, QLabel* pn, QProgressBar* prg, const RingtoneControls& c);
+// Shows the settings as last read (Sy) in the combos.
+void ShowRingtoneSettings(const RingtoneControls& c);
 bool SetRingtone(const QString& strCmd, QWidget* frm, QLabel* pn, QProgressBar* prg);

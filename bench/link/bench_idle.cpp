@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
     QElapsedTimer wall;
     const double cpuBefore = bench::cpuSeconds();
     wall.start();
+    LinkOperation op;
     Tx(command);
     QString reply;
     // Not repeated: one 5 s wait and the recovery after it.

@@ -109,6 +109,7 @@ int main(int argc, char** argv) {
                 QStringLiteral("N%1").arg(i), QStringLiteral("%1").arg(100 + i), {}, {}, {}, {}};
         StampingPort port(eComm());
         setEComm(&port);
+        LinkOperation op;
         at = measure(port, 15.0, [&] { WritePB_TB(rows, {}); });
         setEComm(nullptr);
         CloseComPort();
@@ -122,6 +123,7 @@ int main(int argc, char** argv) {
                      {QStringLiteral("--phone-type"), QStringLiteral("9"),
                       QStringLiteral("--end-at"), QStringLiteral("put:3")});
         openPort(sim, QStringLiteral("115200,N,8,1"));
+        LinkOperation op;
         clsMmc mmc;
         if (!mmc.Online(nullptr, nullptr, 0) || !mmc.CdFolder(QStringLiteral("Pictures")))
             BenchSim::fail("no session with the simulator");

@@ -93,8 +93,14 @@ int main(int argc, char** argv) {
     QElapsedTimer wall;
     const double cpuBefore = bench::cpuSeconds();
     wall.start();
-    const bool read = ReadPB_TB(rows, {});
-    const bool written = read && rows.size() == kEntries && WritePB_TB(rows, {});
+    // The read and the write: two operations, as the user starts them.
+    const auto operation = [](const auto& run) {
+        LinkOperation op;
+        return op.ok() && run();
+    };
+    const bool read = operation([&] { return ReadPB_TB(rows, {}); });
+    const bool written =
+        read && rows.size() == kEntries && operation([&] { return WritePB_TB(rows, {}); });
     const double seconds = wall.nsecsElapsed() / 1e9;
     const double cpu = bench::cpuSeconds() - cpuBefore;
     CloseComPort();

@@ -189,6 +189,7 @@ int main(int argc, char** argv) {
         CountingPort counting(eComm());
         setEComm(&counting);
 
+        LinkOperation op;
         clsMmc mmc;
         PageFFS page(&mmc);
         page.connectMmcEvents();

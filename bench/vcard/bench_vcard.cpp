@@ -70,6 +70,7 @@ struct Result {
 };
 
 bool operation(bool read, clsMmc& mmc, VcfBook& book) {
+    LinkOperation op;
     const OperationSinks ui;
     if (read)
         return VcfReadAll(book, mmc, ui) && book.rows().size() == kCards;

@@ -141,6 +141,7 @@ void txImpl(const QString& command) {
 } // namespace
 
 void Tx(const QString& command) {
+    RequireLinkOperation("Tx");
     if (refuseNested("Tx"))
         return;
     txImpl(command);
@@ -148,6 +149,7 @@ void Tx(const QString& command) {
 
 bool Rx(QString& reply, const QString& command, double timeoutSeconds, bool shortTail,
         bool repeatable) {
+    RequireLinkOperation("Rx");
     ExchangeScope scope;
     if (!scope.ok()) {
         refuseNested("Rx");
@@ -242,6 +244,7 @@ void SPortPurgeQueue(eCommControl& port) {
 }
 
 bool TxDir(const QByteArray& data) {
+    RequireLinkOperation("TxDir");
     if (refuseNested("TxDir") || refuseGone("TxDir"))
         return false;
     PurgeComInput();
@@ -285,6 +288,7 @@ bool TxDir(const QByteArray& data) {
 }
 
 int16_t RxDir(QByteArray& data, double timeoutSeconds) {
+    RequireLinkOperation("RxDir");
     ExchangeScope scope;
     if (!scope.ok()) {
         refuseNested("RxDir");
@@ -340,7 +344,11 @@ std::optional<QString> FailureText(const QString& text, bool step) {
         return text;
     if (told)
         return std::nullopt;
-    return text + QLatin1Char('\n') + kConnectionLostText;
+    return text + QStringLiteral("\r\n") + kConnectionLostText;
+}
+
+bool FailureTold() {
+    return g_failureTold;
 }
 
 WaitEndings& waitEndings() {
@@ -376,6 +384,13 @@ LinkOperation::LinkOperation(Telling telling) {
 
 LinkOperation::~LinkOperation() {
     --g_operationDepth;
+}
+
+void RequireLinkOperation(const char* what) {
+    if (g_operationDepth == 0)
+        qFatal("%s outside a LinkOperation: every exchange belongs to an operation the user "
+               "started",
+               what);
 }
 
 void CloseComPort() {

@@ -36,7 +36,7 @@ void InitComPort();
 // The port control reports a loss (PortLost, linkEvents().connectionLost); every wait on the
 // port then ends at once as failed and every write fails without a message of its own. The
 // operation that was running takes its failure path and tells the user once; the next
-// operation opens the port again.
+// operation opens the port again. The port carries traffic only inside a LinkOperation.
 
 // Lost, or closed: nothing can be sent.
 bool PortGone();
@@ -47,6 +47,8 @@ QString StatusText(const QString& text);
 // user something. A step's message (`step` true) also stays away after a loss when the
 // operation tells its own failure.
 std::optional<QString> FailureText(const QString& text, bool step = false);
+// Whether the running operation has shown a failure message.
+bool FailureTold();
 // How the waits of the link ended, for the tests and the bench.
 struct WaitEndings {
     int byLoss = 0;
@@ -76,6 +78,10 @@ private:
     bool m_ok = true;
     bool m_reopened = false;
 };
+
+// Port traffic outside a LinkOperation is a programming error: it ends the program, so every
+// test that reaches it fails. Tx, Rx, TxDir, RxDir and the OBEX frame reader call it.
+void RequireLinkOperation(const char* what);
 
 bool StringToByteArray(const QByteArray& text, ComBuffer& buffer);
 QByteArray ByteArrayToString(const ComBuffer& buffer);

@@ -11,9 +11,22 @@ namespace {
 
 const QString kAlias = QStringLiteral("Alias");
 
+void tell(const QString& text) {
+    if (const auto shown = FailureText(text))
+        MsgBox::show(*shown, MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation,
+                     QString::fromLatin1(kAppName));
+}
+
 void transferError(const QString& command) {
-    MsgBox::show(GetResString(2002) + command, MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation,
-                 QString::fromLatin1(kAppName));
+    tell(GetResString(2002) + command);
+}
+
+// The handset's error text, or the transfer error when the link handed back none.
+void queryFailed(const QString& reply, const QString& command) {
+    if (reply.isEmpty())
+        transferError(command + QLatin1Char('\r'));
+    else
+        tell(reply);
 }
 
 // Sends `command` + CR and reads the reply with the long tail.
@@ -111,7 +124,7 @@ bool GetPhoneSerial(QString& text) {
 SignalReading GetSignalLevel() {
     QString reply;
     if (!query(QStringLiteral("AT+CSQ"), reply)) {
-        MsgBox::show(reply);
+        queryFailed(reply, QStringLiteral("AT+CSQ"));
         return SignalReading{};
     }
     return ParseSignalReply(reply);
@@ -126,7 +139,7 @@ int16_t GetBatteryLevel() {
 bool TryGetBatteryLevel(int16_t& level) {
     QString reply;
     if (!query(QStringLiteral("AT+CBC"), reply)) {
-        MsgBox::show(reply);
+        queryFailed(reply, QStringLiteral("AT+CBC"));
         level = 0;
         return false;
     }
@@ -137,7 +150,7 @@ bool TryGetBatteryLevel(int16_t& level) {
 bool GetPhoneClock(QDateTime& date) {
     QString reply;
     if (!query(QStringLiteral("AT+CCLK?"), reply, 2.0)) {
-        MsgBox::show(reply);
+        queryFailed(reply, QStringLiteral("AT+CCLK?"));
         return false;
     }
     switch (ParseClockReply(reply, date)) {

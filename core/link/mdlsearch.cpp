@@ -196,6 +196,15 @@ void SearchPhone() {
     int cursor = 0;
     appendBatch(candidates);
     Step step = Step::Next;
+    // The next line speed, or the question when none is left.
+    auto noAnswer = [&] {
+        if (cursor >= candidates.size() || Screen().cancelled()) {
+            step = Step::NoHandset;
+        } else {
+            CloseComPort();
+            step = Step::Next;
+        }
+    };
 
     for (;;) {
         const Screen start;
@@ -253,18 +262,23 @@ void SearchPhone() {
             eComm().Configure(Sy.ComSettings);
             WriteDebugHeader();
 
+            LinkOperation op;
             if (ProbeATZ())
                 step = Step::Identify;
-            else if (cursor >= candidates.size() || start.cancelled())
-                step = Step::NoHandset;
             else
-                CloseComPort();
+                noAnswer();
             break;
         }
         case Step::Identify: {
+            LinkOperation op;
             QString reply;
             if (IdentifyPhone(Sy.PhoneType, reply)) {
                 step = Step::Success;
+                break;
+            }
+            // A loss, or no name at all: the failure was told; as a port that does not answer.
+            if (PortLost() || reply.isEmpty()) {
+                noAnswer();
                 break;
             }
             QString productName;
@@ -306,13 +320,16 @@ void SearchPhone() {
             if (!WriteIniNum(kSection, QStringLiteral("PrefDetectBaud"),
                              static_cast<float>(lf ? -baud : baud)))
                 ReportIniWriteFailure();
-            const QString cmee = QStringLiteral("AT+CMEE=0\r");
-            QString ignored;
-            Tx(cmee);
-            Rx(ignored, cmee, 1.0, false);
-            Pause(0.1);
-            QString revision;
-            Sy.PhoneSVN = GetPhoneRevision(revision) ? revision : QStringLiteral("9999");
+            {
+                LinkOperation op;
+                const QString cmee = QStringLiteral("AT+CMEE=0\r");
+                QString ignored;
+                Tx(cmee);
+                Rx(ignored, cmee, 1.0, false);
+                Pause(0.1);
+                QString revision;
+                Sy.PhoneSVN = GetPhoneRevision(revision) ? revision : QStringLiteral("9999");
+            }
             WriteDebugHeader();
             if (searchHooks().showMainWindow)
                 searchHooks().showMainWindow();

@@ -1,6 +1,7 @@
 #include "pagediv.h"
 
 #include "controls/mdlkonverter_windows.h"
+#include "link/ecomm.h"
 #include "link/mdlkommunikation.h"
 #include "link/mdlphone.h"
 #include "msgbox.h"
@@ -170,7 +171,7 @@ void PageDIV::setServices(QWidget* busyWindow, QLabel* sta) {
 
 void PageDIV::status(const QString& text) {
     if (m_sta)
-        m_sta->setText(text);
+        m_sta->setText(StatusText(text));
 }
 
 QString PageDIV::ClockText(const QDateTime& dateTime) {
@@ -189,23 +190,28 @@ int PageDIV::BatteryIconIndex(int level) {
     return level <= 20 ? 0 : (level - 1) / 20;
 }
 
-void PageDIV::refreshSignal() {
+bool PageDIV::refreshSignal() {
     status(QStringLiteral("Abfrage Feldstärke..."));
     const SignalReading reading = GetSignalLevel();
+    if (PortLost())
+        return false;
     copyIcon(imgRx, imgRxSource, SignalIconIndex(reading.Level));
     lblRxQual->setText(reading.Text);
+    return true;
 }
 
-void PageDIV::refreshBattery() {
+bool PageDIV::refreshBattery() {
     status(QStringLiteral("Abfrage Akku..."));
     int16_t level = 0;
     // A failed query is no empty battery: "?" and the icon stays.
     if (!TryGetBatteryLevel(level)) {
-        lblAkku->setText(QStringLiteral("?"));
-        return;
+        if (!PortLost())
+            lblAkku->setText(QStringLiteral("?"));
+        return !PortLost();
     }
     copyIcon(imgBat, imgBatSource, BatteryIconIndex(level));
     lblAkku->setText(QString::number(level) + QLatin1Char('%'));
+    return true;
 }
 
 void PageDIV::showClock(bool ok, const QDateTime& phone) {
@@ -229,6 +235,9 @@ void PageDIV::clockNotSupported() {
 }
 
 void PageDIV::DisplayRefresh() {
+    LinkOperation op;
+    if (!op.ok())
+        return;
     FormBusyGuard busy(m_busyWindow);
     const struct {
         const char* text;
@@ -242,32 +251,46 @@ void PageDIV::DisplayRefresh() {
         status(QString::fromUtf8(step.text));
         QString text;
         if (!step.query(text)) {
-            step.label->setText(QStringLiteral("?"));
+            // After a loss the page keeps what it showed.
+            if (!PortLost())
+                step.label->setText(QStringLiteral("?"));
+            status(QString::fromUtf8(step.text));
             return;
         }
         step.label->setText(text);
     }
     const int type = Sy.PhoneType;
     if (type == 1) {
-        refreshSignal();
-        refreshBattery();
+        if (!refreshSignal() || !refreshBattery()) {
+            status(kConnectionLostText);
+            return;
+        }
         status(QStringLiteral("Abfrage Uhrzeit..."));
         QDateTime phone;
         const bool ok = GetPhoneClock(phone);
+        if (PortLost()) {
+            status(kConnectionLostText);
+            return;
+        }
         showClock(ok, phone);
     } else if (type >= 2 && type <= 4) {
         clockNotSupported();
         for (QWidget* w : std::initializer_list<QWidget*>{imgBat, imgRx, lblRxQualPre, lblAkkuPre})
             w->hide();
     } else {
-        refreshSignal();
-        refreshBattery();
+        if (!refreshSignal() || !refreshBattery()) {
+            status(kConnectionLostText);
+            return;
+        }
         clockNotSupported();
     }
     status(QStringLiteral("Bereit."));
 }
 
 void PageDIV::cmdUhrSync_Click() {
+    LinkOperation op;
+    if (!op.ok())
+        return;
     FormBusyGuard busy(m_busyWindow);
     QString year, month, day, hour, minute, second;
     SplitNowParts(year, month, day, hour, minute, second);
@@ -281,8 +304,10 @@ void PageDIV::cmdUhrSync_Click() {
     // Setting the clock twice after a lost reply would jump it again.
     if (!Rx(reply, command, 1.0, false, false)) {
         // The link hands back no text after a lost or refused reply: an empty box tells nothing.
-        MsgBox::show(reply.isEmpty() ? GetResString(2002) + command : reply, MsgBox::Buttons::Ok,
-                     MsgBox::Icon::None, QString::fromLatin1(kAppName));
+        if (const auto text = FailureText(reply.isEmpty() ? GetResString(2002) + command : reply))
+            MsgBox::show(*text, MsgBox::Buttons::Ok, MsgBox::Icon::None,
+                         QString::fromLatin1(kAppName));
+        status(QStringLiteral("Bereit."));
         return;
     }
     if (reply.isEmpty())
@@ -295,5 +320,6 @@ void PageDIV::cmdUhrSync_Click() {
     Pause(0.5);
     QDateTime phone;
     const bool ok = GetPhoneClock(phone);
-    showClock(ok, phone);
+    if (!PortLost())
+        showClock(ok, phone);
 }

@@ -50,8 +50,9 @@ private:
     void status(const QString& text);
     void showClock(bool ok, const class QDateTime& phone);
     void clockNotSupported();
-    void refreshSignal();
-    void refreshBattery();
+    // False after a loss: the page keeps what it showed.
+    bool refreshSignal();
+    bool refreshBattery();
 
     QWidget* m_busyWindow = this;
     QLabel* m_sta = nullptr;

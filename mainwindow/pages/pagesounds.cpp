@@ -2,6 +2,8 @@
 
 #include "controls/accessiblenames.h"
 #include "controls/mdlkonverter_windows.h"
+#include "link/ecomm.h"
+#include "link/mdlkommunikation.h"
 #include "phonebook/melodynames.h"
 #include "settings/sy.h"
 #include "text/mdlkonverter.h"
@@ -117,8 +119,12 @@ void PageSounds::FillVolumeCombos() {
 void PageSounds::ReadAll(double pauseBetween) {
     if (Sy.PhoneType < 2 || Sy.PhoneType > 4)
         return;
+    LinkOperation op;
+    if (!op.ok())
+        return;
     FormBusyGuard busy(m_busyWindow);
-    ReadSoundList(m_busyWindow, m_sta, m_prg, controls());
+    if (!ReadSoundList(m_busyWindow, m_sta, m_prg, controls()) && PortLost())
+        return;
     SetFormBusy(m_busyWindow, 0);
     Pause(pauseBetween);
     ReadRingtoneSettings(m_busyWindow, m_sta, m_prg, controls());
@@ -153,8 +159,13 @@ void PageSounds::assignmentChanged(int row) {
         return;
     const QString command = RingtoneSetCommand(static_cast<RingtoneEvent>(row), code,
                                                c.cmbVol[row]->currentIndex() + 1);
+    LinkOperation op;
     FormBusyGuard busy(m_busyWindow);
-    SetRingtone(command, m_busyWindow, m_sta, m_prg);
+    // A refused or lost change reads nothing back: the combos show the last read settings.
+    if (!op.ok() || !SetRingtone(command, m_busyWindow, m_sta, m_prg)) {
+        ShowRingtoneSettings(c);
+        return;
+    }
     Pause(1.0);
     ReadRingtoneSettings(m_busyWindow, m_sta, m_prg, c);
 }

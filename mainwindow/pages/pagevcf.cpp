@@ -164,6 +164,9 @@ void PageVCF::prefixCheck(bool always) {
     QString reply;
     bool set = false;
     {
+        LinkOperation op;
+        if (!op.ok())
+            return;
         FormBusyGuard busy(window_());
         struct PageStatus final : StatusSink {
             PageVCF& page;
@@ -199,7 +202,10 @@ bool PageVCF::refresh() {
         prefixCheck(false);
     const bool ok = op.ok() && m_mmc && VcfReadAll(m_book, *m_mmc, sinks());
     if (!ok) {
-        if (const auto text = FailureText(QStringLiteral("Fehler beim Lesen des Adressbuchs.")))
+        // A step that told its failure (a refused session) is the one message.
+        if (const auto text =
+                FailureTold() ? std::nullopt
+                              : FailureText(QStringLiteral("Fehler beim Lesen des Adressbuchs.")))
             MsgBox::show(*text, MsgBox::Buttons::Ok, MsgBox::Icon::Information,
                          QStringLiteral("Korvo - Fehler"));
     } else if (hasPrefixes() && HasInvalidNumbers(m_book.rows())) {
@@ -255,7 +261,7 @@ void PageVCF::editEntry() {
 }
 
 void PageVCF::deleteEntries() {
-    LinkOperation op;
+    LinkOperation op(LinkOperation::OwnMessage);
     if (m_mmc && op.ok())
         VcfDelSelected(m_book, sinks(), *m_mmc);
 }

@@ -206,11 +206,12 @@ void VcfDelSelected(VcfBook& book, const OperationSinks& ui, clsMmc& Mmc) {
     bool declined = false;
     if (VcfDeleteEntries(book, ui, Mmc, &declined) || declined)
         return;
+    if (const auto text = FailureText(
+            QStringLiteral("Beim Löschen ist ein Fehler aufgetreten. Bitte lesen Sie das "
+                           "Telefonbuch erneut ein, um Inkonsistenzen zu vermeiden.")))
+        MsgBox::show(*text, MsgBox::Buttons::Ok, MsgBox::Icon::Information);
     if (PortLost())
-        return; // told once, the list as it was
-    MsgBox::show(QStringLiteral("Beim Löschen ist ein Fehler aufgetreten. Bitte lesen Sie das "
-                                "Telefonbuch erneut ein, um Inkonsistenzen zu vermeiden."),
-                 MsgBox::Buttons::Ok, MsgBox::Icon::Information);
+        return; // the list as it was
     book.setCounts(QStringLiteral("?"), QStringLiteral("?"));
     book.clear();
 }

@@ -1,5 +1,6 @@
 #include "vorwahl.h"
 
+#include "link/ecomm.h"
 #include "link/mdlkommunikation.h"
 #include "msgbox.h"
 
@@ -9,11 +10,13 @@ bool CheckVorwahlSettings(StatusSink* status, QString& strReply) {
     Tx(cmd);
     QString reply;
     if (!Rx(reply, cmd, 1.0, false)) {
-        MsgBox::show(QStringLiteral("Die Vorwahleinstellungen konnten nicht ermittelt werden. "
-                                    "Bitte starten Sie Telefon und Programm neu.\r\nBleibt das "
-                                    "Problem bestehen, wenden Sie sich bitte an den "
-                                    "Programmautor."),
-                     MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation);
+        if (const auto text = FailureText(QStringLiteral(
+                "Die Vorwahleinstellungen konnten nicht ermittelt werden. Bitte starten Sie "
+                "Telefon und Programm neu.\r\nBleibt das Problem bestehen, wenden Sie sich "
+                "bitte an den Programmautor.")))
+            MsgBox::show(*text, MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation);
+        if (status && PortLost())
+            status(kConnectionLostText);
         strReply.clear();
         return false;
     }

@@ -5,6 +5,7 @@
 
 #include "exportfixture.h"
 #include "frmexport.h"
+#include "link/mdlkommunikation.h"
 
 #include "clsmmc.h"
 #include "link/ecomm.h"
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
+#include <optional>
 
 namespace {
 
@@ -103,8 +105,12 @@ QList<QStringList> trimmedColumns(const QList<QStringList>& rows, int columns) {
 
 class TestExportE2e : public QObject {
     Q_OBJECT
+    std::optional<LinkOperation> m_op;
 
 private slots:
+    // These cases talk to the link without a window: each case is one operation.
+    void init() { m_op.emplace(); }
+    void cleanup() { m_op.reset(); }
     void vcardPhoneBookToAllFourFiles() {
         ExportFixture f;
         Sy.PhoneType = 8;

@@ -13,9 +13,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 
 #include "clsmmc.h"
 #include "fixtures/recordingsinks.h"
+#include "link/mdlkommunikation.h"
 #include "msgbox.h"
 #include "obexpacket.h"
 #include "obexrecodes.h"
@@ -200,7 +202,12 @@ bool cmpEqual(const QString& a, const QString& b) {
 
 class TestClsMmcSession : public QObject {
     Q_OBJECT
+    std::optional<LinkOperation> m_op;
+
 private slots:
+    // These cases talk to the link without a window: each case is one operation.
+    void init() { m_op.emplace(); }
+    void cleanup() { m_op.reset(); }
     void freshClient();
     void openClose_data();
     void openClose();

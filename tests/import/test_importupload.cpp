@@ -8,6 +8,7 @@
 #include "frmimportpb.h"
 #include "importadapter.h"
 #include "link/ecomm.h"
+#include "link/mdlkommunikation.h"
 #include "msgbox.h"
 #include "obexserver.h"
 #include "phonebook/vcfwrite.h"
@@ -30,6 +31,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <optional>
 
 #include <memory>
 
@@ -147,7 +149,12 @@ const QByteArray kFile =
 
 class TestImportUpload : public QObject {
     Q_OBJECT
+    std::optional<LinkOperation> m_op;
+
 private slots:
+    // These cases talk to the link without a window: each case is one operation.
+    void init() { m_op.emplace(); }
+    void cleanup() { m_op.reset(); }
     void cardsReachTheStore() {
         SimHost host;
         host.kap = "500";

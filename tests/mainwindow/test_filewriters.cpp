@@ -15,6 +15,7 @@
 #include "frmmmc_view.h"
 #include "launcher.h"
 #include "link/ecomm.h"
+#include "link/mdlkommunikation.h"
 #include "mdlgraphic.h"
 #include "msgbox.h"
 #include "obexserver.h"
@@ -122,6 +123,7 @@ bool download(const QString& path) {
     setEComm(&port);
     bool ok = false;
     {
+        LinkOperation op;
         clsMmc mmc;
         QByteArray data;
         if (mmc.Online(nullptr, nullptr, 0))

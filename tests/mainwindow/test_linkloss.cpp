@@ -12,16 +12,23 @@
 #include "filedialogs.h"
 #include "frmpb.h"
 #include "frmvcfneu.h"
+#include "frmvorwahl.h"
 #include "link/comporttable.h"
 #include "link/ecomm.h"
 #include "link/mdlkommunikation.h"
+#include "link/mdlsearch.h"
+#include "pages/pagediv.h"
 #include "pages/pageffs.h"
 #include "pages/pagepbne.h"
 #include "pages/pagepbtb.h"
+#include "pages/pagesounds.h"
 #include "pages/pagevcf.h"
 #include "phonebook/changedflags.h"
+#include "settings/resstrings.h"
 #include "settings/settingsstore.h"
 
+#include <QComboBox>
+#include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,12 +39,15 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <cstdio>
+#include <functional>
+#include <optional>
 
 namespace {
 
 constexpr double kScale = 0.1;
 constexpr int kPort = 7;
-const QString kLostLine = QStringLiteral("\nVerbindung zum Telefon unterbrochen.");
+const QString kLostLine = QStringLiteral("\r\nVerbindung zum Telefon unterbrochen.");
 const QString kOpenFailed =
     QStringLiteral("Der gewählte Anschluss (COM7) konnte nicht geöffnet werden.");
 
@@ -128,6 +138,24 @@ QStringList columnTexts(const QTreeWidget* list) {
     return out;
 }
 
+// What a page shows beside its list: labels, fields and combos (with their entries).
+QStringList widgetTexts(const QWidget* page) {
+    QStringList out;
+    for (const QLabel* l : page->findChildren<QLabel*>())
+        out << l->text();
+    for (const QLineEdit* e : page->findChildren<QLineEdit*>())
+        out << e->text();
+    for (const QComboBox* c : page->findChildren<QComboBox*>()) {
+        QStringList items;
+        for (int i = 0; i < c->count(); ++i)
+            items << c->itemText(i);
+        out << c->currentText() + QLatin1Char('|') + items.join(QLatin1Char(','));
+    }
+    for (const QGroupBox* g : page->findChildren<QGroupBox*>())
+        out << g->title();
+    return out;
+}
+
 // The first row of the file-system list whose key starts so ("FOL_Pictures", "FIL_").
 QTreeWidgetItem* rowOf(QTreeWidget* list, const QString& key) {
     for (int i = 0; i < list->topLevelItemCount(); ++i)
@@ -148,8 +176,11 @@ struct Scene {
     PagePBNE* ne = nullptr;
     PageVCF* vcf = nullptr;
     PageFFS* ffs = nullptr;
+    PageDIV* div = nullptr;
+    PageSounds* sounds = nullptr;
     QTreeWidget* list = nullptr;
     ScriptedFileDialogs dialogs;
+    int prefixDialogs = 0;
 
     explicit Scene(const QString& page) {
         auto* layout = new QVBoxLayout(&window);
@@ -171,8 +202,19 @@ struct Scene {
             vcf->setMainWindow(&window);
             vcf->setStatusPanel(&sta);
             vcf->setProgressBar(&prg);
+            vcf->showPrefixDialog = [this](frmVorwahl&) { ++prefixDialogs; };
             list = vcf->lvwVCF;
             layout->addWidget(vcf);
+        } else if (page == QLatin1String("div")) {
+            div = new PageDIV(&window);
+            div->setServices(&window, &sta);
+            layout->addWidget(div);
+        } else if (page == QLatin1String("sounds")) {
+            sounds = new PageSounds(&window);
+            sounds->setServices(&window, &sta, &prg, nullptr);
+            sounds->FillVolumeCombos();
+            list = sounds->LvwSounds;
+            layout->addWidget(sounds);
         } else {
             ffs = new PageFFS(&mmc, &window);
             ffs->setStatusControls(&sta, &prg);
@@ -184,8 +226,26 @@ struct Scene {
         window.show();
     }
 
+    // What the user sees of the page: its list, and the status and ringtone pages' fields.
+    QStringList screen() const {
+        QStringList out = list ? columnTexts(list) : QStringList();
+        if (div)
+            out << widgetTexts(div);
+        if (sounds)
+            out << widgetTexts(sounds);
+        return out;
+    }
+
     // Reads what the operation is about before the handset goes away.
     bool prepare(const QString& op) {
+        if (div) {
+            div->DisplayRefresh();
+            return div->lblSerNr->text() != QLatin1String("?");
+        }
+        if (sounds) {
+            sounds->Refresh();
+            return list->topLevelItemCount() > 0;
+        }
         if (tb || ne) {
             if (op.endsWith(QLatin1String("write"))) {
                 (tb ? static_cast<PageList*>(tb) : ne)->Read();
@@ -236,11 +296,34 @@ struct Scene {
             openFolder(QStringLiteral("FOL_Pictures"));
         else if (op == QLatin1String("connect"))
             enterPage();
+        else if (op == QLatin1String("div refresh"))
+            div->DisplayRefresh(); // the toolbar's refresh on the status page
+        else if (op == QLatin1String("clock set"))
+            QTest::mouseClick(div->cmdUhrSync, Qt::LeftButton);
+        else if (op == QLatin1String("sounds read"))
+            sounds->Refresh(); // the toolbar's refresh on the ringtone page
+        else if (op == QLatin1String("sounds change"))
+            changeMelody();
+        else if (op == QLatin1String("prefixes"))
+            vcf->vorwahlenNode();
+    }
+
+    // Another melody for the alarm, by keyboard.
+    void changeMelody() {
+        QComboBox* combo = sounds->controls().cmbID[3];
+        combo->setFocus();
+        QTest::keyClick(combo, combo->currentIndex() > 0 ? Qt::Key_Up : Qt::Key_Down);
     }
 
     // The operation that follows: the same for the lists, a fresh read for the pages.
     void next(const QString& op) {
-        if (tb || ne)
+        if (op == QLatin1String("clock set"))
+            div->DisplayRefresh(); // reads the clock: a second setting would ask nothing new
+        else if (div || op == QLatin1String("prefixes") || op == QLatin1String("sounds change"))
+            run(op);
+        else if (sounds)
+            sounds->Refresh();
+        else if (tb || ne)
             (tb ? static_cast<PageList*>(tb) : ne)->Read();
         else if (vcf)
             vcf->refresh();
@@ -305,6 +388,39 @@ struct Scene {
     }
 };
 
+// Boxes answered as scripted; `onShow` runs while a box is up (the user replugs meanwhile).
+struct HookedBoxes : MsgBox::Scripted {
+    std::function<void()> onShow;
+    MsgBox::Result show(const MsgBox::Request& request) override {
+        if (onShow)
+            onShow();
+        return Scripted::show(request);
+    }
+};
+
+// A child run of this program that talks to the port as `mode` says, then says "survived".
+int trafficChild(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QByteArray mode(argv[1] + 10);
+    QString reply;
+    QByteArray data;
+    std::optional<LinkOperation> op;
+    if (mode == "inside" || mode == "after")
+        op.emplace();
+    if (mode == "after")
+        op.reset();
+    if (mode == "Rx")
+        Rx(reply, QStringLiteral("ATZ\r"), 0.1, false);
+    else if (mode == "TxDir")
+        TxDir(QByteArrayLiteral("+++"));
+    else if (mode == "RxDir")
+        RxDir(data, 0.1);
+    else
+        Tx(QStringLiteral("ATZ\r"));
+    std::puts("survived");
+    return 0;
+}
+
 int disconnects(const MainWindowEnv& env) {
     int n = 0;
     for (const QByteArray& p : env.obex.packets())
@@ -366,6 +482,42 @@ private slots:
             << "AT^SQWE=0:2"
             << QStringLiteral("Beim Zugriff auf das Telefon ist folgender Fehler aufgetaucht:"
                               "\r\n\r\n");
+
+        // The status page, the clock, the ringtones and the prefixes: their own operations,
+        // each with the transfer error (or its own text) and the lost line.
+        const QString transfer = GetResString(2002);
+        QTest::newRow("status refresh, gone at the version")
+            << 3 << QStringList{} << "div"
+            << "div refresh"
+            << "AT+CGMR:2" << transfer + QStringLiteral("AT+CGMR\r") + kLostLine;
+        QTest::newRow("status refresh, gone at the clock")
+            << 1 << QStringList{} << "div"
+            << "div refresh"
+            << "AT+CCLK?:2" << transfer + QStringLiteral("AT+CCLK?\r") + kLostLine;
+        QTest::newRow("clock set, gone at the setting")
+            << 1 << QStringList{} << "div"
+            << "clock set"
+            << "AT+CCLK=:1" << transfer + QStringLiteral("AT+CCLK=");
+        QTest::newRow("melodies read, gone at the list")
+            << 3 << QStringList{} << "sounds"
+            << "sounds read"
+            << "AT^WFFO:2" << transfer + QStringLiteral("AT^WFFO=\"0\"\r") + kLostLine;
+        QTest::newRow("ringtones read, gone at the third event")
+            << 3 << QStringList{} << "sounds"
+            << "sounds read"
+            << "AT^WRAP?:2" << transfer + QStringLiteral("AT^WRAP?\r") + kLostLine;
+        QTest::newRow("ringtone change, gone at the setting")
+            << 3 << QStringList{} << "sounds"
+            << "sounds change"
+            << "AT^WRAL=:1" << transfer + QStringLiteral("AT^WRAL=");
+        QTest::newRow("prefixes, gone at the query")
+            << 9 << QStringList{} << "vcf"
+            << "prefixes"
+            << "AT^SACO?:1"
+            << QStringLiteral("Die Vorwahleinstellungen konnten nicht ermittelt werden. Bitte "
+                              "starten Sie Telefon und Programm neu.\r\nBleibt das Problem "
+                              "bestehen, wenden Sie sich bitte an den Programmautor.") +
+                   kLostLine;
     }
 
     void handsetGoesAway() {
@@ -383,7 +535,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&scene.window));
         QVERIFY2(scene.prepare(op), qPrintable(boxes.texts().join('|')));
         QCOMPARE(boxes.texts(), QStringList());
-        const QStringList before = columnTexts(scene.list);
+        const QStringList before = scene.screen();
         const WaitEndings endings = waitEndings();
         QSignalSpy lost(&linkEvents(), &LinkEvents::connectionLost);
 
@@ -398,9 +550,11 @@ private slots:
         QTRY_COMPARE(lost.size(), 1);
         QCOMPARE(boxes.shown().size(), size_t(1));
         QVERIFY2(boxes.texts().first().startsWith(box), qPrintable(boxes.texts().first()));
+        if (scene.div || scene.sounds)
+            QVERIFY2(boxes.texts().first().endsWith(kLostLine), qPrintable(boxes.texts().first()));
         QCOMPARE(scene.sta.text(), kConnectionLostText);
         QVERIFY(scene.window.isEnabled());
-        QCOMPARE(columnTexts(scene.list), before);
+        QCOMPARE(scene.screen(), before);
         QVERIFY(PortLost());
 
         // Still gone: the next operation fails at once, with the port's message.
@@ -412,7 +566,7 @@ private slots:
         QCOMPARE(waitEndings().byDeadline, endings.byDeadline);
         QCOMPARE(scene.sta.text(), kConnectionLostText);
         QVERIFY(scene.window.isEnabled());
-        QCOMPARE(columnTexts(scene.list), before);
+        QCOMPARE(scene.screen(), before);
 
         // Back on the same device: the next operation works.
         boxes.clear();
@@ -423,6 +577,102 @@ private slots:
         QVERIFY(eComm().IsOpen());
         QVERIFY(scene.window.isEnabled());
         QVERIFY(scene.sta.text() != kConnectionLostText);
+    }
+
+    // The start-up search: a loss while it identifies the handset is told once, then it goes
+    // on as with a port that does not answer: the other line speeds, the question whether to
+    // search again, and the handset, back by then, is found. No question about a device with
+    // an empty name.
+    void searchLosesTheHandset() {
+        PtyHandset handset(3, {});
+        QVERIFY(WriteIniStr(QStringLiteral("frmEinstellungen"), QStringLiteral("ComPortNew"),
+                            QString::number(kPort)));
+        QVERIFY(handset.start(QStringLiteral("AT+CGMM:1")));
+        HookedBoxes boxes;
+        bool replugged = false;
+        boxes.onShow = [&] {
+            if (!replugged)
+                replugged = handset.start(QString());
+        };
+        boxes.answer(MsgBox::Result::Ok);
+        boxes.answer(MsgBox::Result::Yes);
+        const SearchHooks saved = searchHooks();
+        QString outcome;
+        searchHooks().showMainWindow = [&] { outcome = QStringLiteral("main"); };
+        searchHooks().showSettingsDialog = [&] { outcome = QStringLiteral("settings"); };
+        searchHooks().endProgram = [&] { outcome = QStringLiteral("end"); };
+        searchHooks().screen = nullptr;
+        searchHooks().closeScreen = nullptr;
+        const WaitEndings endings = waitEndings();
+
+        SearchPhone();
+        searchHooks() = saved;
+
+        QVERIFY(replugged);
+        QCOMPARE(boxes.shown().size(), size_t(2));
+        QCOMPARE(boxes.texts().first(),
+                 GetResString(2002) + QStringLiteral("AT+CGMM\r") + kLostLine);
+        QVERIFY2(boxes.texts().last().startsWith(
+                     QStringLiteral("An COM %1 konnte kein Gigaset gefunden werde.").arg(kPort)),
+                 qPrintable(boxes.texts().last()));
+        QVERIFY(waitEndings().byLoss > endings.byLoss);
+        QCOMPARE(waitEndings().byDeadline, endings.byDeadline);
+        QCOMPARE(outcome, QStringLiteral("main"));
+        QCOMPARE(int(Sy.PhoneType), 3);
+        QVERIFY(!PortLost());
+        QVERIFY(eComm().IsOpen());
+    }
+
+    // A vCard delete that loses the handset: after the question, its own failure text with the
+    // lost line; the list as it was.
+    void vcardDeleteLosesTheHandset() {
+        PtyHandset handset(9, {});
+        QVERIFY(handset.start(QStringLiteral("put:1")));
+        QVERIFY(handset.open());
+        MsgBox::Scripted boxes;
+        Scene scene(QStringLiteral("vcf"));
+        QVERIFY(QTest::qWaitForWindowExposed(&scene.window));
+        QVERIFY(scene.prepare(QStringLiteral("vcf delete")));
+        const QStringList before = scene.screen();
+        QTreeWidgetItem* row = scene.list->topLevelItem(0);
+        QTest::mouseClick(scene.list->viewport(), Qt::LeftButton, {},
+                          QPoint(5, scene.list->visualItemRect(row).center().y()));
+        boxes.answer(MsgBox::Result::Yes);
+        boxes.answer(MsgBox::Result::Ok);
+        QTest::keyClick(scene.list, Qt::Key_Delete);
+        QVERIFY2(handset.ended(), qPrintable(boxes.texts().join('|')));
+        QCOMPARE(boxes.shown().size(), size_t(2));
+        QCOMPARE(boxes.texts().last(),
+                 QStringLiteral("Beim Löschen ist ein Fehler aufgetreten. Bitte lesen Sie das "
+                                "Telefonbuch erneut ein, um Inkonsistenzen zu vermeiden.") +
+                     kLostLine);
+        QCOMPARE(scene.screen(), before);
+        QCOMPARE(scene.sta.text(), kConnectionLostText);
+    }
+
+    // Traffic outside an operation ends the program, whichever way it goes to the port; inside
+    // one it goes on.
+    void trafficOutsideAnOperationFails_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("AT command") << "Tx" << true;
+        QTest::newRow("AT reply") << "Rx" << true;
+        QTest::newRow("raw send") << "TxDir" << true;
+        QTest::newRow("data-channel answer") << "RxDir" << true;
+        QTest::newRow("after the operation ended") << "after" << true;
+        QTest::newRow("inside an operation") << "inside" << false;
+    }
+    void trafficOutsideAnOperationFails() {
+        QFETCH(QString, mode);
+        QFETCH(bool, fails);
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--traffic-") + mode});
+        QVERIFY(child.waitForFinished(60000));
+        const QByteArray out = child.readAllStandardOutput();
+        const QString err = QString::fromUtf8(child.readAllStandardError());
+        QCOMPARE(child.exitStatus() == QProcess::CrashExit, fails);
+        QCOMPARE(out.contains("survived"), !fails);
+        QCOMPARE(err.contains(QLatin1String("outside a LinkOperation")), fails);
     }
 
     // A data channel that ignores "+++" is no lost port: leaving the page and the stop
@@ -474,8 +724,11 @@ private slots:
         QCOMPARE(w.Mmc->IsOnline(), 1);
         QVERIFY(w.isEnabled());
         inside = true;
-        QVERIFY(w.Mmc->CdFolder(QStringLiteral("Sounds")));
-        w.fraFFS->FfsListRefresh();
+        {
+            LinkOperation op;
+            QVERIFY(w.Mmc->CdFolder(QStringLiteral("Sounds")));
+            w.fraFFS->FfsListRefresh();
+        }
         const SimNode* sounds = env.obex.fs().find(QStringLiteral("Sounds"));
         QVERIFY(sounds && sounds->child(QStringLiteral("Ton.wav")));
         const QString path = env.storage() + QStringLiteral("/Neu.wav");
@@ -543,5 +796,13 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLinkLoss)
+int main(int argc, char** argv) {
+    if (argc == 2 && qstrncmp(argv[1], "--traffic-", 10) == 0)
+        return trafficChild(argc, argv);
+    QApplication app(argc, argv);
+    TestLinkLoss t;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&t, argc, argv);
+}
+
 #include "test_linkloss.moc"

@@ -126,7 +126,9 @@ struct Fixture {
         RegistryStore::setFileForTests(QString());
         timebase::setScale(1.0);
     }
+    // What the window's node does, as one operation.
     bool enter() {
+        LinkOperation op;
         if (!onlineWith(mmc, page->staPanel(), page->progressBar()))
             return false;
         page->FFSMemAct();
@@ -572,6 +574,7 @@ private slots:
         MsgBox::Scripted boxes;
         ScriptedFileDialogs dialogs;
         {
+            LinkOperation op;
             clsMmc mmc;
             PageFFS page(&mmc);
             page.connectMmcEvents();

@@ -159,12 +159,12 @@ private slots:
         QCOMPARE(p.env.commands(), QStringList());
     }
 
-    void setFailureReadsBack_data() {
+    void setFailureKeepsTheSettings_data() {
         QTest::addColumn<int>("fault");
         QTest::newRow("ERROR") << int(SimRingtoneConfig::Fault::Error);
         QTest::newRow("+CME ERROR") << int(SimRingtoneConfig::Fault::Cme);
     }
-    void setFailureReadsBack() {
+    void setFailureKeepsTheSettings() {
         QFETCH(int, fault);
         SimConfig cfg = SimOfType(3);
         cfg.ringtones.fault = SimRingtoneConfig::Fault(fault);
@@ -177,9 +177,9 @@ private slots:
         QCOMPARE(p.env.boxes.shown()[0].text, GetResString(2002) + QStringLiteral("AT^WRAL=5,3\r"));
         QCOMPARE(p.env.boxes.shown()[0].icon, MsgBox::Icon::Exclamation);
         QCOMPARE(p.env.boxes.shown()[0].title, QStringLiteral("Korvo"));
-        // Sent once only, then read back: the combo shows the handset's melody again.
+        // Sent once only, nothing read back: the combo shows the handset's melody again.
         QCOMPARE(p.env.commands(QStringLiteral("AT^WRAL=")).size(), 1);
-        QCOMPARE(p.env.commands(QStringLiteral("AT^WRAL?")).size(), 2);
+        QCOMPARE(p.env.commands(QStringLiteral("AT^WRAL?")).size(), 1);
         QCOMPARE(melody(p.page, 3)->currentText(), QStringLiteral("Melodie 10"));
         QVERIFY(p.page.isEnabled());
     }
@@ -194,11 +194,11 @@ private slots:
         const QString ready = QStringLiteral("Bereit.");
         const QString failed = QStringLiteral("Fehler beim Einlesen der Klingeltöne");
         const QStringList all = {"AT^WFFO=\"0\"", "AT^WREX?", "AT^WRIN?", "AT^WRAP?", "AT^WRAL?"};
-        // A failed melody list still reads the assignments.
+        // A failed melody list leaves the combos as they were and still reads the assignments.
         QTest::newRow("melody list ERROR")
-            << QByteArray("AT^WFFO") << false << "AT^WFFO=\"0\"\r" << all << 10 << ready;
+            << QByteArray("AT^WFFO") << false << "AT^WFFO=\"0\"\r" << all << 0 << ready;
         QTest::newRow("malformed melody line")
-            << QByteArray() << true << "AT^WFFO=\"0\"\r" << all << 10 << ready;
+            << QByteArray() << true << "AT^WFFO=\"0\"\r" << all << 0 << ready;
         QTest::newRow("internal calls ERROR stops the reads")
             << QByteArray("AT^WRIN?") << false << "AT^WRIN?\r"
             << QStringList({"AT^WFFO=\"0\"", "AT^WREX?", "AT^WRIN?"}) << 13 << failed;
@@ -229,10 +229,9 @@ private slots:
         QTEST(sta.text(), "status");
         QVERIFY(!noChange);
         QVERIFY(p.page.isEnabled());
-        if (melody(p.page, 0)->count() == 10)
-            QCOMPARE(Sy.Sounds.size(), 1);
-        else
-            QCOMPARE(melody(p.page, 0)->currentText(), QStringLiteral("Melodie 3"));
+        // Half the assignments are none: the one read before the failure is not shown either.
+        if (melody(p.page, 0)->count() == 13)
+            QVERIFY(melody(p.page, 0)->currentText() != QStringLiteral("Melodie 3"));
     }
 
     void emptyMelodyList() {

@@ -21,6 +21,7 @@
 #include "fixtures/queued.h"
 #include "frmvcfneu.h"
 #include "frmvorwahl.h"
+#include "link/mdlkommunikation.h"
 #include "mainwindow/phonebook/vcffixture.h"
 #include "pages/pagevcf.h"
 #include "phonebook/vcfread.h"
@@ -214,20 +215,34 @@ private slots:
         QVERIFY(s.main.isEnabled());
     }
 
+    void refreshFails_data() {
+        QTest::addColumn<int>("opcode");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("book not found") << 0x83 << "pb.vcf"
+                                        << "ReCode: 404 Data Not Found";
+        QTest::newRow("session refused") << 0x80 << ""
+                                         << "ReCode: 404 Data Not Found";
+    }
     void refreshFails() {
+        QFETCH(int, opcode);
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
         ObexSimConfig oc;
-        oc.refusals << ObexRefusal{0x83, QStringLiteral("pb.vcf"), 1, 1, 0xC4};
+        oc.refusals << ObexRefusal{opcode, name, 1, 1, 0xC4};
         PageSession s(8, oc);
         s.store().addEntry(cardOf("A"));
-        s.boxes.answer(MsgBox::Result::Ok); // the client's error
+        // One message: the client's error, not the page's after it.
         s.boxes.answer(MsgBox::Result::Ok);
         s.page->refresh();
-        QCOMPARE(s.boxes.texts().last(), QStringLiteral("Fehler beim Lesen des Adressbuchs."));
-        QCOMPARE(s.boxes.shown().back().title, QStringLiteral("Korvo - Fehler"));
+        QCOMPARE(s.boxes.texts(),
+                 QStringList{QStringLiteral("Beim Zugriff auf das Telefon ist folgender Fehler "
+                                            "aufgetaucht:\r\n\r\n") +
+                             reason});
         QVERIFY(s.page->blnTBEverRead);
         QVERIFY(s.main.isEnabled());
         s.page->activated(); // no retry by itself
-        QCOMPARE(s.boxes.shown().size(), size_t(2));
+        QCOMPARE(s.boxes.shown().size(), size_t(1));
     }
 
     void vorwahlenNodeOpensTheDialog() {
@@ -468,6 +483,7 @@ private slots:
             r.LastName = QStringLiteral("x");
             r.Luid = edit ? QStringLiteral("1") : QString();
             dry.store().addEntry(cardOf("x"));
+            LinkOperation op;
             QVERIFY(VcfWriteEntries({r}, w, dry.book, dry.mmc));
             setPathsBefore = 0;
             for (const QByteArray& p : dry.server.packets())

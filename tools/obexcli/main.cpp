@@ -287,6 +287,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     InitComPort();
+    // The whole session is the one operation the user started.
+    LinkOperation op;
 
     clsMmc mmc;
     if (timeout > 0)

@@ -9,11 +9,16 @@
 #include "settings/settingsstore.h"
 
 #include <QtTest>
+#include <optional>
 
 class TestAtLink : public QObject {
     Q_OBJECT
+    std::optional<LinkOperation> m_op;
 
 private slots:
+    // These cases talk to the link without a window: each case is one operation.
+    void init() { m_op.emplace(); }
+    void cleanup() { m_op.reset(); }
     void rxReplies_data();
     void rxReplies();
     void rxReadsLongReplyOverSeveralPolls();

@@ -15,6 +15,7 @@
 
 #include <QtTest>
 #include <memory>
+#include <optional>
 
 // A handset of the configured kind on the in-process port, opened at its own speed.
 class SimLine {
@@ -35,8 +36,12 @@ public:
 
 class TestPhone : public QObject {
     Q_OBJECT
+    std::optional<LinkOperation> m_op;
 
 private slots:
+    // These cases talk to the link without a window: each case is one operation.
+    void init() { m_op.emplace(); }
+    void cleanup() { m_op.reset(); }
     void identify_data();
     void identify();
     void identifyEverySimulatedModel();
@@ -345,7 +350,8 @@ void TestPhone::replyParsers() {
 }
 
 void TestPhone::queryFailureShowsReply() {
-    // A handset that stopped answering: each query says so once and gives its neutral value.
+    // A handset that stopped answering: each query says so once, with the transfer error and
+    // its command (not an empty box), and gives its neutral value.
     LinkEnv env;
     SimConfig cfg;
     cfg.silentFromCommand = 1;
@@ -359,7 +365,9 @@ void TestPhone::queryFailureShowsReply() {
     QCOMPARE(int(GetBatteryLevel()), 0);
     QDateTime date;
     QVERIFY(!GetPhoneClock(date));
-    QCOMPARE(boxes.texts(), QStringList({"", "", ""}));
+    QCOMPARE(boxes.texts(), QStringList({GetResString(2002) + QStringLiteral("AT+CSQ\r"),
+                                         GetResString(2002) + QStringLiteral("AT+CBC\r"),
+                                         GetResString(2002) + QStringLiteral("AT+CCLK?\r")}));
 }
 
 QTEST_MAIN(TestPhone)

@@ -35,7 +35,6 @@ struct SimProcess : QProcess {
 
 class TestPty : public QObject {
     Q_OBJECT
-
 private slots:
     void findAndIdentify_data();
     void findAndIdentify();
@@ -86,6 +85,7 @@ void TestPty::findAndIdentify() {
 
     // The link stays usable after the search.
     QFETCH(QString, model);
+    LinkOperation op;
     QString text;
     QVERIFY(GetPhoneModelText(text));
     QVERIFY2(text.contains(model), qPrintable(text));

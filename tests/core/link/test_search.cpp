@@ -134,6 +134,7 @@ private slots:
     void softwareVersion_data();
     void softwareVersion();
     void noHandsetAskAgain();
+    void identificationWithoutName();
     void cancelLink();
     void withoutStartWindow_data();
     void withoutStartWindow();
@@ -299,6 +300,22 @@ void TestSearch::softwareVersion() {
     QTEST(Sy.PhoneSVN, "svn");
     if (errors)
         QCOMPARE(s.boxes.texts(), QStringList{GetResString(2002) + QStringLiteral("AT+CGMR\r")});
+}
+
+// A handset that answers ATZ but not the identification: the failure is told, then the
+// search goes on as with a port that does not answer; no question names a device "[]".
+void TestSearch::identificationWithoutName() {
+    SimConfig cfg;
+    cfg.ringtones.fault = SimRingtoneConfig::Fault::Error;
+    cfg.ringtones.faultCommand = "AT+CGMM";
+    Search s(cfg);
+    s.boxes.answer(MsgBox::Result::Ok);
+    s.boxes.answer(MsgBox::Result::No);
+    s.boxes.answer(MsgBox::Result::No);
+    s.run();
+    QCOMPARE(s.boxes.texts(), (QStringList{GetResString(2002) + QStringLiteral("AT+CGMM\r"),
+                                           kAnCom1, GetResString(2010)}));
+    QCOMPARE(s.outcome, QStringLiteral("end"));
 }
 
 void TestSearch::noHandsetAskAgain() {

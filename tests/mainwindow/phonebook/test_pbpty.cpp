@@ -9,6 +9,7 @@
 
 #include <QProcess>
 #include <QtTest>
+#include <optional>
 
 namespace {
 constexpr double kScale = 0.05;
@@ -27,7 +28,12 @@ struct SimProcess : QProcess {
 
 class TestPbPty : public QObject {
     Q_OBJECT
+    std::optional<LinkOperation> m_op;
+
 private slots:
+    // These cases talk to the link without a window: each case is one operation.
+    void init() { m_op.emplace(); }
+    void cleanup() { m_op.reset(); }
     void readWriteFiftyEntries() {
         PbEnv env(3, kScale);
         SimProcess sim;

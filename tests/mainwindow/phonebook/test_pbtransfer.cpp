@@ -2,11 +2,13 @@
 // the erase-first order, the type-3 preparation, failures at the k-th entry, lost replies,
 // capacity and rows that must not leave.
 
+#include "link/mdlkommunikation.h"
 #include "pbfixture.h"
 
 #include "phonebook/mdlpb.h"
 
 #include <QtTest>
+#include <optional>
 
 using Row = PhoneBookEntry;
 using Tail = SimConfig::Tail;
@@ -35,7 +37,12 @@ QVector<Row> rows(int n) {
 
 class TestPbTransfer : public QObject {
     Q_OBJECT
+    std::optional<LinkOperation> m_op;
+
 private slots:
+    // These cases talk to the link without a window: each case is one operation.
+    void init() { m_op.emplace(); }
+    void cleanup() { m_op.reset(); }
     // Read and written back unchanged, the handset ends up with exactly what it had.
     void roundTrip_data() {
         QTest::addColumn<int>("type");

@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+#include <optional>
 
+#include "link/mdlkommunikation.h"
 #include "obexpacket.h"
 #include "phonebook/vcfread.h"
 #include "phonebook/vcfwrite.h"
@@ -61,7 +63,12 @@ QStringList lastNames(const VcfBook& book) {
 
 class TestVcfHandset : public QObject {
     Q_OBJECT
+    std::optional<LinkOperation> m_op;
+
 private slots:
+    // These cases talk to the link without a window: each case is one operation.
+    void init() { m_op.emplace(); }
+    void cleanup() { m_op.reset(); }
     void read_data() {
         QTest::addColumn<int>("entries");
         QTest::addColumn<int>("totalRecords");

@@ -1,13 +1,20 @@
 // Dialling prefixes: the query and its replies, the field check, and the command on the wire.
 
 #include <QTest>
+#include <optional>
 
+#include "link/mdlkommunikation.h"
 #include "phonebook/vorwahl.h"
 #include "vcffixture.h"
 
 class TestVorwahl : public QObject {
     Q_OBJECT
+    std::optional<LinkOperation> m_op;
+
 private slots:
+    // These cases talk to the link without a window: each case is one operation.
+    void init() { m_op.emplace(); }
+    void cleanup() { m_op.reset(); }
     void query_data() {
         QTest::addColumn<QByteArray>("stored");
         QTest::addColumn<bool>("set");
