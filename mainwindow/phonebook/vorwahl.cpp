@@ -15,8 +15,8 @@ bool CheckVorwahlSettings(StatusSink* status, QString& strReply) {
                 "Telefon und Programm neu.\r\nBleibt das Problem bestehen, wenden Sie sich "
                 "bitte an den Programmautor.")))
             MsgBox::show(*text, MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation);
-        if (status && PortLost())
-            status(kConnectionLostText);
+        if (PortLost())
+            SetStatus(status, kConnectionLostText);
         strReply.clear();
         return false;
     }
