@@ -11,6 +11,7 @@
 #include "frmmmc_view.h"
 #include "frmmmcopencontrols.h"
 #include "link/ecomm.h"
+#include "link/mdlkommunikation.h"
 #include "msgbox.h"
 #include "obexserver.h"
 #include "pages/pageffs.h"
@@ -66,6 +67,8 @@ struct Handset {
 void showPage(PageFFS& page, clsMmc& mmc, const QString& folder) {
     page.resize(640, 420);
     page.show();
+    // As the page's own entry step does: the session and listing are one operation.
+    LinkOperation op;
     if (!onlineWith(mmc, page.staPanel(), page.progressBar()))
         fail("no session");
     page.FFSMemAct();
@@ -143,7 +146,10 @@ int main(int argc, char** argv) {
         FileDialogs::setInstance(nullptr);
         SetLastInitDir(QStringLiteral("frmPB"), QStringLiteral("dsCmDlg"), pc);
         page.FfsUpload(false);
-        mmc.Offline(nullptr, nullptr);
+        {
+            LinkOperation op;
+            mmc.Offline(nullptr, nullptr);
+        }
     }
     {
         Sy.PhoneType = 9;
@@ -156,7 +162,10 @@ int main(int argc, char** argv) {
         page.connectMmcEvents();
         showPage(page, mmc, QStringLiteral("Sounds"));
         shoot(&page, out + QStringLiteral("/ffs_page_low.png"));
-        mmc.Offline(nullptr, nullptr);
+        {
+            LinkOperation op;
+            mmc.Offline(nullptr, nullptr);
+        }
     }
     RegistryStore::setFileForTests(QString());
     return 0;
