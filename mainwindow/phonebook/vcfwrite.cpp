@@ -85,7 +85,7 @@ bool VcfAutoBackup(const VcfBook& book, VcfProgress* ui) {
 }
 
 void VcfKeepAfterLoss(VcfBook& book, const VcfBook& before) {
-    if (PortLost())
+    if (LinkFailed())
         book.restore(before);
 }
 
