@@ -32,6 +32,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <csignal>
+#include <sys/prctl.h>
 
 namespace {
 
@@ -78,6 +80,8 @@ public:
     bool start(const QString& endAt, const QStringList& more = {}) {
         stop();
         m_sim = std::make_unique<QProcess>();
+        // A test that stops on a fatal error leaves no simulator behind.
+        m_sim->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("KORVO_TIME_SCALE"), QString::number(kScale));
         m_sim->setProcessEnvironment(env);
