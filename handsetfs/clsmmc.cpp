@@ -5,6 +5,7 @@
 
 #include "clsmmc_p.h"
 #include "irmcreplies.h"
+#include "link/datamode.h"
 #include "link/ecomm.h"
 #include "link/mdlkommunikation.h"
 #include "msgbox.h"
@@ -135,7 +136,7 @@ bool clsMmc::refused(const char* operation) {
 
 void clsMmc::pause(double seconds) {
     WaitScope w(this);
-    if (PortLost())
+    if (LinkFailed())
         return;
     if (timebase::scaledMs(seconds) <= 0) {
         Pause(seconds);
@@ -258,6 +259,8 @@ double lineRate() {
 
 int16_t clsMmc::RxObxFra(Frame& frame) {
     frame = Frame{};
+    if (OperationTimedOut() && !PortLost())
+        return recode::TimeOut;
     QByteArray buf;
     QElapsedTimer quiet;
     quiet.start();
@@ -319,8 +322,10 @@ int16_t clsMmc::RxObxFra(Frame& frame) {
         forgetSession();
         return code;
     }
-    if (code == recode::TimeOut)
+    if (code == recode::TimeOut) {
         ++waitEndings().byDeadline;
+        ExchangeTimedOut();
+    }
     if (code == recode::TimeOut || code == recode::ProtocolError) {
         DebugTrace(QStringLiteral("RxObxFra (HEX)"),
                    (trickled                  ? QStringLiteral("Frame incomplete in time: ")
@@ -344,7 +349,7 @@ int16_t clsMmc::RxObxFra(Frame& frame) {
 }
 
 void clsMmc::drainLateAnswer() {
-    if (!m_suspect)
+    if (!m_suspect || OperationTimedOut())
         return;
     m_suspect = false;
     QByteArray buf = m_lateBytes;
@@ -456,9 +461,7 @@ void clsMmc::setCrashMarker(bool set) {
         WriteIniStr(QStringLiteral("Reminder"), QStringLiteral("LastUnclosedObexDeviceCOM"),
                     Sy.ComSettings);
     } else {
-        WriteIniStr(QStringLiteral("Reminder"), QStringLiteral("LastUnclosedObexDevice"), kNoValue);
-        WriteIniStr(QStringLiteral("Reminder"), QStringLiteral("LastUnclosedObexDeviceCOM"),
-                    kNoValue);
+        ClearCrashMarker();
     }
 }
 

@@ -155,11 +155,18 @@ int main(int argc, char** argv) {
          QStringLiteral("command:k:error|cme|silence")},
         {QStringLiteral("verbose"), QStringLiteral("Log every command to stderr.")},
         {QStringLiteral("no-obex"), QStringLiteral("No OBEX server behind the data channel.")},
+        {QStringLiteral("data-mode"),
+         QStringLiteral("Start with the data channel on, as a host that went away left it.")},
+        {QStringLiteral("stuck-data-channel"),
+         QStringLiteral("\"+++\" does not end the data channel.")},
         {QStringLiteral("max-packet"), QStringLiteral("OBEX max packet of the handset."),
          QStringLiteral("bytes")},
         {QStringLiteral("turnaround"), QStringLiteral("OBEX answer turnaround."),
          QStringLiteral("ms")},
         {QStringLiteral("throttle"), QStringLiteral("Answers no faster than the line rate.")},
+        {QStringLiteral("rx-pieces"),
+         QStringLiteral("The host's bytes arrive in pieces of at most n bytes, ms apart."),
+         QStringLiteral("n:ms")},
         {QStringLiteral("empty"),
          QStringLiteral("Start with an empty file system and phone book.")},
         {QStringLiteral("endless-continue"),
@@ -200,6 +207,10 @@ int main(int argc, char** argv) {
          QStringLiteral("Hang up and end, unanswered, when the k-th AT command beginning so "
                         "(e.g. AT^WSWE:11) or the k-th OBEX request packet of an operation "
                         "(connect, disconnect, put, get, setpath, abort; e.g. put:3) arrives."),
+         QStringLiteral("what:k")},
+        {QStringLiteral("stall-at"),
+         QStringLiteral("Fall silent, the terminal still there, as a stopped handset does, at the "
+                        "same points as --end-at."),
          QStringLiteral("what:k")},
         {QStringLiteral("link"),
          QStringLiteral("Also reachable as this path (a symbolic link, replaced): a restarted "
@@ -314,6 +325,15 @@ int main(int argc, char** argv) {
         cfg.clockZone = p.value(QStringLiteral("clock-zone")).toLatin1();
 
     cfg.throttle = p.isSet(QStringLiteral("throttle"));
+    cfg.dataModeAtStart = p.isSet(QStringLiteral("data-mode"));
+    if (p.isSet(QStringLiteral("rx-pieces"))) {
+        const QStringList parts = p.value(QStringLiteral("rx-pieces")).split(QLatin1Char(':'));
+        bool okBytes = false, okGap = false;
+        cfg.rxPieceBytes = parts.value(0).toInt(&okBytes);
+        cfg.rxPieceGapMs = parts.value(1).toInt(&okGap);
+        if (parts.size() != 2 || !okBytes || !okGap || cfg.rxPieceBytes < 1 || cfg.rxPieceGapMs < 0)
+            usageError(QStringLiteral("--rx-pieces wants n:ms (n at least 1)"));
+    }
 
     if (p.isSet(QStringLiteral("melodies"))) {
         cfg.ringtones.melodies.clear();
@@ -374,6 +394,7 @@ int main(int argc, char** argv) {
     if (p.isSet(QStringLiteral("turnaround")))
         obexCfg.turnaroundMs = intOption(p, QStringLiteral("turnaround"), 0, 60000);
     obexCfg.endlessContinue = p.isSet(QStringLiteral("endless-continue"));
+    obexCfg.stuckDataChannel = p.isSet(QStringLiteral("stuck-data-channel"));
     if (p.isSet(QStringLiteral("trickle")))
         obexCfg.trickleMs = intOption(p, QStringLiteral("trickle"), 0, 60000);
     if (p.isSet(QStringLiteral("short-body")))
@@ -454,6 +475,16 @@ int main(int argc, char** argv) {
                 return;
             pty.hangUp();
             QCoreApplication::quit();
+        });
+    }
+    EndTrigger stallAt;
+    if (p.isSet(QStringLiteral("stall-at")) &&
+        !parseEndTrigger(p.value(QStringLiteral("stall-at")), stallAt))
+        usageError(QStringLiteral("--stall-at wants what:k (an AT command or an OBEX operation)"));
+    if (stallAt.count > 0) {
+        QObject::connect(&pty, &SimPty::received, &app, [&] {
+            if (endTriggerMet(stallAt, handset, obex))
+                pty.stall();
         });
     }
     if (p.isSet(QStringLiteral("link"))) {

@@ -326,6 +326,7 @@ struct SimHandset::Impl {
 SimHandset::SimHandset(const SimConfig& cfg, QObject* parent)
     : QObject(parent), d(std::make_unique<Impl>(*this)) {
     d->cfg = cfg;
+    d->channelOn = d->dataMode = cfg.dataModeAtStart;
     d->clock.start();
     d->sendTimer.setSingleShot(true);
     d->sendTimer.setTimerType(Qt::PreciseTimer);
@@ -393,16 +394,24 @@ void SimHandset::receive(const QByteArray& bytes) {
     if (bytes.isEmpty())
         return;
     d->received.push_back({d->now(), bytes});
-    if (d->cfg.throttle && d->baud > 0) {
-        const qint64 due = std::max(d->now(), d->inLineFreeAtMs) +
-                           timebase::scaledMs(bytes.size() * 10.0 / d->baud);
-        d->inLineFreeAtMs = due;
-        d->inQueue.push_back({due, bytes});
-        if (!d->inTimer.isActive())
-            d->inTimer.start(int(std::max<qint64>(d->inQueue.front().dueMs - d->now(), 0)));
+    const bool throttled = d->cfg.throttle && d->baud > 0;
+    const int piece = d->cfg.rxPieceBytes > 0 ? d->cfg.rxPieceBytes : int(bytes.size());
+    if (!throttled && piece >= bytes.size() && d->inQueue.empty()) {
+        process(bytes);
         return;
     }
-    process(bytes);
+    for (qsizetype at = 0; at < bytes.size(); at += piece) {
+        const QByteArray part = bytes.mid(at, piece);
+        qint64 due = std::max(d->now(), d->inLineFreeAtMs);
+        if (at > 0 || !d->inQueue.empty())
+            due += timebase::scaledMs(d->cfg.rxPieceGapMs / 1000.0);
+        if (throttled)
+            due += timebase::scaledMs(part.size() * 10.0 / d->baud);
+        d->inLineFreeAtMs = due;
+        d->inQueue.push_back({due, part});
+    }
+    if (!d->inTimer.isActive())
+        d->inTimer.start(int(std::max<qint64>(d->inQueue.front().dueMs - d->now(), 0)));
 }
 
 void SimHandset::process(const QByteArray& bytes) {

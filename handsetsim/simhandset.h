@@ -59,10 +59,17 @@ struct SimConfig {
     bool garbageAtWrongSpeed = false;
     // Answers leave no faster than the line carries them (10 bits a byte at the line speed).
     bool throttle = false;
+    // The host's bytes reach the handset in pieces of at most this many bytes (0 = as they
+    // come), this many ms apart, as a loaded line or driver hands them on.
+    int rxPieceBytes = 0;
+    int rxPieceGapMs = 0;
 
     // Identification: empty = the phone type's own.
     QByteArray model;        // the AT+CGMM answer
     QByteArray productReply; // the whole AT^WPPN answer, e.g. "^WPPN: 4,SL55"
+
+    // Starts with the data channel on, as a handset that a host left in data mode.
+    bool dataModeAtStart = false;
 
     // Fault switches; all off by default.
     int silentFromCommand = -1; // answer nothing, not even the echo, from the k-th command line

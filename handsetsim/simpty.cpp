@@ -66,6 +66,14 @@ void SimPty::hangUp() {
     m_slave = m_master = -1;
 }
 
+void SimPty::stall() {
+    m_stalled = true;
+    m_pending.clear();
+    for (QSocketNotifier* n : {m_readNotifier, m_writeNotifier})
+        if (n)
+            n->setEnabled(false);
+}
+
 bool SimPty::open(QString* error) {
     auto fail = [error](const char* what) {
         if (error)
@@ -135,7 +143,7 @@ void SimPty::updateLineSpeed() {
 
 void SimPty::onReadable() {
     char buf[4096];
-    while (m_master >= 0) {
+    while (m_master >= 0 && !m_stalled) {
         const ssize_t n = ::read(m_master, buf, sizeof buf);
         if (n > 0) {
             updateLineSpeed();
@@ -150,7 +158,7 @@ void SimPty::onReadable() {
 }
 
 void SimPty::write(const QByteArray& bytes) {
-    if (m_master < 0)
+    if (m_master < 0 || m_stalled)
         return;
     if (m_pending.size() + bytes.size() > kPendingLimit)
         return;

@@ -25,6 +25,9 @@ public:
     // Closes the terminal as a pulled cable does: the host sees the line hang up, and
     // whatever the handset still had to say is lost.
     void hangUp();
+    // Falls silent as a stopped handset does: the terminal stays, nothing more is read and
+    // nothing more is answered.
+    void stall();
 
 signals:
     // Bytes from the host went to the handset (its answers are not out yet).
@@ -44,4 +47,5 @@ private:
     QSocketNotifier* m_readNotifier = nullptr;
     QSocketNotifier* m_writeNotifier = nullptr;
     QByteArray m_pending;
+    bool m_stalled = false;
 };

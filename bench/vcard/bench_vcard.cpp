@@ -7,13 +7,13 @@
 //
 // usage: bench_vcard <handsetsim>        (bench/vcard/run.sh builds and runs it)
 
+#include "../link/benchsim.h"
 #include "bench.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -123,21 +123,17 @@ double pausesMs(const QByteArray& pb, bool read) {
 
 // One simulator, one operation; `read` reads the 500 cards, else writes 100 entries.
 Result run(const QString& sim, const QString& pbFile, bool read, bool throttled) {
-    QStringList args = {QStringLiteral("--pty"),   QStringLiteral("--phone-type"),
-                        QStringLiteral("8"),       QStringLiteral("--empty"),
-                        QStringLiteral("--speed"), QString::number(kBaud)};
+    QStringList args = {QStringLiteral("--phone-type"), QStringLiteral("8"),
+                        QStringLiteral("--empty"), QStringLiteral("--speed"),
+                        QString::number(kBaud)};
     if (throttled)
         args << QStringLiteral("--throttle") << QStringLiteral("--turnaround")
              << QString::number(kTurnaroundMs);
     if (read)
         args << QStringLiteral("--pb-file") << pbFile;
-    QProcess p;
-    p.start(sim, args);
-    p.waitForStarted(10000);
-    while (!p.canReadLine())
-        if (!p.waitForReadyRead(10000))
-            qFatal("handsetsim printed no terminal path");
-    const QString path = QString::fromLocal8Bit(p.readLine()).trimmed();
+    // Ends with the bench, however the bench ends.
+    BenchSim handset(sim, args);
+    const QString path = handset.path();
 
     setEComm(nullptr);
     Counting counting(eComm());
@@ -157,8 +153,7 @@ Result run(const QString& sim, const QString& pbFile, bool read, bool throttled)
     r.rx = counting.rx;
     setEComm(nullptr);
     CloseComPort();
-    p.terminate();
-    p.waitForFinished(10000);
+    handset.end();
     if (!ok)
         qFatal("the %s failed", read ? "read" : "write");
     return r;

@@ -2,6 +2,7 @@
 
 #include "link/atreply.h"
 #include "link/comporttable.h"
+#include "link/datamode.h"
 #include "link/ecomm.h"
 #include "msgbox.h"
 #include "settings/debuglog.h"
@@ -102,6 +103,7 @@ bool endedByLoss() {
 int g_operationDepth = 0;
 bool g_failureTold = false;
 bool g_ownMessage = false;
+bool g_timedOut = false;
 
 bool reopenLostPort() {
     const QString name = ComPortName(Sy.ComNo);
@@ -111,7 +113,7 @@ bool reopenLostPort() {
         eComm().Configure(Sy.ComSettings);
         InitComPort();
         DebugTrace(QStringLiteral("eComm"), QStringLiteral("Opened again after a loss: ") + name);
-        return true;
+        return EndLeftDataMode();
     }
     DebugTrace(QStringLiteral("eComm"),
                QStringLiteral("Open after a loss failed: ") + eComm().lastError());
@@ -158,11 +160,12 @@ bool Rx(QString& reply, const QString& command, double timeoutSeconds, bool shor
     const int commandLength = static_cast<int>(static_cast<int16_t>(command.size()));
     int attempts = 0;
     for (;;) {
-        if (endedByLoss() || PortGone()) {
+        if (endedByLoss() || PortGone() || g_timedOut) {
             reply.clear();
             return false;
         }
         const timebase::Deadline deadline(timeoutSeconds);
+        bool late = false;
         QString input;
         for (;;) {
             QCoreApplication::processEvents();
@@ -189,6 +192,7 @@ bool Rx(QString& reply, const QString& command, double timeoutSeconds, bool shor
                 break;
             if (deadline.expired()) {
                 ++waitEndings().byDeadline;
+                late = true;
                 break;
             }
             if (eComm().InCount() <= 0)
@@ -204,6 +208,8 @@ bool Rx(QString& reply, const QString& command, double timeoutSeconds, bool shor
         }
         if (!repeatable)
             RxError();
+        if (late)
+            ExchangeTimedOut();
         reply.clear();
         return false;
     }
@@ -296,6 +302,10 @@ int16_t RxDir(QByteArray& data, double timeoutSeconds) {
         return -1;
     }
     const double t = timeoutSeconds == 0 ? 5.5 : timeoutSeconds;
+    if (g_timedOut) {
+        data.clear();
+        return -1;
+    }
     const timebase::Deadline deadline(t);
     QByteArray input;
     for (;;) {
@@ -315,6 +325,7 @@ int16_t RxDir(QByteArray& data, double timeoutSeconds) {
         }
         if (deadline.expired()) {
             ++waitEndings().byDeadline;
+            ExchangeTimedOut();
             break;
         }
         if (eComm().InCount() <= 0)
@@ -336,19 +347,32 @@ QString StatusText(const QString& text) {
 }
 
 std::optional<QString> FailureText(const QString& text, bool step) {
-    if (step && g_ownMessage && PortLost())
+    if (step && g_ownMessage && LinkFailed())
         return std::nullopt;
     const bool told = g_failureTold;
     g_failureTold = true;
-    if (!PortLost())
+    if (!LinkFailed())
         return text;
     if (told)
         return std::nullopt;
-    return text + QStringLiteral("\r\n") + kConnectionLostText;
+    return PortLost() ? text + QStringLiteral("\r\n") + kConnectionLostText : text;
 }
 
 bool FailureTold() {
     return g_failureTold;
+}
+
+void ExchangeTimedOut() {
+    if (g_operationDepth > 0)
+        g_timedOut = true;
+}
+
+bool OperationTimedOut() {
+    return g_timedOut;
+}
+
+bool LinkFailed() {
+    return PortLost() || g_timedOut;
 }
 
 WaitEndings& waitEndings() {
@@ -378,12 +402,14 @@ LinkOperation::LinkOperation(Telling telling) {
     }
     g_failureTold = false;
     g_ownMessage = telling == OwnMessage;
+    g_timedOut = false;
     if (PortLost())
         m_reopened = m_ok = reopenLostPort();
 }
 
 LinkOperation::~LinkOperation() {
-    --g_operationDepth;
+    if (--g_operationDepth == 0)
+        g_timedOut = false;
 }
 
 void RequireLinkOperation(const char* what) {

@@ -49,6 +49,13 @@ QString StatusText(const QString& text);
 std::optional<QString> FailureText(const QString& text, bool step = false);
 // Whether the running operation has shown a failure message.
 bool FailureTold();
+// A silent handset: an exchange of the running operation failed on its time-out. Its later
+// waits then end at once and its failure is told once, as after a loss; the next operation
+// waits again.
+void ExchangeTimedOut();
+bool OperationTimedOut();
+// A lost port or a silent handset: what the screen showed stays.
+bool LinkFailed();
 // How the waits of the link ended, for the tests and the bench.
 struct WaitEndings {
     int byLoss = 0;

@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "controls/mdlkonverter_windows.h"
+#include "link/datamode.h"
 #include "link/mdlkommunikation.h"
 #include "link/mdlsearch.h"
 #include "msgbox.h"
@@ -266,19 +267,10 @@ bool GetMyPaths(const QString& programFolder, bool& ended) {
 void CheckCrashMarker() {
     const QString section = QStringLiteral("Reminder");
     if (ReadIniStr(section, QStringLiteral("LastUnclosedObexDevice")) != kNoValue) {
-        MsgBox::show(
-            app() + QStringLiteral(" wurde beim letzten Betrieb nicht vollständig beendent.") +
-                kCrLf +
-                QStringLiteral("Wenn Sie das gleiche Telefon wieder angeschlossen haben, ziehen "
-                               "Sie es bitte JETZT für fünf Sekunde vom Datenkabel ab, stecken "
-                               "es wieder an und klicken erst dann auf OK.") +
-                kCrLf +
-                QStringLiteral("Mit dieser Prozedur stellen Sie sicher, daß das Telefon wieder "
-                               "gefunden wird. Sollte das Telefon trotzdem nicht gefunden "
-                               "werden, schalten Sie es bitte einmal aus und wieder ein und "
-                               "starten dann ") +
-                app() + QStringLiteral(" erneut."),
-            MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation, app());
+        MsgBox::show(app() +
+                         QStringLiteral(" wurde beim letzten Betrieb nicht vollständig beendent.") +
+                         kCrLf + UnplugText(),
+                     MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation, app());
     }
     bool stored = WriteIniStr(section, QStringLiteral("LastUnclosedObexDeviceCOM"), kNoValue);
     stored = WriteIniStr(section, QStringLiteral("LastUnclosedObexDevice"), kNoValue) && stored;

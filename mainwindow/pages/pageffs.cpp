@@ -234,18 +234,33 @@ void PageFFS::setStatus(const QString& text) {
 bool PageFFS::begin(const LinkOperation& op) {
     if (!op.ok())
         return false;
-    // A port opened again after a loss has a handset in AT mode: the page's session first.
-    return !op.reopened() || m_mmc->Online(staSink(), prgSink(), 0);
+    if (!op.reopened())
+        return true;
+    // A port opened again after a loss has a handset in AT mode: the page's session first,
+    // then back down to the folder the list shows; where that is gone, the root's listing.
+    BusyHold hold(*this);
+    if (!m_mmc->Online(staSink(), prgSink(), 0))
+        return false;
+    if (m_mmc->DirActRestore())
+        return true;
+    if (!LinkFailed() && m_mmc->CdRoot())
+        FfsListRefresh();
+    return false;
 }
 
-void PageFFS::FfsListRefresh() {
+bool PageFFS::FfsListRefresh() {
     QList<MmcDirEntry> entries;
     QString raw;
-    // A lost port leaves the last listing in view; the next operation reads it again.
-    if (m_mmc->Dir(entries, staSink(), prgSink(), nullptr, raw))
+    if (m_mmc->Dir(entries, staSink(), prgSink(), nullptr, raw)) {
         DirInLvw(entries, lvwFFs);
-    else if (!PortLost() && !m_mmc->isWaiting())
+        m_mmc->DirActSave();
+        return true;
+    }
+    // A lost port or a silent handset leaves the last listing in view; the next operation
+    // reads it again.
+    if (!LinkFailed() && !m_mmc->isWaiting())
         lvwFFs->clear();
+    return false;
 }
 
 void PageFFS::FFSMemAct() {
@@ -274,11 +289,13 @@ void PageFFS::lvwFFs_DblClick() {
     if (kind == QLatin1String("CDU_") || kind == QLatin1String("ROT_") ||
         kind == QLatin1String("FOL_")) {
         BusyHold hold(*this);
+        const QString shown = txtFFscDirAct->text();
         const bool ok = kind == QLatin1String("CDU_")   ? m_mmc->CdUp()
                         : kind == QLatin1String("ROT_") ? m_mmc->CdRoot()
                                                         : m_mmc->CdFolder(name);
-        if (ok)
-            FfsListRefresh();
+        // The path names the folder whose listing is in view.
+        if (!ok || !FfsListRefresh())
+            txtFFscDirAct->setText(shown);
         LvwDeselectAll(lvwFFs);
         for (int i = 0; i < lvwFFs->topLevelItemCount(); ++i) {
             QTreeWidgetItem* r = lvwFFs->topLevelItem(i);

@@ -40,7 +40,8 @@ public:
     // Connects the client's five events to the handlers below.
     void connectMmcEvents();
 
-    void FfsListRefresh();
+    // True when the listing came; the session remembers it as the folder the list shows.
+    bool FfsListRefresh();
     void FFSMemAct();
     void lvwFFs_DblClick();
     // "open", "save", "del", "show", "refresh".

@@ -69,7 +69,7 @@ bool VcfAutoBackup(const VcfBook& book, BusySink* busy) {
 }
 
 void VcfKeepAfterLoss(VcfBook& book, const VcfBook& before) {
-    if (PortLost())
+    if (LinkFailed())
         book.restore(before);
 }
 

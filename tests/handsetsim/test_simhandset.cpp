@@ -364,6 +364,28 @@ private slots:
         QCOMPARE(line.ask("ATZ\r"), QByteArray("ATZ\r\r\nOK\r\n"));
     }
 
+    // A loaded line hands the host's bytes on in pieces: the handset takes them so, in order,
+    // and a packet split anywhere is still one packet to the data side.
+    void hostBytesInPieces() {
+        struct Peer : DataChannelPeer {
+            QByteArray feed(const QByteArray& b) override {
+                pieces << b;
+                return b.endsWith('!') ? QByteArray("ok") : QByteArray();
+            }
+            void reset() override {}
+            QList<QByteArray> pieces;
+        } peer;
+        SimConfig cfg;
+        cfg.rxPieceBytes = 3;
+        cfg.rxPieceGapMs = 1;
+        Line line(cfg);
+        line.h.setDataPeer(&peer);
+        QCOMPARE(line.ask("AT^SQWE=3\r\n"), QByteArray("AT^SQWE=3\r\n\r\nOK\r\n"));
+        QCOMPARE(line.ask("packet!"), QByteArray("ok"));
+        QCOMPARE(peer.pieces, (QList<QByteArray>{"pac", "ket", "!"}));
+        QCOMPARE(line.h.received().last().bytes, QByteArray("packet!"));
+    }
+
     void recordsEveryByte() {
         Line line;
         line.h.setLineSpeed(115200);

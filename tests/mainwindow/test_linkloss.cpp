@@ -39,9 +39,11 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <sys/prctl.h>
 
 namespace {
 
@@ -83,16 +85,19 @@ public:
     QString device() const { return m_dir.filePath(QStringLiteral("ttyGigaset")); }
     QString storage() const { return m_dir.path(); }
 
-    // Starts the program; `endAt` empty: it serves until it is stopped.
-    bool start(const QString& endAt) {
+    // Starts the program; `endAt` empty: it serves until it is stopped. `more`: switches of
+    // this start only.
+    bool start(const QString& endAt, const QStringList& more = {}) {
         stop();
         m_sim = std::make_unique<QProcess>();
+        // A test that stops on a fatal error leaves no simulator behind.
+        m_sim->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("KORVO_TIME_SCALE"), QString::number(kScale));
         m_sim->setProcessEnvironment(env);
         QStringList args{QStringLiteral("--pty"), QStringLiteral("--phone-type"),
                          QString::number(m_type), QStringLiteral("--link"), device()};
-        args << m_extra;
+        args << m_extra << more;
         if (!endAt.isEmpty())
             args << QStringLiteral("--end-at") << endAt;
         m_sim->start(binDir() + QStringLiteral("/handsetsim"), args);
@@ -110,6 +115,15 @@ public:
         InitComPort();
         return true;
     }
+    // The commands the program logged (--verbose), in order.
+    QStringList commands() {
+        m_log += QString::fromLocal8Bit(m_sim->readAllStandardError());
+        QStringList out;
+        for (const QString& line : m_log.split(QLatin1Char('\n')))
+            if (line.startsWith(QLatin1String("handsetsim: AT")))
+                out << line.mid(12);
+        return out;
+    }
     // The program ended by itself (it hung up where it was told to).
     bool ended() {
         return m_sim && (m_sim->state() == QProcess::NotRunning || m_sim->waitForFinished(10000));
@@ -122,9 +136,11 @@ public:
             m_sim->waitForFinished(10000);
         }
         m_sim.reset();
+        m_log.clear();
     }
 
 private:
+    QString m_log;
     QTemporaryDir m_dir;
     int m_type;
     QStringList m_extra;
@@ -421,6 +437,33 @@ int trafficChild(int argc, char** argv) {
     return 0;
 }
 
+// ---- after the loss: the session again, a silent handset, a data channel left open -------
+
+// One operation that fails, then the handset back on the same device and the next one.
+struct AfterLoss {
+    int type = 9;
+    QString page;
+    QString op;
+    QStringList first;  // the handset's switches: where it hangs up (--end-at) or stalls
+    QString box;        // the operation's one message, from its start
+    int deadlines = 0;  // waits that end on their time-out
+    QStringList second; // the handset that comes back
+    QString next;       // the operation then
+    QString nextBox;    // its one message, from its start; "" none
+    QString wire;       // the first command the handset that comes back gets; "" unchecked
+};
+
+void runNext(Scene& scene, const QString& op) {
+    if (op == QLatin1String("refresh"))
+        scene.ffs->tlbFFS_ButtonClick(op);
+    else
+        scene.run(op);
+}
+
+QString pathShown(const Scene& scene) {
+    return scene.ffs ? scene.ffs->txtFFscDirAct->text() : QString();
+}
+
 int disconnects(const MainWindowEnv& env) {
     int n = 0;
     for (const QByteArray& p : env.obex.packets())
@@ -429,6 +472,8 @@ int disconnects(const MainWindowEnv& env) {
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(AfterLoss)
 
 class TestLinkLoss : public QObject {
     Q_OBJECT
@@ -673,6 +718,106 @@ private slots:
         QCOMPARE(child.exitStatus() == QProcess::CrashExit, fails);
         QCOMPARE(out.contains("survived"), !fails);
         QCOMPARE(err.contains(QLatin1String("outside a LinkOperation")), fails);
+    }
+
+    void afterTheLoss_data() {
+        QTest::addColumn<AfterLoss>("row");
+        const QString obex =
+            QStringLiteral("Beim Zugriff auf das Telefon ist folgender Fehler aufgetaucht:");
+        const QString vcfRead = QStringLiteral("Fehler beim Lesen des Adressbuchs.");
+        const QString unplug =
+            QStringLiteral("Wenn Sie das gleiche Telefon wieder angeschlossen haben, ziehen Sie "
+                           "es bitte JETZT");
+        const auto row = [](QString page, QString op, QStringList first, QString box,
+                            QString next) {
+            AfterLoss r;
+            r.page = page;
+            r.op = op;
+            r.first = first;
+            r.box = box;
+            r.next = next;
+            return r;
+        };
+        const QStringList goneAtListing{"--end-at", "get:2"};
+        const QStringList goneAtDownload{"--end-at", "get:3"};
+        const QStringList silentAtListing{"--stall-at", "get:2"};
+        QTest::newRow("download in a folder: the new session goes back down to it")
+            << row("ffs", "download", goneAtDownload, obex, "download");
+        QTest::newRow("folder opened, gone at its listing: the path stays with the rows")
+            << row("ffs", "listing", goneAtListing, obex, "refresh");
+
+        AfterLoss silent = row("ffs", "listing", silentAtListing, obex, "refresh");
+        silent.deadlines = 1;
+        QTest::newRow("listing, the handset falls silent: one time-out, the rows stay") << silent;
+        silent = row("vcf", "vcf read", silentAtListing, vcfRead, "vcf read");
+        silent.deadlines = 1;
+        QTest::newRow("vCard read, the handset falls silent: one time-out, one message") << silent;
+
+        AfterLoss dataMode = row("ffs", "download", goneAtDownload, obex, "refresh");
+        dataMode.second = {"--data-mode"};
+        dataMode.wire = "AT^SQWE=0";
+        QTest::newRow("download, back still in data mode: the channel is closed first") << dataMode;
+        dataMode = row("vcf", "vcf read", goneAtListing, vcfRead, "vcf read");
+        dataMode.second = {"--data-mode"};
+        dataMode.wire = "AT^SQWE=0";
+        QTest::newRow("vCard read, back still in data mode: the channel is closed first")
+            << dataMode;
+        dataMode = row("ffs", "download", goneAtDownload, obex, "refresh");
+        dataMode.second = {"--data-mode", "--stuck-data-channel"};
+        dataMode.nextBox = unplug;
+        QTest::newRow("back in data mode, deaf to the close: the unplug text once") << dataMode;
+    }
+
+    void afterTheLoss() {
+        QFETCH(AfterLoss, row);
+        PtyHandset handset(row.type, {});
+        QVERIFY(handset.start(QString(), row.first));
+        QVERIFY(handset.open());
+        MsgBox::Scripted boxes;
+        Scene scene(row.page);
+        QVERIFY(QTest::qWaitForWindowExposed(&scene.window));
+        QVERIFY2(scene.prepare(row.op), qPrintable(boxes.texts().join('|')));
+        const QStringList before = columnTexts(scene.list);
+        const QString path = pathShown(scene);
+        const WaitEndings endings = waitEndings();
+
+        // A second box stops the test: the twin has one answer.
+        boxes.answer(MsgBox::Result::Ok);
+        scene.run(row.op);
+        QCOMPARE(boxes.shown().size(), size_t(1));
+        QVERIFY2(boxes.texts().first().startsWith(row.box), qPrintable(boxes.texts().first()));
+        QCOMPARE(waitEndings().byDeadline, endings.byDeadline + row.deadlines);
+        QCOMPARE(columnTexts(scene.list), before);
+        QCOMPARE(pathShown(scene), path);
+        QVERIFY(scene.window.isEnabled());
+
+        // Back on the same device (a stalled handset is ended first: the port goes).
+        boxes.clear();
+        QVERIFY(handset.start(
+            QString(), row.wire.isEmpty() ? row.second : row.second + QStringList{"--verbose"}));
+        QTRY_VERIFY(PortLost());
+        if (!row.nextBox.isEmpty())
+            boxes.answer(MsgBox::Result::Ok);
+        runNext(scene, row.next);
+        QVERIFY(scene.window.isEnabled());
+        if (!row.nextBox.isEmpty()) {
+            QCOMPARE(boxes.shown().size(), size_t(1));
+            QVERIFY2(boxes.texts().first().startsWith(row.nextBox),
+                     qPrintable(boxes.texts().first()));
+            QCOMPARE(columnTexts(scene.list), before);
+            return;
+        }
+        QVERIFY2(boxes.shown().empty(), qPrintable(boxes.texts().join('|')));
+        QVERIFY(!PortLost());
+        QVERIFY(scene.list->topLevelItemCount() > 0);
+        QCOMPARE(pathShown(scene), path);
+        if (row.next == QLatin1String("download")) {
+            const QTreeWidgetItem* file = rowOf(scene.list, QStringLiteral("FIL_"));
+            QVERIFY(file);
+            QVERIFY(QFile::exists(QDir(handset.storage()).filePath(file->text(0))));
+        }
+        if (!row.wire.isEmpty())
+            QTRY_COMPARE(handset.commands().value(0), row.wire);
     }
 
     // A data channel that ignores "+++" is no lost port: leaving the page and the stop

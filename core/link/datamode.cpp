@@ -1,0 +1,53 @@
+#include "datamode.h"
+
+#include "link/mdlkommunikation.h"
+#include "msgbox.h"
+#include "settings/debuglog.h"
+#include "settings/settingsstore.h"
+#include "settings/sy.h"
+#include "timebase.h"
+
+namespace {
+const QString kSection = QStringLiteral("Reminder");
+const QString kDevice = QStringLiteral("LastUnclosedObexDevice");
+} // namespace
+
+QString UnplugText() {
+    return QStringLiteral("Wenn Sie das gleiche Telefon wieder angeschlossen haben, ziehen Sie es "
+                          "bitte JETZT für fünf Sekunde vom Datenkabel ab, stecken es wieder an "
+                          "und klicken erst dann auf OK.\r\n"
+                          "Mit dieser Prozedur stellen Sie sicher, daß das Telefon wieder "
+                          "gefunden wird. Sollte das Telefon trotzdem nicht gefunden werden, "
+                          "schalten Sie es bitte einmal aus und wieder ein und starten dann ") +
+           QString::fromLatin1(kAppName) + QStringLiteral(" erneut.");
+}
+
+bool DataChannelLeftOpen() {
+    return ReadIniStr(kSection, kDevice) != kNoValue;
+}
+
+void ClearCrashMarker() {
+    WriteIniStr(kSection, kDevice, kNoValue);
+    WriteIniStr(kSection, QStringLiteral("LastUnclosedObexDeviceCOM"), kNoValue);
+}
+
+bool EndLeftDataMode() {
+    if (!DataChannelLeftOpen())
+        return true;
+    DebugTrace(QStringLiteral("eComm"), QStringLiteral("Data channel left open: closing it"));
+    // "+++" counts as the escape only with a silence before and after it.
+    Pause(1.0);
+    if (TxDir(QByteArrayLiteral("+++"))) {
+        Pause(1.4);
+        QByteArray answer;
+        // Any answer is an AT answer: ERROR from a handset that had left data mode already.
+        if (TxDir(QByteArrayLiteral("AT^SQWE=0\r\n")) && RxDir(answer, 0) == 32) {
+            ClearCrashMarker();
+            return true;
+        }
+    }
+    if (const auto text = FailureText(UnplugText()))
+        MsgBox::show(*text, MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation,
+                     QString::fromLatin1(kAppName));
+    return false;
+}

@@ -1,0 +1,15 @@
+#pragma once
+// A handset that may still be in data mode: the crash marker stays set from the moment the
+// data channel is switched on until it is switched off again.
+
+#include <QString>
+
+// The start-up check's request to unplug and plug in the handset, and what to do when it is
+// still not found.
+QString UnplugText();
+bool DataChannelLeftOpen();
+void ClearCrashMarker();
+// On a port opened again with the marker set: the data-channel close sequence before any AT
+// command. True when the handset answers (the marker is cleared); false after the unplug
+// text, told once for the operation.
+bool EndLeftDataMode();
