@@ -1006,7 +1006,9 @@ void TestClsMmcSession::timeOutThenLateAnswer() {
     QCOMPARE(s.boxes.texts(), QStringList{errText(recode::TimeOut)});
     QVERIFY(!notices.isEmpty());
     QCOMPARE(notices.first(), QStringLiteral("Telefon reorganisiert... 1"));
-    // ... and must not be taken as the answer to the next request.
+    // ... and must not be taken as the answer to the next request, the user's next operation.
+    m_op.reset();
+    m_op.emplace();
     s.handset->config().lateReplyMs = 0;
     s.boxes.answer(MsgBox::Result::Ok);
     QVERIFY(!s.mmc.Cd(QStringLiteral("missing")));

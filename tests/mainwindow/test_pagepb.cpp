@@ -13,6 +13,7 @@
 #include "pages/pagepbtb.h"
 #include "phonebook/changedflags.h"
 #include "phonebook/pbbackup.h"
+#include "settings/resstrings.h"
 #include "settings/settingsstore.h"
 
 #include <QDir>
@@ -240,10 +241,8 @@ private slots:
         PagePBTB page;
         page.setEverRead(true);
         page.setRows(rows(2));
-        if (silent) {
+        if (silent)
             boxes.answer(R::Ok);
-            boxes.answer(R::Ok);
-        }
         page.Write();
         const QStringList files = backups(env.path());
         QCOMPARE(files.size(), backup ? 1 : 0);
@@ -262,7 +261,10 @@ private slots:
                      QFile::Permissions());
         }
         if (silent) {
-            QCOMPARE(boxes.texts().last(), QStringLiteral("Das Telefon antwortet nicht."));
+            // One time-out, one message: the step's, the operation's own then keeps quiet.
+            QCOMPARE(boxes.texts().size(), 1);
+            QVERIFY2(boxes.texts().first().startsWith(GetResString(2002)),
+                     qPrintable(boxes.texts().first()));
             QVERIFY(line.handset.phoneBook().list("TB").size() > 2);
         } else {
             QVERIFY(boxes.texts().isEmpty());

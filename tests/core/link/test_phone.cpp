@@ -359,10 +359,17 @@ void TestPhone::queryFailureShowsReply() {
     MsgBox::Scripted boxes;
     for (int i = 0; i < 3; ++i)
         boxes.answer(MsgBox::Result::Ok);
+    // Each query as an operation of its own: one operation tells a silent handset only once.
+    const auto nextOperation = [this] {
+        m_op.reset();
+        m_op.emplace();
+    };
     const SignalReading reading = GetSignalLevel();
     QCOMPARE(int(reading.Level), 0);
     QCOMPARE(reading.Text, QString());
+    nextOperation();
     QCOMPARE(int(GetBatteryLevel()), 0);
+    nextOperation();
     QDateTime date;
     QVERIFY(!GetPhoneClock(date));
     QCOMPARE(boxes.texts(), QStringList({GetResString(2002) + QStringLiteral("AT+CSQ\r"),
