@@ -137,7 +137,7 @@ frmMmcOpenControls::frmMmcOpenControls(QWidget* parent) : QWidget(parent) {
     chkTrimWav->setObjectName(QStringLiteral("chkTrimWav"));
     cmbTrimWav = new QComboBox(picture1);
     cmbTrimWav->setObjectName(QStringLiteral("cmbTrimWav"));
-    cmbTrimWav->setEditable(true);
+    MakeTypedComboBox(cmbTrimWav);
     lblTrimWav = new QLabel(QStringLiteral("Sekunden"), picture1);
     lblTrimWav->setObjectName(QStringLiteral("lblTrimWav"));
     trim->addWidget(chkTrimWav);

@@ -442,8 +442,7 @@ void frmImportPb::buildWabRow(QGridLayout* wab, int i) {
         QStringLiteral("Einzelne Nummer für %1 erzeugen").arg(QString::fromUtf8(kindTips[i])));
     chkProcessNr[i]->setChecked(true);
     cmbCount1[i] = named(new QComboBox, indexed("cmbCount1", i));
-    cmbCount1[i]->setEditable(true);
-    cmbCount1[i]->setCompleter(nullptr); // "1" must not become "10" on leaving
+    MakeTypedComboBox(cmbCount1[i]);
     cmbCount1[i]->addItems({"01", "03", "05", "10", "15", "16"});
     if (i != 2)
         cmbCount1[i]->setToolTip(QStringLiteral("Anzahl der Zeichen aus dem ersten Feld"));
@@ -453,8 +452,7 @@ void frmImportPb::buildWabRow(QGridLayout* wab, int i) {
     txtMiddle[i]->setMaxLength(10);
     txtMiddle[i]->setToolTip(QStringLiteral("Trennzeichen zwischen erstem und zweitem Feld"));
     cmbCount2[i] = named(new QComboBox, indexed("cmbCount2", i));
-    cmbCount2[i]->setEditable(true);
-    cmbCount2[i]->setCompleter(nullptr);
+    MakeTypedComboBox(cmbCount2[i]);
     cmbCount2[i]->addItems({"01", "03", "04", "10", "15", "16"});
     cmbCount2[i]->setToolTip(QStringLiteral("Anzahl der Zeichen aus dem zweiten Feld"));
     cmbField2[i] = named(new QComboBox, indexed("cmbField2", i));

@@ -88,8 +88,8 @@ frmTBentry::frmTBentry(QWidget* parent)
     hdl->setCaption(QStringLiteral("Eintrag"));
     txtName->setMaxLength(16);
     txtNr->setMaxLength(32);
-    cmbTime->setEditable(true);
-    cmbVipSnd->setEditable(true);
+    MakeTypedComboBox(cmbTime);
+    MakeTypedComboBox(cmbVipSnd);
     lblCalNotive->setWordWrap(true);
     lblCalNotive->hide();
     calDate->hide();

@@ -93,7 +93,7 @@ frmVCFneu::frmVCFneu(VcfBook& book, clsMmc* mmc, QWidget* parent)
     cmdGebuEdit->setAutoDefault(false);
     cmbGebuTime = new QComboBox(this);
     cmbGebuTime->setObjectName(QStringLiteral("cmbGebuTime"));
-    cmbGebuTime->setEditable(true);
+    MakeTypedComboBox(cmbGebuTime);
     for (int h = 0; h < 24; ++h)
         for (int m : {0, 30})
             cmbGebuTime->addItem(QString::number(h).rightJustified(2, QLatin1Char('0')) +

@@ -122,3 +122,8 @@ bool ValidateNow(QLineEdit* box) {
             return validator->checkNow();
     return true;
 }
+
+void MakeTypedComboBox(QComboBox* box) {
+    box->setEditable(true);
+    box->setCompleter(nullptr);
+}

@@ -23,3 +23,9 @@ void ValidateOnFocusOut(QLineEdit* box, const QList<QWidget*>& exempt,
 // tool button): a refusal is told and leaves the focus in the box with its text selected.
 // true for a box without a test.
 bool ValidateNow(QLineEdit* box);
+
+class QComboBox;
+
+// An editable combo box that keeps what the user typed: no inline completion, so a typed
+// "1" does not leave the box as the "10" of its list.
+void MakeTypedComboBox(QComboBox* box);

@@ -315,6 +315,43 @@ private slots:
 
     // Escape with the picker open, or its cancel picture, closes the picker alone: what was
     // typed stays, a day looked at is not taken, and no box comes.
+    // An editable combo box keeps what is typed: no completion from its list ("1" is no
+    // "10:00", a melody's first letter no whole name).
+    void typedComboKeepsItsText_data() {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("phone-book entry: time") << "phone-book entry: time";
+        QTest::newRow("phone-book entry: melody") << "phone-book entry: melody";
+        QTest::newRow("vCard entry: time") << "vCard entry: time";
+    }
+    void typedComboKeepsItsText() {
+        QFETCH(QString, box);
+        Environment env;
+        std::unique_ptr<QDialog> dialog;
+        QComboBox* combo = nullptr;
+        if (box.startsWith(QLatin1String("phone-book"))) {
+            auto* d = new frmTBentry;
+            dialog.reset(d);
+            QVERIFY(open(*d));
+            if (box.endsWith(QLatin1String("time"))) {
+                clickBox(d->chkUsebDate);
+                combo = d->cmbTime;
+            } else {
+                clickBox(d->chkVip);
+                combo = d->cmbVipSnd;
+            }
+        } else {
+            auto* d = new frmVCFneu(env.session.book, &env.session.mmc);
+            dialog.reset(d);
+            QVERIFY(open(*d));
+            clickBox(d->chkGebu);
+            combo = d->cmbGebuTime;
+        }
+        QVERIFY(combo->isEnabled() && combo->count() > 0);
+        const QString typed = combo->itemText(combo->count() - 1).left(1);
+        typeInto(combo->lineEdit(), typed);
+        QCOMPARE(combo->lineEdit()->text(), typed);
+    }
+
     void cancellingThePicker_data() {
         QTest::addColumn<QString>("dialog");
         QTest::addColumn<QString>("how");
