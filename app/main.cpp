@@ -1,6 +1,4 @@
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QTranslator>
 #include <QTreeWidget>
 #include <cstdio>
@@ -18,8 +16,7 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName("Tannhoff Computer");
     // Qt's own dialogs (the file dialogs above all) speak German like the rest of Korvo.
     QTranslator qtTexts;
-    if (qtTexts.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
-                     QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (LoadQtGermanTexts(qtTexts))
         QApplication::installTranslator(&qtTexts);
 
     searchHooks().showMainWindow = [] {

@@ -18,11 +18,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QLockFile>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QTranslator>
 #include <cmath>
 #include <memory>
 
@@ -401,4 +403,9 @@ StartResult StartupFormLoad(StartWindow& start) {
 void EndProgram() {
     if (searchHooks().endProgram)
         searchHooks().endProgram();
+}
+
+bool LoadQtGermanTexts(QTranslator& texts) {
+    return texts.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
+                      QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
 }

@@ -71,3 +71,7 @@ enum class StartResult { Ended, Failed, SettingsShown, SearchStarted };
 StartResult StartupFormLoad(StartWindow& start);
 // Ends the program the way the search does (closes the port, leaves the event loop).
 void EndProgram();
+
+class QTranslator;
+// Qt's own German texts (the file dialogs above all), from Qt's translations folder.
+bool LoadQtGermanTexts(QTranslator& texts);

@@ -10,11 +10,10 @@
 #include "registrystore.h"
 #include "settings/sy.h"
 #include "soundconversion.h"
+#include "startup/startup.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <cstdio>
@@ -56,10 +55,6 @@ int main(int argc, char** argv) {
     say("g722enc", G722EncoderProgram());
     say("quaver", QDir(Sy.Paths.Exe).filePath(QStringLiteral("quaver")));
     QTranslator qtTexts;
-    say("qt-german",
-        qtTexts.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
-                     QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))
-            ? qtTexts.filePath()
-            : QString());
+    say("qt-german", LoadQtGermanTexts(qtTexts) ? qtTexts.filePath() : QString());
     return 0;
 }

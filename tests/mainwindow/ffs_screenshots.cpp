@@ -19,6 +19,7 @@
 #include "settings/sy.h"
 #include "simhandset.h"
 #include "simport.h"
+#include "startup/startup.h"
 #include "timebase.h"
 
 #include <QApplication>
@@ -27,6 +28,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTranslator>
 #include <QTreeWidget>
 #include <cstdio>
 #include <functional>
@@ -81,6 +83,9 @@ void showPage(PageFFS& page, clsMmc& mmc, const QString& folder) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    QTranslator qtTexts; // the upload dialog as Korvo shows it
+    if (LoadQtGermanTexts(qtTexts))
+        QApplication::installTranslator(&qtTexts);
     if (argc < 2)
         fail("usage: ffs_screenshots <output folder>");
     const QString out = QString::fromLocal8Bit(argv[1]);
