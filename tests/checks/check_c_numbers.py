@@ -12,12 +12,11 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_arg_chains import blank_literals, closing_paren  # noqa: E402
+from sourcetree import blank_literals, closing_paren, run  # noqa: E402
 
 # The Qt programs; quaver and g722enc never leave the C locale.
 PRODUCT_DIRS = ["app", "core", "export", "handsetfs", "handsetsim", "import", "mainwindow",
                 "platform", "tools"]
-SUFFIXES = (".cpp", ".h", ".hpp", ".cc")
 
 FORMATTERS = r"v?(?:s|sn|f|d|as)?printf"
 SCANNERS = r"v?(?:s|f)?scanf"
@@ -50,28 +49,8 @@ def findings(text):
         yield code.count("\n", 0, m.start()) + 1, name
 
 
-def files_under(root):
-    for d in PRODUCT_DIRS:
-        for base, _, names in os.walk(os.path.join(root, d)):
-            for name in sorted(names):
-                if name.endswith(SUFFIXES):
-                    yield os.path.join(base, name)
-
-
 def main(argv):
-    if len(argv) < 2:
-        print(__doc__)
-        return 2
-    root = argv[1]
-    paths = argv[2:] or list(files_under(root))
-    bad = 0
-    for path in paths:
-        with open(path, encoding="utf-8", errors="replace") as f:
-            for line, name in findings(f.read()):
-                print(f"{os.path.relpath(path, root)}:{line}: {name} without a CNumericScope")
-                bad += 1
-    print(f"{bad} C-library number call(s) outside a CNumericScope in {len(paths)} files")
-    return 1 if bad else 0
+    return run(argv, __doc__, PRODUCT_DIRS, findings, lambda name: f"{name} without a CNumericScope")
 
 
 if __name__ == "__main__":
