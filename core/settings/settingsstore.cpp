@@ -33,7 +33,13 @@ struct IniNoCase {
     static bool slowLess(const char* a, const char* b) {
         return QString::compare(fromUtf8(a), fromUtf8(b), Qt::CaseInsensitive) < 0;
     }
-    bool operator()(const char* a, const char* b) const {
+    // Every key look-up runs it over long shared prefixes: traced byte by byte, it alone
+    // slowed the fuzz targets over INI texts to a crawl, and its branches teach them nothing.
+#if defined(__clang__)
+    __attribute__((no_sanitize("coverage")))
+#endif
+    bool
+    operator()(const char* a, const char* b) const {
         // Plain ASCII compares byte by byte; the first non-ASCII byte hands the whole
         // comparison to Qt so that the order stays one consistent order.
         for (const char *p = a, *q = b;; ++p, ++q) {
