@@ -32,6 +32,10 @@ public:
     virtual int pieceGapMs() const { return 0; }
     // "+++" does not end the data channel.
     virtual bool stuckDataChannel() const { return false; }
+    // Asked after every feed: how long (ms) the handset, once it has answered, takes in
+    // nothing, as a handset the machine does not run for a while; what the host sends
+    // meanwhile it takes in at once afterwards. 0 = at once as usual.
+    virtual int busyAfterMs() { return 0; }
 };
 
 struct SimReceived {
