@@ -306,8 +306,7 @@ struct SimHandset::Impl {
             send(pieces[k], timebase::scaledMs((delayMs + k * peer->pieceGapMs()) / 1000.0),
                  faulty && cfg.split == SimConfig::Split::SingleBytes);
         if (const int busyMs = peer->busyAfterMs(); busyMs > 0)
-            busyUntilMs = std::max(busyUntilMs, queue.empty() ? now() : queue.back().dueMs) +
-                          timebase::scaledMs(busyMs / 1000.0);
+            q.busyFor(busyMs, queue.empty() ? now() : queue.back().dueMs);
     }
 
     bool guardKept() const {
@@ -431,6 +430,11 @@ void SimHandset::process(const QByteArray& bytes) {
         d->receiveCommandBytes(bytes);
     }
     d->lastRxNs = d->clock.nsecsElapsed();
+}
+
+void SimHandset::busyFor(int ms, qint64 fromMs) {
+    d->busyUntilMs = std::max(d->busyUntilMs,
+                              (fromMs < 0 ? d->now() : fromMs) + timebase::scaledMs(ms / 1000.0));
 }
 
 bool SimHandset::idle() const {
