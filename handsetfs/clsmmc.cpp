@@ -466,9 +466,12 @@ void clsMmc::setCrashMarker(bool set) {
 }
 
 namespace {
-enum class SwitchAnswer { Ok, Error, Silent };
+// Data: OBEX answers to the command, so the handset never left data mode.
+enum class SwitchAnswer { Ok, Error, Silent, Data };
 
 SwitchAnswer switchAnswer(int16_t rc, const QByteArray& data) {
+    if (rc == RxDirDataAnswer)
+        return SwitchAnswer::Data;
     if (rc != 32)
         return SwitchAnswer::Silent;
     return data.contains("ERROR") ? SwitchAnswer::Error : SwitchAnswer::Ok;
@@ -574,6 +577,10 @@ bool clsMmc::CloseDataChannel(StatusSink* pn, ProgressSink* prg) {
             progressHide(prg);
             return false;
         }
+        // A handset that took its time over "+++" saw the command too soon after it, and took
+        // both for a packet: the next escape needs its silence before it again.
+        if (answer == SwitchAnswer::Data)
+            pause(1.0);
     }
 }
 

@@ -208,6 +208,12 @@ int main(int argc, char** argv) {
                         "(e.g. AT^WSWE:11) or the k-th OBEX request packet of an operation "
                         "(connect, disconnect, put, get, setpath, abort; e.g. put:3) arrives."),
          QStringLiteral("what:k")},
+        {QStringLiteral("busy-after"),
+         QStringLiteral("After answering the k-th OBEX request of an operation (as for "
+                        "--end-at), take in nothing for ms and then all that came meanwhile at "
+                        "once, as a handset a loaded machine does not run; e.g. "
+                        "disconnect:1:3000."),
+         QStringLiteral("what:k:ms")},
         {QStringLiteral("stall-at"),
          QStringLiteral("Fall silent, the terminal still there, as a stopped handset does, at the "
                         "same points as --end-at."),
@@ -421,6 +427,18 @@ int main(int argc, char** argv) {
         obexCfg.hostileNames = ObexSimConfig::defaultHostileNames();
     if (p.isSet(QStringLiteral("dead-from")))
         obexCfg.deadFromPacket = intOption(p, QStringLiteral("dead-from"), 1, 1 << 30);
+    if (p.isSet(QStringLiteral("busy-after"))) {
+        const QString text = p.value(QStringLiteral("busy-after"));
+        const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
+        EndTrigger t;
+        bool ok = false;
+        obexCfg.busyAfter.ms = colon > 0 ? text.mid(colon + 1).toInt(&ok) : 0;
+        if (!ok || obexCfg.busyAfter.ms < 1 || !parseEndTrigger(text.left(colon), t) ||
+            t.opcode < 0)
+            usageError(QStringLiteral("--busy-after wants what:k:ms (an OBEX operation)"));
+        obexCfg.busyAfter.opcode = t.opcode;
+        obexCfg.busyAfter.at = t.count;
+    }
     ObexServer obex(obexCfg);
     if (!p.isSet(QStringLiteral("empty")))
         obex.addDemoContent();

@@ -351,6 +351,10 @@ QByteArray ObexServer::feed(const QByteArray& bytes) {
 QByteArray ObexServer::handle(const QByteArray& packet) {
     m_packets << packet;
     ++m_packetCount;
+    const ObexSimConfig::Busy& busy = m_cfg.busyAfter;
+    if (busy.ms > 0 && (quint8(packet[0]) & 0x7F) == (busy.opcode & 0x7F) &&
+        ++m_busyCount == busy.at)
+        m_busyMs = busy.ms;
     if (m_cfg.deadFromPacket > 0 && m_packetCount >= m_cfg.deadFromPacket)
         m_dead = true;
     if (m_dead)

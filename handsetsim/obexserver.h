@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <utility>
 
 // Answers `code` instead of handling a request. Matches by opcode (exact, -1 = any) and by
 // the object name of the request (empty = any); applies to the matching requests from the
@@ -66,6 +67,13 @@ struct ObexSimConfig {
     int turnaroundMs = 0;
     // For the AT side: "+++" does not end the data channel.
     bool stuckDataChannel = false;
+    // For the transport: once it has answered the `at`-th request (1-based) whose opcode
+    // matches `opcode` (final bit ignored), the handset takes in nothing for `ms`.
+    struct Busy {
+        int opcode = -1;
+        int at = 0;
+        int ms = 0;
+    } busyAfter;
     // Every GET of an object or listing is answered with continue frames that carry no
     // body, without end (ABORT ends it).
     bool endlessContinue = false;
@@ -105,6 +113,7 @@ public:
     // What the transport and the AT side consult.
     int turnaroundMs() const override { return m_cfg.turnaroundMs; }
     bool stuckDataChannel() const override { return m_cfg.stuckDataChannel; }
+    int busyAfterMs() override { return std::exchange(m_busyMs, 0); }
     bool lineDead() const { return m_dead; }
     QList<QByteArray> replyPieces(const QByteArray& reply) const override;
     int pieceGapMs() const override {
@@ -159,6 +168,8 @@ private:
     QByteArray m_in;
     bool m_dead = false;
     int m_packetCount = 0;
+    int m_busyCount = 0;
+    int m_busyMs = 0;
     QVector<int> m_refusalHits;
 
     // A GET: request headers gathered over non-final packets, then the answer being sent.

@@ -60,6 +60,8 @@ struct SimHandset::Impl {
     // With throttling the host's bytes, too, arrive only as fast as the line carries them.
     std::deque<Out> inQueue;
     qint64 inLineFreeAtMs = 0;
+    // Busy: the host's bytes wait until then.
+    qint64 busyUntilMs = 0;
     QTimer inTimer;
     QTimer noiseTimer;
 
@@ -303,6 +305,8 @@ struct SimHandset::Impl {
         for (qsizetype k = 0; k < pieces.size(); ++k)
             send(pieces[k], timebase::scaledMs((delayMs + k * peer->pieceGapMs()) / 1000.0),
                  faulty && cfg.split == SimConfig::Split::SingleBytes);
+        if (const int busyMs = peer->busyAfterMs(); busyMs > 0)
+            q.busyFor(busyMs, queue.empty() ? now() : queue.back().dueMs);
     }
 
     bool guardKept() const {
@@ -396,13 +400,14 @@ void SimHandset::receive(const QByteArray& bytes) {
     d->received.push_back({d->now(), bytes});
     const bool throttled = d->cfg.throttle && d->baud > 0;
     const int piece = d->cfg.rxPieceBytes > 0 ? d->cfg.rxPieceBytes : int(bytes.size());
-    if (!throttled && piece >= bytes.size() && d->inQueue.empty()) {
+    const bool busy = d->now() < d->busyUntilMs;
+    if (!throttled && !busy && piece >= bytes.size() && d->inQueue.empty()) {
         process(bytes);
         return;
     }
     for (qsizetype at = 0; at < bytes.size(); at += piece) {
         const QByteArray part = bytes.mid(at, piece);
-        qint64 due = std::max(d->now(), d->inLineFreeAtMs);
+        qint64 due = std::max({d->now(), d->inLineFreeAtMs, d->busyUntilMs});
         if (at > 0 || !d->inQueue.empty())
             due += timebase::scaledMs(d->cfg.rxPieceGapMs / 1000.0);
         if (throttled)
@@ -425,6 +430,11 @@ void SimHandset::process(const QByteArray& bytes) {
         d->receiveCommandBytes(bytes);
     }
     d->lastRxNs = d->clock.nsecsElapsed();
+}
+
+void SimHandset::busyFor(int ms, qint64 fromMs) {
+    d->busyUntilMs = std::max(d->busyUntilMs,
+                              (fromMs < 0 ? d->now() : fromMs) + timebase::scaledMs(ms / 1000.0));
 }
 
 bool SimHandset::idle() const {

@@ -32,6 +32,10 @@ public:
     virtual int pieceGapMs() const { return 0; }
     // "+++" does not end the data channel.
     virtual bool stuckDataChannel() const { return false; }
+    // Asked after every feed: how long (ms) the handset, once it has answered, takes in
+    // nothing, as a handset the machine does not run for a while; what the host sends
+    // meanwhile it takes in at once afterwards. 0 = at once as usual.
+    virtual int busyAfterMs() { return 0; }
 };
 
 struct SimReceived {
@@ -131,6 +135,9 @@ public:
 
     // Host -> handset.
     void receive(const QByteArray& bytes);
+    // Takes in nothing for `ms` (program time) from `fromMs` on (its clock; -1 = now), then
+    // all that came meanwhile at once, as a handset the machine does not run for a while.
+    void busyFor(int ms, qint64 fromMs = -1);
     // Nothing is waiting to go out (every reply due so far has been transmitted).
     bool idle() const;
     // The host has been silent for the escape's guard time since its last byte.

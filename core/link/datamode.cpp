@@ -35,16 +35,24 @@ bool EndLeftDataMode() {
     if (!DataChannelLeftOpen())
         return true;
     DebugTrace(QStringLiteral("eComm"), QStringLiteral("Data channel left open: closing it"));
-    // "+++" counts as the escape only with a silence before and after it.
-    Pause(1.0);
-    if (TxDir(QByteArrayLiteral("+++"))) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        // "+++" counts as the escape only with a silence before and after it.
+        Pause(1.0);
+        if (!TxDir(QByteArrayLiteral("+++")))
+            break;
         Pause(1.4);
         QByteArray answer;
-        // Any answer is an AT answer: ERROR from a handset that had left data mode already.
-        if (TxDir(QByteArrayLiteral("AT^SQWE=0\r\n")) && RxDir(answer, 0) == 32) {
+        if (!TxDir(QByteArrayLiteral("AT^SQWE=0\r\n")))
+            break;
+        // Any AT answer will do: ERROR from a handset that had left data mode already. OBEX
+        // answers mean it was late over the escape and took the command for a packet.
+        const int16_t rc = RxDir(answer, 0);
+        if (rc == 32) {
             ClearCrashMarker();
             return true;
         }
+        if (rc != RxDirDataAnswer)
+            break;
     }
     if (const auto text = FailureText(UnplugText()))
         MsgBox::show(*text, MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation,

@@ -83,6 +83,18 @@ void waitForInput(const timebase::Deadline& deadline, int pollMs = 250) {
     wait.until([] { return eComm().InCount() > 0 || PortLost(); }, deadline, pollMs);
 }
 
+// Nothing but whole OBEX answer frames: what a handset in data mode makes of an AT command.
+bool obexFramesOnly(const QByteArray& d) {
+    qsizetype at = 0;
+    while (at + 3 <= d.size()) {
+        const int len = (uint8_t(d[at + 1]) << 8) | uint8_t(d[at + 2]);
+        if (!(uint8_t(d[at]) & 0x80) || len < 3 || at + len > d.size())
+            return false;
+        at += len;
+    }
+    return at > 0 && at == d.size();
+}
+
 // A write on a port that is gone fails at once; the operation tells the user.
 bool refuseGone(const char* what) {
     if (!PortGone())
@@ -317,6 +329,12 @@ int16_t RxDir(QByteArray& data, double timeoutSeconds) {
             DebugTrace(QStringLiteral("RxDir (ASC)"), QStringLiteral("OK: ") + traceText(data));
             DebugTrace(QStringLiteral("RxDir (HEX)"), QStringLiteral("OK: ") + traceHex(data));
             return 32;
+        }
+        if (obexFramesOnly(input)) {
+            data = input;
+            DebugTrace(QStringLiteral("RxDir (HEX)"),
+                       QStringLiteral("Data mode: ") + traceHex(data));
+            return RxDirDataAnswer;
         }
         if (endedByLoss()) {
             data.clear();

@@ -25,8 +25,10 @@ void PurgeComInput();
 void SPortPurgeQueue(eCommControl& port);
 // Raw send; false (after the message) when the data cannot be sent whole.
 bool TxDir(const QByteArray& data);
-// Waits for the AT answer that ends a data-channel switch: 32 complete, -1 time-out.
-// A timeout of exactly 0 means 5.5 s.
+// Waits for the AT answer that ends a data-channel switch: 32 complete, -1 time-out,
+// RxDirDataAnswer when OBEX answer frames came instead (the handset is still in data mode and
+// took the command for a packet). A timeout of exactly 0 means 5.5 s.
+inline constexpr int16_t RxDirDataAnswer = -2;
 int16_t RxDir(QByteArray& data, double timeoutSeconds);
 void CloseComPort();
 // The device path of "COM n" through the port table.

@@ -272,7 +272,8 @@ enum class OpenFault {
     SwitchSilentCancel,
     ConnectRefused,
     DisconnectRefused,
-    StuckChannel
+    StuckChannel,
+    EscapeTakenLate
 };
 
 void TestClsMmcSession::openClose_data() {
@@ -298,6 +299,10 @@ void TestClsMmcSession::openClose_data() {
         << int(OpenFault::DisconnectRefused) << true << false << 2 << false << false << 1 << 1;
     QTest::newRow("stuck data channel keeps the marker")
         << int(OpenFault::StuckChannel) << true << false << 2 << true << true << 1 << 3;
+    // Busy when "+++" came, the handset takes it in together with the switch-off command and
+    // answers both as one bad packet: the escape is tried again with its silences.
+    QTest::newRow("escape taken in late is tried again")
+        << int(OpenFault::EscapeTakenLate) << true << true << 2 << false << false << 1 << 2;
 }
 
 void TestClsMmcSession::openClose() {
@@ -309,6 +314,8 @@ void TestClsMmcSession::openClose() {
     if (f == OpenFault::DisconnectRefused)
         oc.refusals << ObexRefusal{0x81, QString(), 1, 0, 0xC3};
     oc.stuckDataChannel = f == OpenFault::StuckChannel;
+    if (f == OpenFault::EscapeTakenLate)
+        oc.busyAfter = {0x81, 1, 3000};
     SimConfig sc;
     if (f == OpenFault::SwitchErrorCancel || f == OpenFault::SwitchErrorRetry)
         sc.errorTimes = 1;
@@ -358,6 +365,11 @@ void TestClsMmcSession::openClose() {
     QTEST(int(commands.count(QStringLiteral("AT^SQWE=3"))), "switchOnSent");
     QTEST(int(s.handset->receivedBytes().count("+++")), "escapesSent");
     QCOMPARE(s.busyOn, s.busyOff);
+    if (f == OpenFault::EscapeTakenLate) {
+        QCOMPARE(s.server.packets().last(), QByteArray("+++AT^SQWE=0\r\n"));
+        QCOMPARE(s.server.replies().last(), QByteArray::fromHex("C00003"));
+        QCOMPARE(commands.count(QStringLiteral("AT^SQWE=0")), 1);
+    }
 }
 
 void TestClsMmcSession::secondConnectSwitchesTarget() {

@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QTest>
 #include <functional>
+#include <utility>
 
 using Tweak = std::function<void(SimConfig&)>;
 Q_DECLARE_METATYPE(Tweak)
@@ -362,6 +363,32 @@ private slots:
         QCOMPARE(peer.resets, 2);
         QCOMPARE(peer.got, QByteArray("ATZ\ra+++"));
         QCOMPARE(line.ask("ATZ\r"), QByteArray("ATZ\r\r\nOK\r\n"));
+    }
+
+    // A handset the machine does not run for a while after an answer takes in the host's
+    // bytes that came meanwhile only afterwards, all at once, in order.
+    void busyAfterAnswer() {
+        struct Peer : DataChannelPeer {
+            QByteArray feed(const QByteArray& b) override {
+                got << b;
+                return "ok";
+            }
+            void reset() override {}
+            int busyAfterMs() override { return std::exchange(busyMs, 0); }
+            QList<QByteArray> got;
+            int busyMs = 3000;
+        } peer;
+        Line line;
+        line.h.setDataPeer(&peer);
+        line.ask("AT^SQWE=3\r\n");
+        QCOMPARE(line.ask("first"), QByteArray("ok"));
+        line.h.receive("+++");
+        line.h.receive("second");
+        QCOMPARE(peer.got, QList<QByteArray>{"first"});
+        QTRY_COMPARE(peer.got, (QList<QByteArray>{"first", "+++second"}));
+        line.settle();
+        line.h.receive("third");
+        QCOMPARE(peer.got.last(), QByteArray("third"));
     }
 
     // A loaded line hands the host's bytes on in pieces: the handset takes them so, in order,

@@ -5,8 +5,12 @@
 #include "settings/debuglog.h"
 
 #include "link/comporttable.h"
+#include "link/datamode.h"
 #include "link/mdlkommunikation.h"
+#include "obexserver.h"
 #include "settings/settingsstore.h"
+#include "simhandset.h"
+#include "simport.h"
 
 #include <QtTest>
 #include <optional>
@@ -31,6 +35,8 @@ private slots:
     void txDirTraceKeepsOnlyTheHead();
     void rxDir_data();
     void rxDir();
+    void leftDataModeEnded_data();
+    void leftDataModeEnded();
     void purgeQueue_data();
     void purgeQueue();
     void comPortName_data();
@@ -303,6 +309,12 @@ void TestAtLink::rxDir_data() {
     QTest::newRow("time-out") << 0.5 << 3.0 << QByteArray("\r\nOK\r\n") << -1 << QByteArray();
     QTest::newRow("negative gives up at once")
         << -1.0 << 0.3 << QByteArray("\r\nOK\r\n") << -1 << QByteArray();
+    // A handset still in data mode answers the command as bad packets, well before the time-out.
+    const QByteArray bad = QByteArray::fromHex("C00003");
+    QTest::newRow("OBEX answer: still in data mode") << 5.0 << 0.1 << bad << -2 << bad;
+    QTest::newRow("two OBEX answers") << 5.0 << 0.1 << bad + bad << -2 << bad + bad;
+    QTest::newRow("half an OBEX answer waits")
+        << 0.5 << 0.1 << QByteArray::fromHex("C00005AA") << -1 << QByteArray();
 }
 
 void TestAtLink::rxDir() {
@@ -314,8 +326,57 @@ void TestAtLink::rxDir() {
     setEComm(&port);
     port.arrive(answer, static_cast<int>(timebase::scaledMs(arrivesAfter)));
     QByteArray data = "before";
+    const WaitEndings endings = waitEndings();
     QTEST(int(RxDir(data, timeout)), "code");
     QTEST(data, "data");
+    QFETCH(int, code);
+    QCOMPARE(waitEndings().byDeadline, endings.byDeadline + (code == -1 ? 1 : 0));
+    QCOMPARE(OperationTimedOut(), code == -1);
+}
+
+void TestAtLink::leftDataModeEnded_data() {
+    QTest::addColumn<int>("busyMs");
+    QTest::addColumn<bool>("stuck");
+    QTest::addColumn<bool>("ended");
+    QTest::addColumn<int>("escapes");
+    QTest::newRow("escape taken") << 0 << false << true << 1;
+    // Busy when "+++" came, it takes the escape in with the command and answers both as one
+    // bad packet: the escape is sent again with its silences.
+    QTest::newRow("escape taken in late") << 3000 << false << true << 2;
+    QTest::newRow("deaf to the escape") << 0 << true << false << 3;
+}
+
+void TestAtLink::leftDataModeEnded() {
+    QFETCH(int, busyMs);
+    QFETCH(bool, stuck);
+    QFETCH(bool, ended);
+    LinkEnv env;
+    SimConfig sc;
+    sc.phoneType = 8;
+    sc.dataModeAtStart = true;
+    SimHandset handset(sc);
+    ObexSimConfig oc;
+    oc.stuckDataChannel = stuck;
+    ObexServer server(oc);
+    handset.setDataPeer(&server);
+    SimPort port(handset);
+    port.Configure(QStringLiteral("115200,N,8,1"));
+    port.Open(QStringLiteral("sim"));
+    setEComm(&port);
+    WriteIniStr(QStringLiteral("Reminder"), QStringLiteral("LastUnclosedObexDevice"),
+                QStringLiteral("S45"));
+    MsgBox::Scripted boxes;
+    if (!ended)
+        boxes.answer(MsgBox::Result::Ok);
+    if (busyMs > 0)
+        handset.busyFor(busyMs);
+
+    QCOMPARE(EndLeftDataMode(), ended);
+    QCOMPARE(DataChannelLeftOpen(), !ended);
+    QCOMPARE(handset.inDataMode(), !ended);
+    QCOMPARE(boxes.texts(), ended ? QStringList() : QStringList{UnplugText()});
+    QTEST(int(handset.receivedBytes().count("+++")), "escapes");
+    QCOMPARE(server.packets().contains("+++AT^SQWE=0\r\n"), busyMs > 0);
 }
 
 void TestAtLink::purgeQueue_data() {
