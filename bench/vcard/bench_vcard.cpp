@@ -138,7 +138,8 @@ Result run(const QString& sim, const QString& pbFile, bool read, bool throttled)
     setEComm(nullptr);
     Counting counting(eComm());
     eComm().Configure(QStringLiteral("115200,N,8,1"));
-    eComm().Open(path);
+    if (!eComm().Open(path))
+        BenchSim::fail("cannot open " + path + ": " + eComm().lastError());
     setEComm(&counting);
     clsMmc mmc;
     mmc.setUtf8ContactsSource([] { return false; });
