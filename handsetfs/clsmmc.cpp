@@ -455,14 +455,10 @@ bool clsMmc::Abort() {
 // ---- data channel and session -----------------------------------------------------------
 
 void clsMmc::setCrashMarker(bool set) {
-    if (set) {
-        WriteIniStr(QStringLiteral("Reminder"), QStringLiteral("LastUnclosedObexDevice"),
-                    Sy.PhoneID);
-        WriteIniStr(QStringLiteral("Reminder"), QStringLiteral("LastUnclosedObexDeviceCOM"),
-                    Sy.ComSettings);
-    } else {
+    if (set)
+        SetCrashMarker(Sy.PhoneID, Sy.ComSettings);
+    else
         ClearCrashMarker();
-    }
 }
 
 namespace {

@@ -10,6 +10,7 @@
 namespace {
 const QString kSection = QStringLiteral("Reminder");
 const QString kDevice = QStringLiteral("LastUnclosedObexDevice");
+const QString kDeviceCom = QStringLiteral("LastUnclosedObexDeviceCOM");
 } // namespace
 
 QString UnplugText() {
@@ -26,9 +27,14 @@ bool DataChannelLeftOpen() {
     return ReadIniStr(kSection, kDevice) != kNoValue;
 }
 
-void ClearCrashMarker() {
-    WriteIniStr(kSection, kDevice, kNoValue);
-    WriteIniStr(kSection, QStringLiteral("LastUnclosedObexDeviceCOM"), kNoValue);
+void SetCrashMarker(const QString& device, const QString& comSettings) {
+    WriteIniStr(kSection, kDevice, device);
+    WriteIniStr(kSection, kDeviceCom, comSettings);
+}
+
+bool ClearCrashMarker() {
+    const bool com = WriteIniStr(kSection, kDeviceCom, kNoValue);
+    return WriteIniStr(kSection, kDevice, kNoValue) && com;
 }
 
 bool EndLeftDataMode() {

@@ -8,7 +8,10 @@
 // still not found.
 QString UnplugText();
 bool DataChannelLeftOpen();
-void ClearCrashMarker();
+// The handset and line settings whose data channel is on.
+void SetCrashMarker(const QString& device, const QString& comSettings);
+// False when the INI file could not be written.
+bool ClearCrashMarker();
 // On a port opened again with the marker set: the data-channel close sequence before any AT
 // command. True when the handset answers (the marker is cleared); false after the unplug
 // text, told once for the operation.

@@ -267,16 +267,13 @@ bool GetMyPaths(const QString& programFolder, bool& ended) {
 }
 
 void CheckCrashMarker() {
-    const QString section = QStringLiteral("Reminder");
-    if (ReadIniStr(section, QStringLiteral("LastUnclosedObexDevice")) != kNoValue) {
+    if (DataChannelLeftOpen()) {
         MsgBox::show(app() +
                          QStringLiteral(" wurde beim letzten Betrieb nicht vollständig beendent.") +
                          kCrLf + UnplugText(),
                      MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation, app());
     }
-    bool stored = WriteIniStr(section, QStringLiteral("LastUnclosedObexDeviceCOM"), kNoValue);
-    stored = WriteIniStr(section, QStringLiteral("LastUnclosedObexDevice"), kNoValue) && stored;
-    if (!stored)
+    if (!ClearCrashMarker())
         ReportIniWriteFailure();
 }
 
