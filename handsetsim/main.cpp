@@ -505,17 +505,10 @@ int main(int argc, char** argv) {
                 pty.stall();
         });
     }
-    if (p.isSet(QStringLiteral("link"))) {
-        const QString link = QFileInfo(p.value(QStringLiteral("link"))).absoluteFilePath();
-        const QString fresh = link + QStringLiteral(".new");
-        QFile::remove(fresh);
-        if (::symlink(QFile::encodeName(pty.slavePath()).constData(),
-                      QFile::encodeName(fresh).constData()) != 0 ||
-            ::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(link).constData()) !=
-                0) {
-            std::perror("handsetsim: link");
-            return 1;
-        }
+    if (p.isSet(QStringLiteral("link")) &&
+        !pty.linkAs(QFileInfo(p.value(QStringLiteral("link"))).absoluteFilePath(), &error)) {
+        std::fprintf(stderr, "handsetsim: %s\n", qPrintable(error));
+        return 1;
     }
     if (p.isSet(QStringLiteral("verbose"))) {
         QObject::connect(&handset, &SimHandset::transmit, &handset, [&handset] {

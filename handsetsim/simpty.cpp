@@ -2,6 +2,7 @@
 
 #include "simhandset.h"
 
+#include <QFile>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <cstring>
@@ -64,6 +65,36 @@ void SimPty::hangUp() {
     if (m_master >= 0)
         ::close(m_master);
     m_slave = m_master = -1;
+    removeLink();
+}
+
+bool SimPty::linkAs(const QString& link, QString* error) {
+    const QByteArray name = QFile::encodeName(link);
+    const QByteArray fresh = name + ".new";
+    ::unlink(fresh.constData());
+    if (::symlink(QFile::encodeName(m_path).constData(), fresh.constData()) != 0 ||
+        ::rename(fresh.constData(), name.constData()) != 0) {
+        if (error)
+            *error = QStringLiteral("link %1: %2")
+                         .arg(link, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    m_link = link;
+    return true;
+}
+
+// The terminal's number is handed to the next terminal opened on the machine: a link left
+// behind would lead a host that reconnects into a stranger's handset. A link a newer handset
+// has taken over stays.
+void SimPty::removeLink() {
+    if (m_link.isEmpty())
+        return;
+    const QByteArray name = QFile::encodeName(m_link);
+    m_link.clear();
+    char target[4096];
+    const ssize_t n = ::readlink(name.constData(), target, sizeof target - 1);
+    if (n > 0 && QFile::decodeName(QByteArray(target, n)) == m_path)
+        ::unlink(name.constData());
 }
 
 void SimPty::stall() {

@@ -2,10 +2,13 @@
 // line speed the host set, answers only at its own, and ends cleanly on SIGTERM.
 
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSerialPort>
+#include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <optional>
 
 namespace {
 
@@ -149,6 +152,48 @@ private slots:
         QCOMPARE(exchange(port, "AT^SQWE=55\r"), QByteArray("AT^SQWE=55\r\r\nERROR\r\n"));
         QCOMPARE(sim.terminate(), 3);
         QVERIFY(sim.proc.readAllStandardError().contains("VIOLATION"));
+    }
+
+    // A handset that ends takes its device name along: its terminal's number goes to the next
+    // terminal opened on the machine, and a host reconnecting through a name left behind
+    // would talk into that stranger's handset. A name a newer handset took over stays.
+    void linkGoesWithTheHandset_data() {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("ended") << QStringLiteral("SIGTERM");
+        QTest::newRow("hung up") << QStringLiteral("--end-at");
+        QTest::newRow("replugged meanwhile") << QStringLiteral("newer handset");
+    }
+    void linkGoesWithTheHandset() {
+        QFETCH(QString, end);
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("ttyGigaset"));
+        Sim first({"--phone-type", "3", "--link", link, "--end-at", "AT+CGMM:1"});
+        QCOMPARE(QFileInfo(link).symLinkTarget(), first.path);
+        std::optional<Sim> newer;
+        if (end == u"SIGTERM") {
+            QCOMPARE(first.terminate(), 0);
+        } else if (end == u"--end-at") {
+            QSerialPort port;
+            QVERIFY(openAt(port, link, 19200));
+            port.write("AT+CGMM\r");
+            QVERIFY(port.waitForBytesWritten(1000));
+            QVERIFY(first.proc.waitForFinished(5000));
+        } else {
+            newer.emplace(QStringList{"--phone-type", "3", "--link", link});
+            QCOMPARE(first.terminate(), 0);
+        }
+        // The terminal the ended handset had, most likely, and any other.
+        Sim stranger({"--phone-type", "3"});
+        QVERIFY(stranger.path.startsWith(QLatin1String("/dev/")));
+        if (newer) {
+            QCOMPARE(QFileInfo(link).symLinkTarget(), newer->path);
+            QSerialPort port;
+            QVERIFY(openAt(port, link, 19200));
+            QCOMPARE(exchange(port, "ATZ\r"), QByteArray("ATZ\r\r\nOK\r\n"));
+        } else {
+            QVERIFY2(!QFileInfo(link).isSymLink() && !QFileInfo::exists(link),
+                     qPrintable(QFileInfo(link).symLinkTarget()));
+        }
     }
 };
 
