@@ -87,14 +87,9 @@ bool SimPty::linkAs(const QString& link, QString* error) {
 // behind would lead a host that reconnects into a stranger's handset. A link a newer handset
 // has taken over stays.
 void SimPty::removeLink() {
-    if (m_link.isEmpty())
-        return;
-    const QByteArray name = QFile::encodeName(m_link);
+    if (!m_link.isEmpty() && QFile::symLinkTarget(m_link) == m_path)
+        QFile::remove(m_link);
     m_link.clear();
-    char target[4096];
-    const ssize_t n = ::readlink(name.constData(), target, sizeof target - 1);
-    if (n > 0 && QFile::decodeName(QByteArray(target, n)) == m_path)
-        ::unlink(name.constData());
 }
 
 void SimPty::stall() {

@@ -5,6 +5,7 @@
 #include "filedialogs.h"
 #include "fixtures/importhost.h"
 #include "fixtures/queued.h"
+#include "fixtures/typing.h"
 #include "frmimportpb.h"
 #include "msgbox.h"
 #include "settings/settingsstore.h"
@@ -67,14 +68,6 @@ QLineEdit* editOf(QWidget* control) {
     if (auto* edit = qobject_cast<QLineEdit*>(control))
         return edit;
     return qobject_cast<QComboBox*>(control)->lineEdit();
-}
-
-// Replaces the text of a box as a user does: a click into it, Ctrl+A, the keys.
-void typeInto(QWidget* control, const QString& text) {
-    QTest::mouseClick(editOf(control), Qt::LeftButton);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
-    QTest::keyClicks(QApplication::focusWidget(), text);
 }
 
 // The address-book import of one contact with a home number, on the screen (or another
@@ -390,7 +383,7 @@ private slots:
         QApplication::setActiveWindow(&w);
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QWidget* c = w.findChild<QWidget*>(control);
-        typeInto(c, text);
+        typeInto(editOf(c), text);
         QCOMPARE(QApplication::focusWidget(), c);
         MsgBox::Scripted boxes;
         if (!message.isEmpty())

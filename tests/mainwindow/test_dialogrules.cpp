@@ -5,6 +5,7 @@
 #include "addressbook.h"
 #include "controls/uccalendar.h"
 #include "fixtures/queued.h"
+#include "fixtures/typing.h"
 #include "frmexport.h"
 #include "frmimportpb.h"
 #include "frmneentry.h"
@@ -17,7 +18,6 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -41,20 +41,6 @@ bool open(QWidget& d) {
 // A click on a check box's square, wherever the box's label ends.
 void clickBox(QCheckBox* box) {
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
-}
-
-// Replaces the text of a box as a user does: a click into it, Ctrl+A, then the keys or,
-// for characters the box drops while typing, the clipboard.
-void typeInto(QLineEdit* box, const QString& text, bool paste = false) {
-    QTest::mouseClick(box, Qt::LeftButton);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
-    if (paste) {
-        QApplication::clipboard()->setText(text);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
-    } else {
-        QTest::keyClicks(QApplication::focusWidget(), text);
-    }
 }
 
 struct RecordingImportHost : ImportHost {
@@ -135,7 +121,7 @@ struct Environment {
                 return {};
             typeInto(d->txtNachName, QStringLiteral("Oma"));
             if (which.endsWith(QLatin1String("number"))) {
-                typeInto(o.field = d->txtTelHandy, QStringLiteral("0171 ABC"), true);
+                pasteInto(o.field = d->txtTelHandy, QStringLiteral("0171 ABC"));
             } else {
                 clickBox(d->chkGebu);
                 if (which.endsWith(QLatin1String("birthday")))
@@ -151,7 +137,7 @@ struct Environment {
             d->Form_Present(QStringLiteral("00,49,0,30"));
             if (!::open(*d))
                 return {};
-            typeInto(o.field = d->txtVw[1], QStringLiteral("4a9"), true);
+            pasteInto(o.field = d->txtVw[1], QStringLiteral("4a9"));
             o.unchanged = [this] { return nothingSent(); };
         } else if (which == QLatin1String("import")) {
             Sy.PhoneType = 3;

@@ -2,6 +2,7 @@
 // route, the list keys, the backup menu and file, the questions before a write, and the
 // changed flags with the save reminder through a whole sequence of actions.
 
+#include "fixtures/typing.h"
 #include "phonebook/pbfixture.h"
 
 #include "controls/mdlkonverter_windows.h"
@@ -56,13 +57,6 @@ template <typename F> void whenModal(F f) {
         QApplication::setActiveWindow(w);
         f(w);
     });
-}
-
-// Replaces the text of a box as a user does: a click into it, Ctrl+A, the keys.
-void typeInto(QLineEdit* box, const QString& text) {
-    QTest::mouseClick(box, Qt::LeftButton);
-    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(box, text);
 }
 
 QStringList backups(const QString& storage) {

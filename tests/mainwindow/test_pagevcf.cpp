@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
@@ -19,6 +18,7 @@
 #include "controls/uccalendar.h"
 #include "filedialogs.h"
 #include "fixtures/queued.h"
+#include "fixtures/typing.h"
 #include "frmvcfneu.h"
 #include "frmvorwahl.h"
 #include "link/mdlkommunikation.h"
@@ -40,27 +40,6 @@ bool onScreen(QDialog& d) {
     d.show();
     QApplication::setActiveWindow(&d);
     return QTest::qWaitForWindowActive(&d);
-}
-
-// A click into a box and its whole text selected (the prefix boxes take no letter keys,
-// and QTest's Ctrl+A is one).
-void selectAllOf(QLineEdit* box) {
-    QTest::mouseClick(box, Qt::LeftButton);
-    QTest::keyClick(box, Qt::Key_End);
-    QTest::keyClick(box, Qt::Key_Home, Qt::ShiftModifier);
-}
-
-// Replaces the text of a box as a user does.
-void typeInto(QLineEdit* box, const QString& text) {
-    selectAllOf(box);
-    QTest::keyClicks(box, text);
-}
-
-// Pastes `text` over a box's text, for characters its keys would drop.
-void pasteInto(QLineEdit* box, const QString& text) {
-    selectAllOf(box);
-    QApplication::clipboard()->setText(text);
-    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
 }
 
 // A click on a check box's square, wherever the box's label ends.

@@ -98,7 +98,7 @@ private slots:
         MsgBox::Scripted boxes;
         ucCalendar cal;
         QLineEdit txt;
-        txt.setText(QStringLiteral("24.12."));
+        QTest::keyClicks(&txt, QStringLiteral("24.12."));
         QVERIFY(cal.Validate2TxtBox(&txt));
         QCOMPARE(cal.Value(), QDate(timebase::now().date().year(), 12, 24));
         QVERIFY(boxes.shown().empty());
