@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 # What `make run` starts (scripts/run-korvo) and what Korvo runs: nothing else is built for it.
 RUN_TARGETS := Korvo handsetsim quaver g722enc
 
-.PHONY: all deps configure build build-run test run clean
+.PHONY: all deps configure build build-run test test-busy run clean
 
 all: build
 
@@ -25,6 +25,11 @@ build: configure
 # en_US.UTF-8 and C.UTF-8 (korvo_add_qtest LOCALES).
 test: build
 	cd $(BUILD) && LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8 ctest --output-on-failure -j $(JOBS)
+
+# The suite on a busy machine: pinned to two cores beside four busy loops, then the tests with
+# the simulator in-process on one core beside six (scripts/busy-suite).
+test-busy: build
+	scripts/busy-suite "$(BUILD)"
 
 build-run: configure
 	cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS)

@@ -6,6 +6,10 @@
 # and C.UTF-8.
 function(korvo_add_qtest name)
   cmake_parse_arguments(T "LOCALES" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  # Tests with the handset simulator in the same process: scripts/busy-suite starves them.
+  if("korvo_handsetsim" IN_LIST T_LIBS)
+    list(APPEND T_LABELS simulator)
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test Qt6::Widgets ${T_LIBS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)

@@ -19,7 +19,6 @@
 #include "text/cp1252.h"
 #include "timebase.h"
 
-#include <QElapsedTimer>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -235,7 +234,8 @@ bool readWaiting(QByteArray& buf) {
 
 // Runs `step` whenever input arrives, at least twice a second (program time) for the
 // count-down, and right when the silence passes `limitMs`; window events flow meanwhile.
-void waitQuietly(const std::function<bool()>& step, const QElapsedTimer& quiet, qint64 limitMs) {
+void waitQuietly(const std::function<bool()>& step, const timebase::Stopwatch& quiet,
+                 qint64 limitMs) {
     const qint64 tick = std::clamp<qint64>(timebase::scaledMs(0.5), 1, 500);
     timebase::EventWait wait;
     wait.wakeOn(&eComm(), &eCommControl::readyRead);
@@ -262,13 +262,13 @@ int16_t clsMmc::RxObxFra(Frame& frame) {
     if (OperationTimedOut() && !PortLost())
         return recode::TimeOut;
     QByteArray buf;
-    QElapsedTimer quiet;
+    timebase::Stopwatch quiet;
     quiet.start();
     const qint64 timeoutMs = timebase::scaledMs(m_rxTimeOut);
     const qint64 noticeMs = timebase::scaledMs(m_rxTimeOut / 5.0);
     // Silence alone does not bound a frame that trickles in byte by byte: from its first
     // byte it gets the time-out plus its own length at the line rate.
-    QElapsedTimer sinceFirst;
+    timebase::Stopwatch sinceFirst;
     qint64 frameLimitMs = -1;
     int16_t code = 0;
     bool finished = false;
@@ -354,11 +354,11 @@ void clsMmc::drainLateAnswer() {
     m_suspect = false;
     QByteArray buf = m_lateBytes;
     m_lateBytes.clear();
-    QElapsedTimer quiet;
+    timebase::Stopwatch quiet;
     quiet.start();
     const qint64 quietMs = timebase::scaledMs(m_rxTimeOut / 5.0);
     // A handset that trickles forever is not waited for longer than one time-out.
-    QElapsedTimer total;
+    timebase::Stopwatch total;
     total.start();
     const qint64 totalMs = timebase::scaledMs(m_rxTimeOut);
     const auto step = [&]() -> bool {

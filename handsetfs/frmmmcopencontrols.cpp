@@ -19,7 +19,6 @@
 #include <QPainter>
 #include <QStackedWidget>
 #include <QStyle>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -156,10 +155,9 @@ frmMmcOpenControls::frmMmcOpenControls(QWidget* parent) : QWidget(parent) {
                        static_cast<QWidget*>(fraMidPrev), static_cast<QWidget*>(fraWav)})
         frames->addWidget(f);
 
-    tmrStopWav = new QTimer(this);
+    tmrStopWav = new timebase::Timer(this);
     tmrStopWav->setObjectName(QStringLiteral("tmrStopWav"));
-    tmrStopWav->setSingleShot(true);
-    connect(tmrStopWav, &QTimer::timeout, this, &frmMmcOpenControls::tmrStopWav_Timer);
+    connect(tmrStopWav, &timebase::Timer::timeout, this, &frmMmcOpenControls::tmrStopWav_Timer);
 
     cmbJPGCompression->addItems(
         {QStringLiteral("60%"), QStringLiteral("80%"), QStringLiteral("100%")});
@@ -371,8 +369,7 @@ void frmMmcOpenControls::cmdSndStart_Click() {
         const QString text = cmbTrimWav->currentText();
         if (IsPositiveInteger(text)) {
             const int seconds = qMin(text.toInt(), kMaxTrimPreviewSeconds);
-            tmrStopWav->setInterval(int(timebase::scaledMs(seconds)));
-            tmrStopWav->start();
+            tmrStopWav->start(timebase::scaledMs(seconds));
         } else {
             info(QStringLiteral("Bitte geben Sie die Sekunden als ganze Zahl größer Null ein."));
             cmdSndStop_Click();

@@ -16,7 +16,9 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QStackedWidget;
-class QTimer;
+namespace timebase {
+class Timer;
+}
 class QToolButton;
 
 class frmMmcOpenControls : public QWidget {
@@ -79,7 +81,7 @@ public:
     QCheckBox* chkTrimWav = nullptr;
     QComboBox* cmbTrimWav = nullptr;
     QLabel* lblTrimWav = nullptr;
-    QTimer* tmrStopWav = nullptr;
+    timebase::Timer* tmrStopWav = nullptr; // a trimmed preview stops on the program clock
 
 private:
     void clearPreview();

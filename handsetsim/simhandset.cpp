@@ -4,7 +4,6 @@
 #include "text/cp1252.h"
 #include "timebase.h"
 
-#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <deque>
@@ -26,7 +25,7 @@ struct SimHandset::Impl {
     SimHandset& q;
     SimConfig cfg;
     simat::Interpreter interp;
-    QElapsedTimer clock;
+    timebase::Stopwatch clock;
     QVector<SimReceived> received;
     QStringList commands;
     QStringList violations;
@@ -46,8 +45,8 @@ struct SimHandset::Impl {
     bool channelOn = false;
     bool dataMode = false;
     QByteArray plusRun;
-    qint64 lastRxNs = -1;
-    QTimer escapeTimer;
+    qint64 lastRxMs = -1;
+    timebase::Timer escapeTimer;
 
     // Everything to the host leaves through this queue, in order, from a timer.
     struct Out {
@@ -56,14 +55,14 @@ struct SimHandset::Impl {
     };
     std::deque<Out> queue;
     qint64 lineFreeAtMs = 0; // with throttling: when the line has carried what is queued
-    QTimer sendTimer;
+    timebase::Timer sendTimer;
     // With throttling the host's bytes, too, arrive only as fast as the line carries them.
     std::deque<Out> inQueue;
     qint64 inLineFreeAtMs = 0;
     // Busy: the host's bytes wait until then.
     qint64 busyUntilMs = 0;
-    QTimer inTimer;
-    QTimer noiseTimer;
+    timebase::Timer inTimer;
+    timebase::Timer noiseTimer;
 
     qint64 now() const { return clock.elapsed(); }
     bool faultApplies(const QByteArray& cmd) const {
@@ -113,7 +112,7 @@ struct SimHandset::Impl {
     void schedule() {
         if (queue.empty() || sendTimer.isActive())
             return;
-        sendTimer.start(int(std::clamp<qint64>(queue.front().dueMs - now(), 0, 1 << 30)));
+        sendTimer.start(std::max<qint64>(queue.front().dueMs - now(), 0));
     }
 
     void sendDue() {
@@ -287,7 +286,7 @@ struct SimHandset::Impl {
         if (allPlus && plusRun.size() + bytes.size() <= 3 && (!plusRun.isEmpty() || quietBefore)) {
             plusRun += bytes;
             if (plusRun.size() == 3)
-                escapeTimer.start(int(timebase::scaledMs(kGuardSeconds)));
+                escapeTimer.start(timebase::scaledMs(kGuardSeconds));
             return;
         }
         escapeTimer.stop();
@@ -310,8 +309,7 @@ struct SimHandset::Impl {
     }
 
     bool guardKept() const {
-        return lastRxNs < 0 ||
-               clock.nsecsElapsed() - lastRxNs >= timebase::scaledMs(kGuardSeconds) * 1000000;
+        return lastRxMs < 0 || clock.elapsed() - lastRxMs >= timebase::scaledMs(kGuardSeconds);
     }
 
     void escape() {
@@ -332,27 +330,21 @@ SimHandset::SimHandset(const SimConfig& cfg, QObject* parent)
     d->cfg = cfg;
     d->channelOn = d->dataMode = cfg.dataModeAtStart;
     d->clock.start();
-    d->sendTimer.setSingleShot(true);
-    d->sendTimer.setTimerType(Qt::PreciseTimer);
-    connect(&d->sendTimer, &QTimer::timeout, this, [this] { d->sendDue(); });
-    d->inTimer.setSingleShot(true);
-    d->inTimer.setTimerType(Qt::PreciseTimer);
-    connect(&d->inTimer, &QTimer::timeout, this, [this] {
+    connect(&d->sendTimer, &timebase::Timer::timeout, this, [this] { d->sendDue(); });
+    connect(&d->inTimer, &timebase::Timer::timeout, this, [this] {
         while (!d->inQueue.empty() && d->inQueue.front().dueMs <= d->now()) {
             const QByteArray bytes = d->inQueue.front().bytes;
             d->inQueue.pop_front();
             process(bytes);
         }
         if (!d->inQueue.empty())
-            d->inTimer.start(int(std::max<qint64>(d->inQueue.front().dueMs - d->now(), 0)));
+            d->inTimer.start(std::max<qint64>(d->inQueue.front().dueMs - d->now(), 0));
     });
-    d->escapeTimer.setSingleShot(true);
-    connect(&d->escapeTimer, &QTimer::timeout, this, [this] { d->escape(); });
-    connect(&d->noiseTimer, &QTimer::timeout, this, [this] {
-        if (!d->cfg.endlessInput || d->baud <= 0) {
-            d->noiseTimer.stop();
+    connect(&d->escapeTimer, &timebase::Timer::timeout, this, [this] { d->escape(); });
+    connect(&d->noiseTimer, &timebase::Timer::timeout, this, [this] {
+        if (!d->cfg.endlessInput || d->baud <= 0)
             return;
-        }
+        d->noiseTimer.start(2);
         emit transmit(lineNoise(64));
     });
 }
@@ -416,7 +408,7 @@ void SimHandset::receive(const QByteArray& bytes) {
         d->inQueue.push_back({due, part});
     }
     if (!d->inTimer.isActive())
-        d->inTimer.start(int(std::max<qint64>(d->inQueue.front().dueMs - d->now(), 0)));
+        d->inTimer.start(std::max<qint64>(d->inQueue.front().dueMs - d->now(), 0));
 }
 
 void SimHandset::process(const QByteArray& bytes) {
@@ -429,7 +421,7 @@ void SimHandset::process(const QByteArray& bytes) {
     } else {
         d->receiveCommandBytes(bytes);
     }
-    d->lastRxNs = d->clock.nsecsElapsed();
+    d->lastRxMs = d->clock.elapsed();
 }
 
 void SimHandset::busyFor(int ms, qint64 fromMs) {

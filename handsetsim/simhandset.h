@@ -6,7 +6,6 @@
 #include "simvcard.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>

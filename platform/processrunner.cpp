@@ -36,6 +36,7 @@ public:
         proc->setChildProcessModifier([] { ::setpgid(0, 0); });
         proc->start();
 
+        const timebase::RealWork childRuns;
         const timebase::Deadline deadline(timeoutSeconds);
         timebase::EventWait wait;
         wait.wakeOn(proc.get(), &QProcess::finished);

@@ -3,11 +3,14 @@
 #include "cnumeric.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <set>
 
 namespace timebase {
 namespace {
@@ -24,7 +27,87 @@ double initialScale() {
 }
 double g_scale = initialScale();
 QDateTime g_wallClock;
+
+qint64 machineMs() {
+    static QElapsedTimer started = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return started.elapsed();
+}
+
+int clampedMs(qint64 ms) {
+    return int(std::clamp<qint64>(ms, 0, INT_MAX));
+}
 } // namespace
+
+// The test clock: timers in due order, the live deadlines, and a driver that moves the clock
+// on whenever the event loop has nothing else to do.
+struct Scheduler {
+    bool on = false;
+    qint64 clock = 0;
+    quint64 seq = 0;
+    int realWork = 0;
+    std::map<std::pair<qint64, quint64>, Timer*> timers;
+    std::multiset<qint64> deadlines;
+    QTimer* driver = nullptr;
+
+    static Scheduler& get() {
+        static Scheduler s;
+        return s;
+    }
+
+    void add(Timer* t) {
+        t->m_seq = ++seq;
+        timers.emplace(std::make_pair(t->m_due, t->m_seq), t);
+        drive();
+    }
+    void remove(Timer* t) { timers.erase(std::make_pair(t->m_due, t->m_seq)); }
+
+    // Everything the process can do at this moment: posted events, timers due on the
+    // machine's clock, what they post in turn.
+    static void settle() {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+
+    // Moves the clock towards `target`, but no further than the next timer, and fires the
+    // timers then due. Returns whether anything happened.
+    bool step(qint64 target) {
+        if (!timers.empty())
+            target = std::min(target, timers.begin()->first.first);
+        bool moved = false;
+        if (target > clock) {
+            clock = target;
+            moved = true;
+        }
+        while (!timers.empty() && timers.begin()->first.first <= clock) {
+            Timer* t = timers.begin()->second;
+            timers.erase(timers.begin());
+            t->fire();
+            moved = true;
+        }
+        return moved;
+    }
+
+    // Outside a wait of ours (a test's own wait, a dialog): timers still come due.
+    void drive() {
+        if (!on || timers.empty())
+            return;
+        if (!driver) {
+            driver = new QTimer();
+            driver->setSingleShot(true);
+            QObject::connect(driver, &QTimer::timeout, [this] {
+                if (realWork == 0)
+                    step(deadlines.empty() ? LLONG_MAX : *deadlines.begin());
+                drive();
+            });
+        }
+        if (!driver->isActive())
+            driver->start(realWork == 0 ? 0 : 5);
+    }
+};
 
 QDateTime now() {
     return g_wallClock.isValid() ? g_wallClock : QDateTime::currentDateTime();
@@ -49,14 +132,147 @@ qint64 scaledMs(double seconds) {
     return static_cast<qint64>(std::llround(ms));
 }
 
-Deadline::Deadline(double seconds) : m_timer(scaledMs(seconds), Qt::PreciseTimer) {}
+void useTestClock(bool on) {
+    Scheduler& s = Scheduler::get();
+    if (s.on == on)
+        return;
+    s.clock = on ? std::max(s.clock, machineMs()) : s.clock;
+    s.on = on;
+}
+bool testClock() {
+    return Scheduler::get().on;
+}
+qint64 clockMs() {
+    const Scheduler& s = Scheduler::get();
+    return s.on ? s.clock : machineMs();
+}
+
+RealWork::RealWork() {
+    ++Scheduler::get().realWork;
+}
+RealWork::~RealWork() {
+    Scheduler& s = Scheduler::get();
+    --s.realWork;
+    s.drive();
+}
+
+qint64 Stopwatch::restart() {
+    const qint64 t = clockMs();
+    const qint64 was = isValid() ? t - m_start : 0;
+    m_start = t;
+    return was;
+}
+
+Deadline::Deadline(double seconds) {
+    const qint64 ms = scaledMs(seconds);
+    const qint64 t = clockMs();
+    m_due = ms > LLONG_MAX - t ? LLONG_MAX : t + ms;
+    Scheduler& s = Scheduler::get();
+    if (s.on) {
+        s.deadlines.insert(m_due);
+        m_bounds = true;
+    }
+}
+
+Deadline::Deadline(const Deadline& other) : m_due(other.m_due), m_bounds(other.m_bounds) {
+    if (m_bounds)
+        Scheduler::get().deadlines.insert(m_due);
+}
+
+Deadline::~Deadline() {
+    if (!m_bounds)
+        return;
+    auto& deadlines = Scheduler::get().deadlines;
+    if (auto it = deadlines.find(m_due); it != deadlines.end())
+        deadlines.erase(it);
+}
+
+qint64 Deadline::remainingMs() const {
+    return std::max<qint64>(m_due - clockMs(), 0);
+}
+
+Timer::Timer(QObject* parent) : QObject(parent) {}
+
+Timer::~Timer() {
+    stop();
+}
+
+void Timer::start(qint64 ms) {
+    stop();
+    m_active = true;
+    Scheduler& s = Scheduler::get();
+    if (s.on) {
+        m_due = s.clock + std::max<qint64>(ms, 0);
+        s.add(this);
+        return;
+    }
+    if (!m_real) {
+        auto* real = new QTimer(this);
+        real->setSingleShot(true);
+        real->setTimerType(Qt::PreciseTimer);
+        connect(real, &QTimer::timeout, this, &Timer::fire);
+        m_real = real;
+    }
+    static_cast<QTimer*>(m_real)->start(clampedMs(ms));
+}
+
+void Timer::stop() {
+    if (!m_active)
+        return;
+    m_active = false;
+    if (m_real)
+        static_cast<QTimer*>(m_real)->stop();
+    Scheduler::get().remove(this);
+}
+
+void Timer::fire() {
+    if (!m_active)
+        return;
+    m_active = false;
+    emit timeout();
+}
+
+void singleShot(qint64 ms, QObject* context, const std::function<void()>& fn) {
+    auto* t = new Timer(context);
+    QObject::connect(t, &Timer::timeout, t, [t, fn] {
+        fn();
+        t->deleteLater();
+    });
+    t->start(ms);
+}
 
 EventWait::~EventWait() {
     for (auto& c : m_connections)
         QObject::disconnect(c);
 }
 
+namespace {
+// Runs the test clock until `done()` or `due`: first whatever the process can do now, then
+// the clock jumps to the next thing due. Child processes take real time: then it waits for
+// their events on the machine's clock.
+bool runTestClock(QEventLoop& loop, const std::function<bool()>& done, qint64 due) {
+    Scheduler& s = Scheduler::get();
+    for (;;) {
+        Scheduler::settle();
+        if (done())
+            return true;
+        if (s.clock >= due)
+            return false;
+        if (s.realWork > 0) {
+            const qint64 before = machineMs();
+            QTimer::singleShot(5, &loop, &QEventLoop::quit);
+            loop.exec();
+            s.step(std::min(due, s.clock + machineMs() - before));
+            continue;
+        }
+        s.step(due);
+    }
+}
+} // namespace
+
 bool EventWait::until(const std::function<bool()>& done, const Deadline& deadline, int pollMs) {
+    if (testClock())
+        return runTestClock(m_loop, done, deadline.dueMs()) || done();
     QTimer timer;
     timer.setSingleShot(true);
     timer.setTimerType(Qt::PreciseTimer);
@@ -80,6 +296,12 @@ void Pause(double seconds) {
         return;
     }
     QEventLoop loop;
+    if (timebase::testClock()) {
+        const timebase::Deadline until(seconds);
+        timebase::runTestClock(
+            loop, [] { return false; }, until.dueMs());
+        return;
+    }
     QTimer::singleShot(static_cast<int>(std::min<qint64>(ms, INT_MAX)), Qt::PreciseTimer, &loop,
                        &QEventLoop::quit);
     loop.exec();

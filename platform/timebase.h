@@ -1,12 +1,17 @@
 #pragma once
 // One time base for every fixed pause and time-out. Waiting runs a local event loop so
 // window events keep flowing and no CPU is burnt; the scale lets tests shrink all waits.
+//
+// Tests may switch to the test clock: program time then stands still while anything is left
+// to do and jumps to the next thing due (a timer, a deadline) once the process has nothing
+// else to do. Waits, deadlines and the in-process handset simulator all read this one clock,
+// so a time-out happens exactly when nothing came in time, however slow the machine is.
 
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QObject>
 #include <functional>
+#include <vector>
 
 namespace timebase {
 
@@ -23,16 +28,77 @@ void setWallClock(const QDateTime& fixed);
 // Seconds of the program's own clock -> real milliseconds after scaling (at least 0).
 qint64 scaledMs(double seconds);
 
-// A deadline on the monotonic clock, `seconds` of program time from now.
+// Test only: program time follows the test clock (see above) instead of the machine's.
+void useTestClock(bool on);
+bool testClock();
+// Milliseconds on the program's monotonic clock (the test clock while it is on).
+qint64 clockMs();
+
+// While one lives, the test clock does not jump: something outside the process (a child
+// process) is being waited for and takes real time.
+class RealWork {
+public:
+    RealWork();
+    ~RealWork();
+    RealWork(const RealWork&) = delete;
+    RealWork& operator=(const RealWork&) = delete;
+};
+
+// Measures program time since start()/restart() (in place of QElapsedTimer).
+class Stopwatch {
+public:
+    void start() { m_start = clockMs(); }
+    qint64 restart();
+    bool isValid() const { return m_start >= 0; }
+    qint64 elapsed() const { return isValid() ? clockMs() - m_start : 0; }
+
+private:
+    qint64 m_start = -1;
+};
+
+// A deadline on the program's monotonic clock, `seconds` of program time from now.
+// Under the test clock a live deadline also bounds how far the clock jumps outside a wait,
+// so that code polling between its waits sees it pass in order with the answers.
 class Deadline {
 public:
     explicit Deadline(double seconds);
-    bool expired() const { return m_timer.hasExpired(); }
-    qint64 remainingMs() const { return m_timer.remainingTime(); }
+    Deadline(const Deadline& other);
+    Deadline& operator=(const Deadline& other) = delete;
+    ~Deadline();
+    bool expired() const { return clockMs() >= m_due; }
+    qint64 remainingMs() const;
+    qint64 dueMs() const { return m_due; }
 
 private:
-    QDeadlineTimer m_timer;
+    qint64 m_due;
+    bool m_bounds = false;
 };
+
+// A single-shot timer on the program's clock (in place of QTimer); milliseconds are real
+// ones (callers scale them).
+class Timer : public QObject {
+    Q_OBJECT
+public:
+    explicit Timer(QObject* parent = nullptr);
+    ~Timer() override;
+    void start(qint64 ms);
+    void stop();
+    bool isActive() const { return m_active; }
+signals:
+    void timeout();
+
+private:
+    friend struct Scheduler;
+    void fire();
+    QObject* m_real = nullptr; // a QTimer on the machine's clock
+    qint64 m_due = 0;
+    quint64 m_seq = 0;
+    bool m_active = false;
+};
+
+// Runs `fn` once, `ms` real milliseconds from now on the program's clock, unless `context`
+// is gone by then (in place of QTimer::singleShot).
+void singleShot(qint64 ms, QObject* context, const std::function<void()>& fn);
 
 // Waits until `done()` holds or the deadline passes; re-checks whenever one of the wake
 // signals fires (and at least every `pollMs` as a safety net). Returns done().

@@ -3,6 +3,7 @@
 
 #include "fixtures/childprocess.h"
 #include "fixtures/ptysim.h"
+#include "fixtures/testclock.h"
 
 #include "link/comporttable.h"
 #include "registrystore.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-const QString kScale = QStringLiteral("0.1");
 constexpr int kPort = 20;
 
 } // namespace
@@ -44,7 +44,7 @@ private slots:
 
         Child sim;
         QString error;
-        const QString pty = StartPtySimulator(sim, phoneType, kScale, &error);
+        const QString pty = StartPtySimulator(sim, phoneType, crossProcessScale(), &error);
         QVERIFY2(!pty.isEmpty(), qPrintable(error));
 
         // The private registry: the pseudo-terminal as a COM port, the default storage folder.
@@ -67,7 +67,7 @@ private slots:
         env.insert(QStringLiteral("XDG_DATA_HOME"), data);
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("KORVO_TIME_SCALE"), kScale);
+        env.insert(QStringLiteral("KORVO_TIME_SCALE"), crossProcessScale());
         env.insert(QStringLiteral("KORVO_ANNOUNCE_MAIN_WINDOW"), QStringLiteral("1"));
         korvo.setProcessEnvironment(env);
         korvo.start(QStringLiteral(KORVO_BINARY_DIR "/bin/Korvo"), {});

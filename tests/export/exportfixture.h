@@ -6,6 +6,7 @@
 #include "exportjobs.h"
 #include "filedialogs.h"
 #include "fixtures/recordingsinks.h"
+#include "fixtures/testclock.h"
 #include "launcher.h"
 #include "msgbox.h"
 #include "settings/sy.h"
@@ -21,13 +22,13 @@
 #include <QTest>
 
 struct ExportFixture {
+    TestClock clock;
     QTemporaryDir dir;
     MsgBox::Scripted boxes;
     ScriptedFileDialogs dialogs;
     FakeLauncher launcher;
 
     ExportFixture() {
-        timebase::setScale(0.01);
         Sy = SystemRecord{};
         Sy.Paths.Storage = dir.filePath(QStringLiteral("storage"));
         Sy.Paths.DefUserExpRoot = dir.filePath(QStringLiteral("documents"));
@@ -35,7 +36,6 @@ struct ExportFixture {
         QDir().mkpath(Sy.Paths.Storage + QStringLiteral("/config"));
         QDir().mkpath(Sy.Paths.DefUserExpRoot);
     }
-    ~ExportFixture() { timebase::setScale(1.0); }
 
     QString path(const QString& name) const { return dir.filePath(name); }
     void write(const QString& file, const QByteArray& bytes) const {

@@ -17,6 +17,7 @@
 
 #include "clsmmc.h"
 #include "fixtures/recordingsinks.h"
+#include "fixtures/testclock.h"
 #include "link/mdlkommunikation.h"
 #include "msgbox.h"
 #include "obexpacket.h"
@@ -87,6 +88,7 @@ QString marker() {
 // One handset (AT side and OBEX server) on the in-process port, a private storage folder,
 // scripted message boxes and a client with its events counted.
 struct Session {
+    TestClock clock;
     QTemporaryDir dir;
     MsgBox::Scripted boxes;
     std::unique_ptr<SimHandset> handset;
@@ -100,7 +102,6 @@ struct Session {
 
     explicit Session(int phoneType = 8, ObexSimConfig oc = {}, SimConfig sc = {})
         : server(withNow(oc)) {
-        timebase::setScale(0.01);
         Sy = SystemRecord{};
         Sy.Paths.Storage = dir.path();
         Sy.PhoneType = phoneType;
@@ -123,7 +124,6 @@ struct Session {
     ~Session() {
         setEComm(nullptr);
         RegistryStore::setFileForTests(QString());
-        timebase::setScale(1.0);
     }
     static ObexSimConfig withNow(ObexSimConfig oc) {
         if (!oc.now.isValid())
@@ -1005,8 +1005,6 @@ void TestClsMmcSession::timeOutThenLateAnswer() {
     Session s(8, {}, sc);
     s.server.fs().mkdirs(QStringLiteral("a"));
     QVERIFY(s.open());
-    // Coarser time here: the late answer must land well inside the wait that drains it.
-    timebase::setScale(0.25);
     s.mmc.setRxTimeOut(2.0f);
     QStringList notices;
     QObject::connect(&s.mmc, &clsMmc::LongTimeOutMsg, [&](const QString& m) { notices << m; });

@@ -15,6 +15,7 @@
 #include <QToolButton>
 
 #include "filedialogs.h"
+#include "fixtures/testclock.h"
 #include "frmmmc_view.h"
 #include "msgbox.h"
 #include "registrystore.h"
@@ -24,6 +25,7 @@
 
 class TestFrmMmcView : public QObject {
     Q_OBJECT
+    TestClock m_clock;
     QTemporaryDir m_dir;
 
     QString picture(const QString& name, QSize size) {
@@ -43,7 +45,6 @@ class TestFrmMmcView : public QObject {
 
 private slots:
     void init() {
-        timebase::setScale(0.01);
         Sy = SystemRecord{};
         Sy.Paths.Storage = m_dir.path();
         QDir(m_dir.path()).mkpath(QStringLiteral("config"));

@@ -31,6 +31,7 @@
 
 #include "filedialogs.h"
 #include "fixtures/queued.h"
+#include "fixtures/testclock.h"
 #include "frmmmcopencontrols.h"
 #include "msgbox.h"
 #include "settings/sy.h"
@@ -78,7 +79,7 @@ QStringList roomIn(QFileDialog& dlg, QWidget& panel) {
 }
 
 // Runs `work` on the file dialog once the modal call that follows has shown it.
-void whenFileDialogShows(const std::function<void(QFileDialog&)>& work, int tries = 100) {
+void whenFileDialogShows(const std::function<void(QFileDialog&)>& work, int tries = 1200) {
     QTimer::singleShot(50, [work, tries] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
@@ -92,6 +93,7 @@ void whenFileDialogShows(const std::function<void(QFileDialog&)>& work, int trie
 
 class TestUploadPanel : public QObject {
     Q_OBJECT
+    TestClock m_clock;
     QTemporaryDir m_dir;
     QString m_work;
     QString m_pics; // ends with "/"
@@ -111,10 +113,7 @@ private slots:
         m_pics = m_dir.filePath(QStringLiteral("pics")) + QLatin1Char('/');
         QDir().mkpath(m_pics);
     }
-    void init() {
-        Sy = SystemRecord{};
-        timebase::setScale(0.01);
-    }
+    void init() { Sy = SystemRecord{}; }
 
     void sizes_data() {
         QTest::addColumn<int>("phoneType");

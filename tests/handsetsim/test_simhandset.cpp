@@ -2,6 +2,7 @@
 // speeds and terminators, the fault switches and the commands it refuses.
 
 #include "fixtures/identification.h"
+#include "fixtures/testclock.h"
 #include "simat.h"
 #include "simhandset.h"
 #include "timebase.h"
@@ -54,7 +55,11 @@ struct Line {
         settle();
         return out.mid(from);
     }
-    void settle() { QTRY_VERIFY_WITH_TIMEOUT(h.idle(), 5000); }
+    // A minute of program time, which costs no real time: a late reply stays late.
+    void settle() {
+        timebase::EventWait wait;
+        QVERIFY(wait.until([this] { return h.idle(); }, timebase::Deadline(60.0)));
+    }
     // The command with the line end this handset wants.
     QByteArray cmd(const QByteArray& c) const { return c + (h.lfMode() ? "\r\n" : "\r"); }
 
@@ -75,9 +80,9 @@ QByteArray body(const QByteArray& reply, const QByteArray& sent) {
 
 class TestSimHandset : public QObject {
     Q_OBJECT
+    TestClock m_clock;
 
 private slots:
-    void initTestCase() { timebase::setScale(0.01); }
 
     void identityTable() {
         int products = 0;
@@ -356,7 +361,9 @@ private slots:
         QCOMPARE(line.ask("a+++"), QByteArray("<a+++>"));
 
         // "+++" counts only between two guard times of silence.
-        QTRY_VERIFY(line.h.guardTimeKept());
+        QVERIFY(!line.h.guardTimeKept());
+        Pause(1.0);
+        QVERIFY(line.h.guardTimeKept());
         QCOMPARE(line.ask("+++"), QByteArray());
         QVERIFY(!line.h.inDataMode());
         QCOMPARE(line.ask("AT^SQWE=0\r\n"), QByteArray("AT^SQWE=0\r\n\r\nOK\r\n"));

@@ -1,5 +1,6 @@
 // The in-process port: the port operations the application relies on, over the simulator.
 
+#include "fixtures/testclock.h"
 #include "simhandset.h"
 #include "simport.h"
 #include "timebase.h"
@@ -21,9 +22,9 @@ QByteArray readAll(SimPort& port) {
 
 class TestSimPort : public QObject {
     Q_OBJECT
+    TestClock m_clock;
 
 private slots:
-    void initTestCase() { timebase::setScale(0.01); }
 
     void open_data() {
         QTest::addColumn<bool>("fails");

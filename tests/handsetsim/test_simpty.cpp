@@ -17,7 +17,7 @@ struct Sim {
         proc.setProgram(QStringLiteral(KORVO_BINARY_DIR "/bin/handsetsim"));
         proc.setArguments(QStringList{QStringLiteral("--pty")} + args);
         proc.start();
-        if (proc.waitForStarted(5000) && proc.waitForReadyRead(5000))
+        if (proc.waitForStarted(30000) && proc.waitForReadyRead(30000))
             path = QString::fromLocal8Bit(proc.readLine()).trimmed();
     }
     ~Sim() {
@@ -29,7 +29,7 @@ struct Sim {
     // SIGTERM; the exit code, or -1 when it did not end cleanly.
     int terminate() {
         ::kill(pid_t(proc.processId()), SIGTERM);
-        if (!proc.waitForFinished(5000) || proc.exitStatus() != QProcess::NormalExit)
+        if (!proc.waitForFinished(30000) || proc.exitStatus() != QProcess::NormalExit)
             return -1;
         return proc.exitCode();
     }
@@ -37,13 +37,17 @@ struct Sim {
     QString path;
 };
 
-// Sends and collects the answer until "OK" or "ERROR" arrives or a second has passed.
-QByteArray exchange(QSerialPort& port, const QByteArray& bytes) {
+// An answer may take long on a busy machine; silence is silence after a second already.
+constexpr int kAnswerMs = 30000;
+constexpr int kSilenceMs = 1000;
+
+// Sends and collects the answer until "OK" or "ERROR" arrives or `limitMs` have passed.
+QByteArray exchange(QSerialPort& port, const QByteArray& bytes, int limitMs = kAnswerMs) {
     port.clear();
     port.write(bytes);
-    port.waitForBytesWritten(1000);
+    port.waitForBytesWritten(kAnswerMs);
     QByteArray in;
-    QDeadlineTimer limit(1000);
+    QDeadlineTimer limit(limitMs);
     while (!limit.hasExpired() && !in.contains("OK\r\n") && !in.contains("ERROR\r\n")) {
         if (port.waitForReadyRead(int(qMax<qint64>(limit.remainingTime(), 1))))
             in += port.readAll();
@@ -94,7 +98,7 @@ private slots:
         QVERIFY2(sim.path.startsWith(QLatin1String("/dev/")), qPrintable(sim.path));
         QSerialPort port;
         QVERIFY2(openAt(port, sim.path, baud), qPrintable(port.errorString()));
-        QCOMPARE(exchange(port, sent), expected);
+        QCOMPARE(exchange(port, sent, expected.isEmpty() ? kSilenceMs : kAnswerMs), expected);
         port.close();
         QCOMPARE(sim.terminate(), 0);
     }
@@ -139,7 +143,7 @@ private slots:
         Sim sim({"--phone-type", "3"});
         QSerialPort port;
         QVERIFY(openAt(port, sim.path, 115200));
-        QCOMPARE(exchange(port, "ATZ\r"), QByteArray());
+        QCOMPARE(exchange(port, "ATZ\r", kSilenceMs), QByteArray());
         port.close();
         QVERIFY(openAt(port, sim.path, 19200));
         QCOMPARE(exchange(port, "ATZ\r"), QByteArray("ATZ\r\r\nOK\r\n"));
@@ -176,8 +180,8 @@ private slots:
             QSerialPort port;
             QVERIFY(openAt(port, link, 19200));
             port.write("AT+CGMM\r");
-            QVERIFY(port.waitForBytesWritten(1000));
-            QVERIFY(first.proc.waitForFinished(5000));
+            QVERIFY(port.waitForBytesWritten(30000));
+            QVERIFY(first.proc.waitForFinished(30000));
         } else {
             newer.emplace(QStringList{"--phone-type", "3", "--link", link});
             QCOMPARE(first.terminate(), 0);

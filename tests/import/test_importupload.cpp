@@ -5,6 +5,7 @@
 #include "clsmmc.h"
 #include "filedialogs.h"
 #include "fixtures/importhost.h"
+#include "fixtures/testclock.h"
 #include "frmimportpb.h"
 #include "importadapter.h"
 #include "link/ecomm.h"
@@ -39,6 +40,7 @@ namespace {
 
 // The main window's side of an upload, on a real client and the simulated handset.
 struct SimHost : ImportHost {
+    std::optional<TestClock> clock;
     QTemporaryDir dir;
     std::unique_ptr<SimHandset> handset;
     ObexServer server;
@@ -51,7 +53,10 @@ struct SimHost : ImportHost {
     bool windowEnabledInPause = true;
 
     explicit SimHost(ObexSimConfig oc = {}, const QString& ptyPath = QString()) : server(oc) {
-        timebase::setScale(0.01);
+        if (ptyPath.isEmpty())
+            clock.emplace();
+        else
+            timebase::setScale(kCrossProcessScale);
         Sy = SystemRecord{};
         Sy.Paths.Storage = dir.path();
         Sy.PhoneType = 8;
@@ -230,7 +235,7 @@ print(json.dumps(out))
     void uploadThroughThePseudoTerminal() {
         QProcess sim;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KORVO_TIME_SCALE"), QStringLiteral("0.01"));
+        env.insert(QStringLiteral("KORVO_TIME_SCALE"), crossProcessScale());
         sim.setProcessEnvironment(env);
         sim.start(QStringLiteral(KORVO_BINARY_DIR "/bin/handsetsim"),
                   {"--pty", "--phone-type", "8", "--empty", "--pb-capacity", "4", "--preload-vcf",

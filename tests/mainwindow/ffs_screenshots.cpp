@@ -8,6 +8,7 @@
 #include "controls/mdlkonverter_windows.h"
 #include "filedialogs.h"
 #include "fixtures/sinks.h"
+#include "fixtures/testclock.h"
 #include "frmmmc_view.h"
 #include "frmmmcopencontrols.h"
 #include "link/ecomm.h"
@@ -96,7 +97,7 @@ int main(int argc, char** argv) {
     Sy.Paths.Exe = QCoreApplication::applicationDirPath();
     Sy.ComSettings = QStringLiteral("115200,N,8,1");
     QDir(dir.path()).mkpath(QStringLiteral("config/temp"));
-    timebase::setScale(0.05);
+    const TestClock clock;
     MsgBox::Scripted boxes;
 
     {

@@ -3,6 +3,7 @@
 // time base, scripted boxes and launcher, and a simulated handset of the chosen type on the
 // in-process port (with an OBEX server behind its data channel).
 
+#include "fixtures/testclock.h"
 #include "frmpb.h"
 #include "launcher.h"
 #include "link/ecomm.h"
@@ -49,7 +50,6 @@ class MainWindowEnv {
 public:
     explicit MainWindowEnv(const SimConfig& cfg, const ObexSimConfig& obexCfg = {})
         : handset(cfg), port(handset), obex(obexCfg) {
-        timebase::setScale(0.05);
         Sy = SystemRecord{};
         Sy.Paths.Storage = m_dir.path();
         Sy.OSClass = 6;
@@ -71,7 +71,6 @@ public:
         setEComm(nullptr);
         RegistryStore::setFileForTests(QString());
         timebase::setWallClock(QDateTime());
-        timebase::setScale(1.0);
     }
     QString storage() const { return m_dir.path(); }
     // Paints what was just shown, so that the first exchange is not timed against it.
@@ -90,6 +89,7 @@ public:
     }
 
 private:
+    TestClock m_clock;
     QTemporaryDir m_dir;
 
 public:

@@ -12,6 +12,7 @@
 #include "clsmmc.h"
 #include "exportjobs.h"
 #include "filedialogs.h"
+#include "fixtures/testclock.h"
 #include "frmmmc_view.h"
 #include "launcher.h"
 #include "link/ecomm.h"
@@ -256,13 +257,12 @@ QStringList entries(const QString& dir) {
 
 class TestFileWriters : public QObject {
     Q_OBJECT
+    TestClock m_clock;
 private slots:
     void init() {
-        timebase::setScale(0.01);
         Sy = SystemRecord{};
         Sy.PhoneType = 3;
     }
-    void cleanup() { timebase::setScale(1.0); }
 
     void failures_data() {
         QTest::addColumn<int>("writer");

@@ -10,6 +10,7 @@
 #include "controls/listview.h"
 #include "controls/widgetsinks.h"
 #include "filedialogs.h"
+#include "fixtures/testclock.h"
 #include "frmpb.h"
 #include "frmvcfneu.h"
 #include "frmvorwahl.h"
@@ -47,7 +48,6 @@
 
 namespace {
 
-constexpr double kScale = 0.1;
 constexpr int kPort = 7;
 const QString kLostLine = QStringLiteral("\r\nVerbindung zum Telefon unterbrochen.");
 const QString kOpenFailed =
@@ -71,7 +71,7 @@ public:
             phoneType >= 5 ? QStringLiteral("115200,N,8,1") : QStringLiteral("19200,N,8,1");
         Sy.blnTxLfTermina = phoneType >= 11;
         QDir(m_dir.path()).mkpath(QStringLiteral("config/temp"));
-        timebase::setScale(kScale);
+        timebase::setScale(kCrossProcessScale);
         ComPortTable::enter(kPort, device());
         setEComm(nullptr);
     }
@@ -93,7 +93,7 @@ public:
         // A test that stops on a fatal error leaves no simulator behind.
         m_sim->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KORVO_TIME_SCALE"), QString::number(kScale));
+        env.insert(QStringLiteral("KORVO_TIME_SCALE"), crossProcessScale());
         m_sim->setProcessEnvironment(env);
         QStringList args{QStringLiteral("--pty"), QStringLiteral("--phone-type"),
                          QString::number(m_type), QStringLiteral("--link"), device()};

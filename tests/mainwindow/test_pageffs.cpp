@@ -21,6 +21,7 @@
 #include "filedialogs.h"
 #include "fixtures/ptysim.h"
 #include "fixtures/sinks.h"
+#include "fixtures/testclock.h"
 #include "frmmmc_view.h"
 #include "frmmmcopencontrols.h"
 #include "launcher.h"
@@ -82,6 +83,7 @@ QString binDir() {
 // A handset on the in-process port with the demo folders, a private storage folder, the
 // scripted twins, and the page with its session open at the root.
 struct Fixture {
+    TestClock clock;
     QTemporaryDir dir;
     MsgBox::Scripted boxes;
     ScriptedFileDialogs dialogs;
@@ -94,8 +96,6 @@ struct Fixture {
     std::unique_ptr<PageFFS> page;
 
     explicit Fixture(int phoneType = 9, ObexSimConfig oc = {}) : server(oc) {
-        // Short waits, with room for a loaded machine.
-        timebase::setScale(0.05);
         Sy = SystemRecord{};
         Sy.Paths.Storage = dir.path();
         Sy.Paths.Exe = binDir();
@@ -124,7 +124,6 @@ struct Fixture {
         frmMmc_View::unload();
         setEComm(nullptr);
         RegistryStore::setFileForTests(QString());
-        timebase::setScale(1.0);
     }
     // What the window's node does, as one operation.
     bool enter() {
@@ -560,11 +559,10 @@ private slots:
         Sy.PhoneType = 9;
         Sy.ComSettings = QStringLiteral("115200,N,8,1");
         QDir(dir.path()).mkpath(QStringLiteral("config/temp"));
-        const double scale = 0.2;
-        timebase::setScale(scale);
+        timebase::setScale(kCrossProcessScale);
         QProcess sim;
         QString error;
-        const QString pty = StartPtySimulator(sim, 9, QString::number(scale), &error);
+        const QString pty = StartPtySimulator(sim, 9, crossProcessScale(), &error);
         QVERIFY2(!pty.isEmpty(), qPrintable(error));
         QVERIFY(ComPortTable::enter(7, pty));
         setEComm(nullptr);

@@ -64,8 +64,6 @@ struct PageSession : VcfSession {
     explicit PageSession(int phoneType = 8, ObexSimConfig oc = {}, SimConfig sc = {})
         : VcfSession(phoneType, oc, sc), page(new PageVCF(&main)), sta(new QLabel(&main)),
           prg(new QProgressBar(&main)) {
-        // A window being painted between polls needs more room than the bare procedures.
-        timebase::setScale(0.03);
         page->setMmc(&mmc);
         page->setMainWindow(&main);
         page->setStatusPanel(sta);

@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 
 #include "clsmmc.h"
+#include "fixtures/testclock.h"
 #include "frmvcfneu.h"
 #include "link/ecomm.h"
 #include "link/mdlkommunikation.h"
@@ -21,8 +22,6 @@
 #include "timebase.h"
 
 namespace {
-
-constexpr double kScale = 0.05;
 
 QStringList cardsOf(const QString& text) {
     QStringList cards;
@@ -50,7 +49,7 @@ private slots:
     void refreshNewEditDelete() {
         QFETCH(int, phoneType);
         QTemporaryDir dir;
-        timebase::setScale(kScale);
+        timebase::setScale(kCrossProcessScale);
         Sy = SystemRecord{};
         Sy.Paths.Storage = dir.path();
         Sy.PhoneType = phoneType;
@@ -61,7 +60,7 @@ private slots:
 
         QProcess sim;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KORVO_TIME_SCALE"), QString::number(kScale));
+        env.insert(QStringLiteral("KORVO_TIME_SCALE"), crossProcessScale());
         sim.setProcessEnvironment(env);
         sim.start(QStringLiteral(KORVO_BINARY_DIR "/bin/handsetsim"),
                   {QStringLiteral("--pty"), QStringLiteral("--phone-type"),

@@ -1,7 +1,9 @@
+#include "fixtures/testclock.h"
 #include "timebase.h"
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 #include <cstdio>
@@ -117,6 +119,79 @@ private slots:
         const timebase::Deadline deadline(0.0);
         timebase::EventWait wait;
         QVERIFY(wait.until([] { return true; }, deadline));
+    }
+
+    // Under the test clock an answer due at `answerMs` meets a wait of `limitMs` exactly when
+    // it is due first, whatever the machine does meanwhile: `workMs` of real time spent in an
+    // event handler (as on a starved machine) moves program time by nothing.
+    void testClockDecidesByProgramTime_data() {
+        QTest::addColumn<int>("answerMs");
+        QTest::addColumn<int>("limitMs");
+        QTest::addColumn<int>("workMs");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("answer in time") << 4000 << 5000 << 0 << true;
+        QTest::newRow("answer too late") << 6000 << 5000 << 0 << false;
+        QTest::newRow("answer due as time runs out") << 5000 << 5000 << 0 << true;
+        QTest::newRow("busy machine, short limit") << 10 << 20 << 300 << true;
+        QTest::newRow("busy machine, answer too late") << 30 << 20 << 300 << false;
+    }
+    void testClockDecidesByProgramTime() {
+        QFETCH(int, answerMs);
+        QFETCH(int, limitMs);
+        QFETCH(int, workMs);
+        TestClock clock;
+        Pinger pinger;
+        bool came = false;
+        // Real work queued as a window event: the machine's time passes, program time not.
+        bool worked = false;
+        QTimer::singleShot(0, &pinger, [&] {
+            QThread::msleep(ulong(workMs));
+            worked = true;
+        });
+        timebase::singleShot(answerMs, &pinger, [&] {
+            came = true;
+            emit pinger.ping();
+        });
+        const qint64 start = timebase::clockMs();
+        const timebase::Deadline deadline(limitMs / 1000.0);
+        timebase::EventWait wait;
+        wait.wakeOn(&pinger, &Pinger::ping);
+        QFETCH(bool, answered);
+        QCOMPARE(wait.until([&] { return came; }, deadline), answered);
+        QCOMPARE(timebase::clockMs() - start, qint64(answered ? answerMs : limitMs));
+        QVERIFY(worked);
+    }
+
+    // Timers fire in due order, at their due time; a pause moves the clock by itself only.
+    void testClockTimersAndPauses() {
+        TestClock clock;
+        QObject context;
+        QList<qint64> fired;
+        const qint64 start = timebase::clockMs();
+        for (int ms : {300, 100, 200, 100})
+            timebase::singleShot(ms, &context, [&] { fired << timebase::clockMs() - start; });
+        Pause(0.25);
+        QCOMPARE(timebase::clockMs() - start, qint64(250));
+        QCOMPARE(fired, (QList<qint64>{100, 100, 200}));
+        // Outside every wait, timers still come due while the event loop runs.
+        QTRY_COMPARE(fired.size(), 4);
+        QCOMPARE(fired.last(), qint64(300));
+    }
+
+    // A child process takes real time: meanwhile the test clock follows the machine's, so a
+    // wait for the child neither ends at once nor never.
+    void testClockFollowsTheMachineDuringRealWork() {
+        TestClock clock;
+        bool done = false;
+        QTimer::singleShot(50, [&done] { done = true; });
+        const qint64 start = timebase::clockMs();
+        {
+            const timebase::RealWork childRuns;
+            timebase::EventWait wait;
+            QVERIFY(wait.until([&] { return done; }, timebase::Deadline(600.0)));
+        }
+        QVERIFY(timebase::clockMs() - start >= 50);
+        QVERIFY(!timebase::Deadline(600.0).expired());
     }
 };
 

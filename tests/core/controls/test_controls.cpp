@@ -14,16 +14,15 @@
 #include "controls/mdlpanelcontrol.h"
 #include "controls/uccalendar.h"
 #include "controls/ucheadline.h"
+#include "fixtures/testclock.h"
 #include "msgbox.h"
 #include "timebase.h"
 
 class TestControls : public QObject {
     Q_OBJECT
+    TestClock m_clock;
 private slots:
-    void initTestCase() {
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        timebase::setScale(0.01);
-    }
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
 
     void headlineKeepsHeightAndLine_data() {
         QTest::addColumn<int>("givenHeight");

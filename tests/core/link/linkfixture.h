@@ -1,7 +1,8 @@
 #pragma once
-// Shared set-up of the link tests: a private storage folder and registry, a fast time base,
+// Shared set-up of the link tests: a private storage folder and registry, the test clock,
 // scripted message boxes, and a scripted port for the cases a handset cannot be made to show.
 
+#include "fixtures/testclock.h"
 #include "link/ecomm.h"
 #include "msgbox.h"
 #include "registrystore.h"
@@ -16,12 +17,17 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 // A fresh storage folder, registry file and system record for one test case.
 class LinkEnv {
 public:
-    explicit LinkEnv(double scale = 0.01) {
-        timebase::setScale(scale);
+    enum class Peer { InProcess, OtherProcess };
+    explicit LinkEnv(Peer peer = Peer::InProcess) {
+        if (peer == Peer::InProcess)
+            m_clock.emplace();
+        else
+            timebase::setScale(kCrossProcessScale);
         Sy = SystemRecord{};
         Sy.Paths.Storage = m_dir.path();
         Sy.OSClass = 6;
@@ -36,6 +42,7 @@ public:
     QString path() const { return m_dir.path(); }
 
 private:
+    std::optional<TestClock> m_clock;
     QTemporaryDir m_dir;
 };
 
@@ -105,13 +112,13 @@ public:
 
     // Puts bytes into the input queue at once, without telling anybody.
     void inject(const QByteArray& bytes) { m_in += bytes; }
-    // Makes bytes arrive after `ms` real milliseconds without a readyRead signal.
+    // Makes bytes arrive after `ms` milliseconds without a readyRead signal.
     void arriveSilently(const QByteArray& bytes, int ms) {
-        QTimer::singleShot(ms, this, [this, bytes] { m_in += bytes; });
+        timebase::singleShot(ms, this, [this, bytes] { m_in += bytes; });
     }
-    // Makes bytes arrive after `ms` real milliseconds, with readyRead.
+    // Makes bytes arrive after `ms` milliseconds, with readyRead.
     void arrive(const QByteArray& bytes, int ms) {
-        QTimer::singleShot(ms, this, [this, bytes] {
+        timebase::singleShot(ms, this, [this, bytes] {
             m_in += bytes;
             emit readyRead();
         });

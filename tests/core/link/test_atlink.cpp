@@ -167,7 +167,7 @@ void TestAtLink::rxReadsLongReplyOverSeveralPolls() {
 void TestAtLink::rxTakesReplyCompletedWhenTimeRunsOut() {
     // The reply is complete in the queue when the deadline passes, but no signal said so:
     // the poll at the deadline must take it rather than send the command again.
-    LinkEnv env(1.0);
+    LinkEnv env;
     ScriptedPort port;
     setEComm(&port);
     port.arriveSilently("AT+CGSN\r\r\n3580190007215\r\n\r\nOK\r\n", 20);
@@ -184,7 +184,7 @@ void TestAtLink::rxRefusesNestedExchange() {
     setEComm(&port);
     port.arrive("AT+CGMM\r\r\nGALICIA\r\n\r\nOK\r\n", 30);
     bool nestedResult = true;
-    QTimer::singleShot(5, [&] {
+    timebase::singleShot(5, &port, [&] {
         Tx(QStringLiteral("AT+CGSN\r"));
         QString nestedReply;
         nestedResult = Rx(nestedReply, QStringLiteral("AT+CGSN\r"), 1.0, false);

@@ -5,6 +5,7 @@
 
 #include "fixtures/ptysim.h"
 #include "fixtures/queued.h"
+#include "fixtures/testclock.h"
 
 #include "link/comporttable.h"
 #include "link/mdlkommunikation.h"
@@ -18,8 +19,6 @@
 #include <QtTest>
 
 namespace {
-constexpr double kScale = 0.1;
-
 // The simulator's process, ended however the test ends.
 struct SimProcess : QProcess {
     ~SimProcess() override {
@@ -56,11 +55,11 @@ void TestPty::findAndIdentify_data() {
 
 void TestPty::findAndIdentify() {
     QFETCH(int, phoneType);
-    LinkEnv env(kScale);
+    LinkEnv env(LinkEnv::Peer::OtherProcess);
 
     SimProcess sim;
     QString error;
-    const QString path = StartPtySimulator(sim, phoneType, QString::number(kScale), &error);
+    const QString path = StartPtySimulator(sim, phoneType, crossProcessScale(), &error);
     QVERIFY2(!path.isEmpty(), qPrintable(error));
 
     QVERIFY(ComPortTable::enter(7, path));
@@ -103,10 +102,10 @@ void TestPty::findAndIdentify() {
 // The simulator ends as a pulled cable does: the port is closed, reading stops and the
 // status panel is told.
 void TestPty::portGoesAway() {
-    LinkEnv env(kScale);
+    LinkEnv env(LinkEnv::Peer::OtherProcess);
     SimProcess sim;
     QString error;
-    const QString path = StartPtySimulator(sim, 3, QString::number(kScale), &error);
+    const QString path = StartPtySimulator(sim, 3, crossProcessScale(), &error);
     QVERIFY2(!path.isEmpty(), qPrintable(error));
     QVERIFY(ComPortTable::enter(7, path));
     setEComm(nullptr);
@@ -127,10 +126,10 @@ void TestPty::portGoesAway() {
 }
 
 void TestPty::portHeldByAnotherProgram() {
-    LinkEnv env(kScale);
+    LinkEnv env(LinkEnv::Peer::OtherProcess);
     SimProcess sim;
     QString error;
-    const QString path = StartPtySimulator(sim, 3, QString::number(kScale), &error);
+    const QString path = StartPtySimulator(sim, 3, crossProcessScale(), &error);
     QVERIFY2(!path.isEmpty(), qPrintable(error));
     QSerialPort other(path);
     QVERIFY(other.open(QIODevice::ReadWrite));

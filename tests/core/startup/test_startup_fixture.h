@@ -3,6 +3,7 @@
 // folder, registry and lock below a temporary folder, scripted boxes, and the ways out of
 // the start-up recorded in `events`.
 
+#include "fixtures/testclock.h"
 #include "link/comporttable.h"
 #include "link/mdlsearch.h"
 #include "msgbox.h"
@@ -40,6 +41,7 @@ inline void useTestDevices() {
 }
 
 struct StartFixture {
+    TestClock clock;
     QTemporaryDir root;
     MsgBox::Scripted boxes;
     QStringList events;
@@ -47,7 +49,6 @@ struct StartFixture {
     SettingsDialogHooks savedDialog = settingsDialogHooks();
 
     StartFixture() {
-        timebase::setScale(0.01);
         Sy = SystemRecord{};
         DebugMode = false;
         DebugLogFile = path(QStringLiteral("debug.log"));

@@ -9,6 +9,7 @@
 #include "filedialogs.h"
 #include "fixtures/filesizelimit.h"
 #include "fixtures/hostilefiles.h"
+#include "fixtures/testclock.h"
 #include "launcher.h"
 #include "msgbox.h"
 #include "processrunner.h"
@@ -45,13 +46,13 @@ QByteArray allBytes() {
 
 class TestMdlKonverterFiles : public QObject {
     Q_OBJECT
+    TestClock m_clock;
     QTemporaryDir m_dir;
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
 private slots:
     void initTestCase() {
         QVERIFY(m_dir.isValid());
-        timebase::setScale(0.01);
         Sy.Paths.Storage = m_dir.path();
     }
 

@@ -1,9 +1,10 @@
 #pragma once
-// Shared set-up of the phone book tests: a private storage folder, a fast time base, German
+// Shared set-up of the phone book tests: a private storage folder, the test clock, German
 // number format, and a simulated handset on the in-process port. RecordingSinks
 // (fixtures/recordingsinks.h) stand for the window a transfer reports to.
 
 #include "fixtures/recordingsinks.h"
+#include "fixtures/testclock.h"
 #include "link/ecomm.h"
 #include "phonebook/mdlpb.h"
 #include "registrystore.h"
@@ -16,11 +17,16 @@
 #include <QLocale>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <optional>
 
 class PbEnv {
 public:
-    explicit PbEnv(int phoneType, double scale = 0.005) {
-        timebase::setScale(scale);
+    enum class Peer { InProcess, OtherProcess };
+    explicit PbEnv(int phoneType, Peer peer = Peer::InProcess) {
+        if (peer == Peer::InProcess)
+            m_clock.emplace();
+        else
+            timebase::setScale(kCrossProcessScale);
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         Sy = SystemRecord{};
         Sy.Paths.Storage = m_dir.path();
@@ -36,6 +42,7 @@ public:
     QString path() const { return m_dir.path(); }
 
 private:
+    std::optional<TestClock> m_clock;
     QTemporaryDir m_dir;
 };
 

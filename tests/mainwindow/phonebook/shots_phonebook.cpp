@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
-    PbEnv env(3, 0.001);
+    PbEnv env(3);
     Sy.Sounds = {SoundTableEntry{}, SoundTableEntry{QStringLiteral("Jingle"), {}, 0, 11}};
     SimConfig cfg;
     PbLine line(cfg);

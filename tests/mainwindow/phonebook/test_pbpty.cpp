@@ -4,6 +4,7 @@
 
 #include "pbfixture.h"
 
+#include "fixtures/testclock.h"
 #include "link/comporttable.h"
 #include "link/mdlkommunikation.h"
 
@@ -12,8 +13,6 @@
 #include <optional>
 
 namespace {
-constexpr double kScale = 0.05;
-
 struct SimProcess : QProcess {
     ~SimProcess() override {
         if (state() != QProcess::NotRunning) {
@@ -35,10 +34,10 @@ private slots:
     void init() { m_op.emplace(); }
     void cleanup() { m_op.reset(); }
     void readWriteFiftyEntries() {
-        PbEnv env(3, kScale);
+        PbEnv env(3, PbEnv::Peer::OtherProcess);
         SimProcess sim;
         QProcessEnvironment penv = QProcessEnvironment::systemEnvironment();
-        penv.insert(QStringLiteral("KORVO_TIME_SCALE"), QString::number(kScale));
+        penv.insert(QStringLiteral("KORVO_TIME_SCALE"), crossProcessScale());
         sim.setProcessEnvironment(penv);
         sim.start(QStringLiteral(KORVO_BINARY_DIR "/bin/handsetsim"),
                   {"--pty", "--phone-type", "3", "--entries", "50"});

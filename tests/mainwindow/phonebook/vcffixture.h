@@ -4,6 +4,7 @@
 
 #include "clsmmc.h"
 #include "fixtures/recordingsinks.h"
+#include "fixtures/testclock.h"
 #include "link/ecomm.h"
 #include "msgbox.h"
 #include "obexserver.h"
@@ -19,6 +20,7 @@
 #include <memory>
 
 struct VcfSession {
+    TestClock clock;
     QTemporaryDir dir;
     MsgBox::Scripted boxes;
     std::unique_ptr<SimHandset> handset;
@@ -29,7 +31,6 @@ struct VcfSession {
     RecordingSinks window;
 
     explicit VcfSession(int phoneType = 8, ObexSimConfig oc = {}, SimConfig sc = {}) : server(oc) {
-        timebase::setScale(0.01);
         Sy = SystemRecord{};
         Sy.Paths.Storage = dir.path();
         Sy.PhoneType = phoneType;
@@ -49,7 +50,6 @@ struct VcfSession {
     ~VcfSession() {
         setEComm(nullptr);
         RegistryStore::setFileForTests(QString());
-        timebase::setScale(1.0);
     }
     IrmcStore& store() { return server.phoneBook(); }
     QStringList backups() const {
