@@ -16,7 +16,7 @@ from sourcetree import blank_literals, closing_paren, run  # noqa: E402
 
 # The Qt programs; quaver and g722enc never leave the C locale.
 PRODUCT_DIRS = ["app", "core", "export", "handsetfs", "handsetsim", "import", "mainwindow",
-                "platform", "tools"]
+                "phonebook", "platform", "tools"]
 
 FORMATTERS = r"v?(?:s|sn|f|d|as)?printf"
 SCANNERS = r"v?(?:s|f)?scanf"

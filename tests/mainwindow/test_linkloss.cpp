@@ -6,6 +6,7 @@
 
 #include "mainwindowfixture.h"
 
+#include "changedflags.h"
 #include "clsmmc.h"
 #include "controls/listview.h"
 #include "controls/widgetsinks.h"
@@ -23,7 +24,6 @@
 #include "pages/pagepbtb.h"
 #include "pages/pagesounds.h"
 #include "pages/pagevcf.h"
-#include "phonebook/changedflags.h"
 #include "settings/resstrings.h"
 #include "settings/settingsstore.h"
 

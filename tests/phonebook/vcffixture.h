@@ -7,12 +7,12 @@
 #include "link/ecomm.h"
 #include "msgbox.h"
 #include "obexserver.h"
-#include "phonebook/vcfrows.h"
 #include "registrystore.h"
 #include "settings/sy.h"
 #include "simhandset.h"
 #include "simport.h"
 #include "timebase.h"
+#include "vcfrows.h"
 
 #include <QDir>
 #include <QTemporaryDir>

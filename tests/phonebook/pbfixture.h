@@ -5,7 +5,7 @@
 
 #include "fixtures/recordingsinks.h"
 #include "link/ecomm.h"
-#include "phonebook/mdlpb.h"
+#include "mdlpb.h"
 #include "registrystore.h"
 #include "settings/sy.h"
 #include "simhandset.h"
