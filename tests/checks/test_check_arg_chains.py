@@ -1,5 +1,9 @@
 #!/usr/bin/python3
-"""The arg-chain check itself: what it must find and what it must let pass."""
+"""The arg-chain check itself: what it must find and what it must let pass, and the check as
+ctest runs it over a tree with a planted chain in every folder it must read.
+
+usage: test_check_arg_chains.py CTEST BUILD_DIR SOURCE_DIR
+"""
 import os
 import subprocess
 import sys
@@ -7,7 +11,11 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import asctest  # noqa: E402
 import check_arg_chains  # noqa: E402
+
+# What is not product code.
+LEAVE_OUT = {"tests", "bench"}
 
 CASES = [
     # name, source, lines reported
@@ -42,6 +50,25 @@ class ArgChains(unittest.TestCase):
         self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
         self.assertIn("planted.cpp:2:", run.stdout)
 
+    def test_as_ctest_runs_it(self):
+        """A planted chain in every folder the build compiles product code from must be
+        reported, and the check must fail."""
+        self.assertEqual(len(sys.argv), 4, __doc__)
+        ctest, build_dir, source_dir = sys.argv[1:4]
+        cmd, cwd = asctest.command(ctest, build_dir, "check_arg_chains")
+        folders = asctest.compiled_folders(build_dir, source_dir, LEAVE_OUT)
+        self.assertIn("phonebook", folders)
+        with tempfile.TemporaryDirectory() as root:
+            for folder in folders:
+                os.makedirs(os.path.join(root, folder), exist_ok=True)
+                with open(os.path.join(root, folder, "planted.cpp"), "w", encoding="utf-8") as f:
+                    f.write("QString s;\nQString t = s.arg(a).arg(b);\n")
+            run = asctest.run_on_tree(cmd, cwd, source_dir, root)
+        self.assertIsNotNone(run, f"the check's command names no source tree: {cmd}")
+        self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
+        for folder in folders:
+            self.assertIn(os.path.join(folder, "planted.cpp") + ":2:", run.stdout)
+
 
 if __name__ == "__main__":
-    unittest.main()
+    unittest.main(argv=sys.argv[:1])
