@@ -3,6 +3,8 @@ for it (not a copy of its arguments), and the folders the build compiles product
 import json
 import os
 import subprocess
+import sys
+import tempfile
 
 
 def command(ctest, build_dir, name):
@@ -37,7 +39,7 @@ def compiled_folders(build_dir, source_dir, leave_out):
     return sorted(folders)
 
 
-def run_on_tree(cmd, cwd, source_dir, root):
+def _run_on_tree(cmd, cwd, source_dir, root):
     """Runs the command with `root` in place of the source tree; None when the command does
     not name the source tree at all."""
     source_dir = os.path.realpath(source_dir)
@@ -45,3 +47,25 @@ def run_on_tree(cmd, cwd, source_dir, root):
     if swapped == cmd:
         return None
     return subprocess.run(swapped, cwd=cwd, capture_output=True, text=True)
+
+
+def assert_planted_everywhere(case, name, leave_out, planted, line):
+    """Runs the source-tree check `name` as ctest does over a tree that holds `planted` (a
+    file's text) in every folder the build compiles product code from, except those in
+    `leave_out`, and asserts that it fails and names each planted file at `line`. The
+    self-test's arguments are CTEST BUILD_DIR SOURCE_DIR."""
+    case.assertEqual(len(sys.argv), 4, "usage: <self-test> CTEST BUILD_DIR SOURCE_DIR")
+    ctest, build_dir, source_dir = sys.argv[1:4]
+    cmd, cwd = command(ctest, build_dir, name)
+    folders = compiled_folders(build_dir, source_dir, leave_out)
+    case.assertIn("phonebook", folders)
+    with tempfile.TemporaryDirectory() as root:
+        for folder in folders:
+            os.makedirs(os.path.join(root, folder), exist_ok=True)
+            with open(os.path.join(root, folder, "planted.cpp"), "w", encoding="utf-8") as f:
+                f.write(planted)
+        run = _run_on_tree(cmd, cwd, source_dir, root)
+    case.assertIsNotNone(run, f"the check's command names no source tree: {cmd}")
+    case.assertEqual(run.returncode, 1, run.stdout + run.stderr)
+    for folder in folders:
+        case.assertIn(os.path.join(folder, "planted.cpp") + f":{line}:", run.stdout)

@@ -6,7 +6,6 @@ usage: test_check_c_numbers.py CTEST BUILD_DIR SOURCE_DIR
 """
 import os
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -79,21 +78,9 @@ class CNumbers(unittest.TestCase):
     def test_as_ctest_runs_it(self):
         """A planted call in every folder the build compiles product code from must be
         reported, and the check must fail."""
-        self.assertEqual(len(sys.argv), 4, __doc__)
-        ctest, build_dir, source_dir = sys.argv[1:4]
-        cmd, cwd = asctest.command(ctest, build_dir, "check_c_numbers")
-        folders = asctest.compiled_folders(build_dir, source_dir, LEAVE_OUT)
-        self.assertIn("phonebook", folders)
-        with tempfile.TemporaryDirectory() as root:
-            for folder in folders:
-                os.makedirs(os.path.join(root, folder), exist_ok=True)
-                with open(os.path.join(root, folder, "planted.cpp"), "w", encoding="utf-8") as f:
-                    f.write("double f(const char* s) {\n  return strtod(s, nullptr);\n}\n")
-            run = asctest.run_on_tree(cmd, cwd, source_dir, root)
-        self.assertIsNotNone(run, f"the check's command names no source tree: {cmd}")
-        self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
-        for folder in folders:
-            self.assertIn(os.path.join(folder, "planted.cpp") + ":2:", run.stdout)
+        asctest.assert_planted_everywhere(
+            self, "check_c_numbers", LEAVE_OUT,
+            "double f(const char* s) {\n  return strtod(s, nullptr);\n}\n", 2)
 
 
 if __name__ == "__main__":
