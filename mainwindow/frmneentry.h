@@ -2,7 +2,7 @@
 // The provider entry dialog (phone types 1-4): name and number. Saving checks both and hands
 // back one row; the caller puts it into its list.
 
-#include "phonebook/pbrows.h"
+#include "pbrows.h"
 
 #include <QDialog>
 

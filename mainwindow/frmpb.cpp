@@ -1,5 +1,6 @@
 #include "frmpb.h"
 
+#include "changedflags.h"
 #include "clsmmc.h"
 #include "controls/accessiblenames.h"
 #include "controls/mdlkonverter_windows.h"
@@ -20,8 +21,6 @@
 #include "pages/pagepbtb.h"
 #include "pages/pagesounds.h"
 #include "pages/pagevcf.h"
-#include "phonebook/changedflags.h"
-#include "phonebook/vorwahl.h"
 #include "settings/frmeinstellungen.h"
 #include "settings/sy.h"
 #include "startup/startup.h"
@@ -29,6 +28,7 @@
 #include "text/mdlkonverter.h"
 #include "text/mdlmain.h"
 #include "timebase.h"
+#include "vorwahl.h"
 
 #include <QAction>
 #include <QApplication>

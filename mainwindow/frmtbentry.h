@@ -3,7 +3,7 @@
 // time and reminder melody, and on types 2-4 the VIP mark with its melody. Saving checks the
 // fields and hands back one row; the caller puts it into its list.
 
-#include "phonebook/pbrows.h"
+#include "pbrows.h"
 
 #include <QDialog>
 

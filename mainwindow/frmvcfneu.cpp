@@ -8,11 +8,11 @@
 #include "controls/validatefocus.h"
 #include "link/mdlkommunikation.h"
 #include "msgbox.h"
-#include "phonebook/vcfwrite.h"
 #include "settings/frmeinstellungen.h"
 #include "settings/sy.h"
 #include "text/cp1252.h"
 #include "text/mdldiv.h"
+#include "vcfwrite.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>

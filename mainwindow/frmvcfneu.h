@@ -2,7 +2,7 @@
 // The vCard entry dialog: a new entry, or an edit of one row, written to the handset at once.
 
 #include "controls/widgetsinks.h"
-#include "phonebook/vcfrows.h"
+#include "vcfrows.h"
 
 #include <QDialog>
 

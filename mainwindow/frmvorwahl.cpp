@@ -6,8 +6,8 @@
 #include "controls/validatefocus.h"
 #include "link/mdlkommunikation.h"
 #include "msgbox.h"
-#include "phonebook/vorwahl.h"
 #include "text/mdlkonverter.h"
+#include "vorwahl.h"
 
 #include <QCheckBox>
 #include <QEvent>

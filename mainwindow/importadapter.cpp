@@ -1,12 +1,12 @@
 #include "importadapter.h"
 
+#include "changedflags.h"
 #include "clsmmc.h"
 #include "link/mdlkommunikation.h"
 #include "pages/pagepbne.h"
 #include "pages/pagepbtb.h"
 #include "pages/pagevcf.h"
-#include "phonebook/changedflags.h"
-#include "phonebook/vcfwrite.h"
+#include "vcfwrite.h"
 
 #include <QLabel>
 #include <QTreeWidget>

@@ -5,7 +5,7 @@
 
 #include "importhost.h"
 #include "importmenu.h"
-#include "phonebook/vcfrows.h"
+#include "vcfrows.h"
 
 class PagePBNE;
 class PagePBTB;

@@ -3,7 +3,7 @@
 // four events, read into Sy and shown in the ringtone page's controls. The replies are read
 // by phonebook/ringtonereplies.h; this module does the exchanges and fills the widgets.
 
-#include "phonebook/ringtonereplies.h"
+#include "ringtonereplies.h"
 
 #include <QString>
 #include <array>

@@ -10,8 +10,8 @@
 #include "link/comporttable.h"
 #include "link/ecomm.h"
 #include "link/mdlkommunikation.h"
+#include "mdlpb.h"
 #include "msgbox.h"
-#include "phonebook/mdlpb.h"
 #include "registrystore.h"
 #include "settings/sy.h"
 

@@ -10,7 +10,7 @@
 #include "link/comporttable.h"
 #include "link/ecomm.h"
 #include "link/mdlkommunikation.h"
-#include "phonebook/mdlpb.h"
+#include "mdlpb.h"
 #include "registrystore.h"
 #include "settings/sy.h"
 #include "timebase.h"

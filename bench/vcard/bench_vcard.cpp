@@ -22,13 +22,13 @@
 #include "link/mdlkommunikation.h"
 #include "msgbox.h"
 #include "obexserver.h"
-#include "phonebook/vcfread.h"
-#include "phonebook/vcfwrite.h"
 #include "registrystore.h"
 #include "settings/sy.h"
 #include "simhandset.h"
 #include "simport.h"
 #include "timebase.h"
+#include "vcfread.h"
+#include "vcfwrite.h"
 
 namespace {
 

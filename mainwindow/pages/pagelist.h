@@ -5,7 +5,7 @@
 // window calls them and connects the signals.
 
 #include "controls/widgetsinks.h"
-#include "phonebook/mdlpb.h"
+#include "mdlpb.h"
 
 #include <QWidget>
 #include <memory>

@@ -1,8 +1,8 @@
 #include "pagepbne.h"
 
+#include "changedflags.h"
 #include "frmneentry.h"
-#include "phonebook/changedflags.h"
-#include "phonebook/pbbackup.h"
+#include "pbbackup.h"
 
 #include <QTreeWidget>
 

@@ -1,8 +1,8 @@
 #include "pagepbtb.h"
 
+#include "changedflags.h"
 #include "frmtbentry.h"
-#include "phonebook/changedflags.h"
-#include "phonebook/pbbackup.h"
+#include "pbbackup.h"
 
 #include <QTreeWidget>
 

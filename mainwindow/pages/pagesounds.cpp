@@ -4,7 +4,7 @@
 #include "controls/mdlkonverter_windows.h"
 #include "link/ecomm.h"
 #include "link/mdlkommunikation.h"
-#include "phonebook/melodynames.h"
+#include "melodynames.h"
 #include "settings/sy.h"
 #include "text/mdlkonverter.h"
 

@@ -10,12 +10,12 @@
 #include "link/ecomm.h"
 #include "link/mdlkommunikation.h"
 #include "msgbox.h"
-#include "phonebook/vcfcsv.h"
-#include "phonebook/vcfread.h"
-#include "phonebook/vcfwrite.h"
-#include "phonebook/vorwahl.h"
 #include "settings/sy.h"
 #include "text/mdlkonverter.h"
+#include "vcfcsv.h"
+#include "vcfread.h"
+#include "vcfwrite.h"
+#include "vorwahl.h"
 
 #include <QEvent>
 #include <QHash>

@@ -3,7 +3,7 @@
 // its capacity caption, and the toolbar routes that read, add, edit, delete and save it.
 
 #include "controls/widgetsinks.h"
-#include "phonebook/vcfrows.h"
+#include "vcfrows.h"
 
 #include <QGroupBox>
 #include <functional>

@@ -13,7 +13,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from sourcetree import blank_literals, closing_paren, run  # noqa: E402
 
 PRODUCT_DIRS = ["app", "core", "export", "g722enc", "handsetfs", "handsetsim", "import",
-                "mainwindow", "platform", "quaver", "tools"]
+                "mainwindow", "phonebook", "platform", "quaver", "tools"]
 
 
 ARG = re.compile(r"\.\s*arg\s*\(")

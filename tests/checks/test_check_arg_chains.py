@@ -1,5 +1,9 @@
 #!/usr/bin/python3
-"""The arg-chain check itself: what it must find and what it must let pass."""
+"""The arg-chain check itself: what it must find and what it must let pass, and the check as
+ctest runs it over a tree with a planted chain in every folder it must read.
+
+usage: test_check_arg_chains.py CTEST BUILD_DIR SOURCE_DIR
+"""
 import os
 import subprocess
 import sys
@@ -7,7 +11,11 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import asctest  # noqa: E402
 import check_arg_chains  # noqa: E402
+
+# What is not product code.
+LEAVE_OUT = {"tests", "bench"}
 
 CASES = [
     # name, source, lines reported
@@ -42,6 +50,12 @@ class ArgChains(unittest.TestCase):
         self.assertEqual(run.returncode, 1, run.stdout + run.stderr)
         self.assertIn("planted.cpp:2:", run.stdout)
 
+    def test_as_ctest_runs_it(self):
+        """A planted chain in every folder the build compiles product code from must be
+        reported, and the check must fail."""
+        asctest.assert_planted_everywhere(self, "check_arg_chains", LEAVE_OUT,
+                                          "QString s;\nQString t = s.arg(a).arg(b);\n", 2)
+
 
 if __name__ == "__main__":
-    unittest.main()
+    unittest.main(argv=sys.argv[:1])

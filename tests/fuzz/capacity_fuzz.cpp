@@ -4,9 +4,9 @@
 // agree on a label the program wrote and never overflow on one it did not.
 #include "importrules.h"
 #include "memreserve.h"
-#include "phonebook/vcfrows.h"
 #include "text/cp1252.h"
 #include "text/mdlkonverter.h"
+#include "vcfrows.h"
 
 #include <QByteArray>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Handset entry replies and backup files of any shape through the phone book parsers. The
 // first byte picks the parser and the phone type; a parsed entry must survive its own
 // command, and a backup must read back as written.
-#include "phonebook/pbbackup.h"
-#include "phonebook/pbrows.h"
+#include "pbbackup.h"
+#include "pbrows.h"
 #include "settings/debuglog.h"
 #include "settings/sy.h"
 #include "text/cp1252.h"

@@ -1,6 +1,6 @@
 // Melody-list and ringtone-assignment replies of any shape.
 
-#include "phonebook/ringtonereplies.h"
+#include "ringtonereplies.h"
 
 #include <QByteArray>
 #include <QString>

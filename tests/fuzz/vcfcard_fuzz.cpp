@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "phonebook/vcfread.h"
 #include "vcfcoders.h"
+#include "vcfread.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray raw(reinterpret_cast<const char*>(data), qsizetype(size));

@@ -7,9 +7,9 @@
 #include "fixtures/importhost.h"
 #include "frmimportpb.h"
 #include "msgbox.h"
-#include "phonebook/pbbackup.h"
-#include "phonebook/vcfcsv.h"
+#include "pbbackup.h"
 #include "settings/sy.h"
+#include "vcfcsv.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

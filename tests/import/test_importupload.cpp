@@ -12,12 +12,12 @@
 #include "link/mdlkommunikation.h"
 #include "msgbox.h"
 #include "obexserver.h"
-#include "phonebook/vcfwrite.h"
 #include "registrystore.h"
 #include "settings/sy.h"
 #include "simhandset.h"
 #include "simport.h"
 #include "timebase.h"
+#include "vcfwrite.h"
 
 #include <QCheckBox>
 #include <QFile>

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""The build keeps the widget headers from the widget-free libraries: a source compiled with
-one of their compile commands stops at a widget include, whichever way it is spelled.
+"""The build keeps the widget headers and our window headers from the widget-free libraries:
+a source compiled with one of their compile commands stops at such an include, whichever way
+a folder of the tree spells it.
 
 usage: test_widget_header_block.py <compile_commands.json> <library>...
 """
@@ -14,7 +15,14 @@ import unittest
 
 COMMANDS, LIBRARIES = sys.argv[1], sys.argv[2:]
 
-SPELLINGS = ["<QLabel>", "<QtWidgets/QLabel>", "<QtWidgets/qlabel.h>", "<qtreewidget.h>"]
+WIDGET = "a widget-free library includes no widget header"
+WINDOW = "a procedure library includes no window header"
+SPELLINGS = [("<QLabel>", WIDGET), ("<QtWidgets/QLabel>", WIDGET),
+             ("<QtWidgets/qlabel.h>", WIDGET), ("<qtreewidget.h>", WIDGET),
+             ('"frmpb.h"', WINDOW), ('"mdlav.h"', WINDOW), ('"pages/pagevcf.h"', WINDOW),
+             ('"mainwindow/pages/pagevcf.h"', WINDOW), ('"frmimportpb.h"', WINDOW),
+             ('"import/window/frmimportpb.h"', WINDOW), ("<frmexport.h>", WINDOW),
+             ('"window/frmexport.h"', WINDOW)]
 
 
 def compile_command(library):
@@ -40,12 +48,12 @@ def compile_command(library):
 
 
 class WidgetHeaderBlock(unittest.TestCase):
-    def test_widget_include_stops_the_compile(self):
+    def test_include_stops_the_compile(self):
         self.assertTrue(LIBRARIES)
         with tempfile.TemporaryDirectory() as tmp:
             for library in LIBRARIES:
                 directory, command = compile_command(library)
-                for spelling in SPELLINGS:
+                for spelling, says in SPELLINGS:
                     with self.subTest(library=library, include=spelling):
                         source = os.path.join(tmp, "planted.cpp")
                         with open(source, "w", encoding="utf-8") as f:
@@ -53,8 +61,7 @@ class WidgetHeaderBlock(unittest.TestCase):
                         run = subprocess.run(command + ["-fsyntax-only", source], cwd=directory,
                                              capture_output=True, text=True)
                         self.assertNotEqual(run.returncode, 0, run.stderr)
-                        self.assertIn("a widget-free library includes no widget header",
-                                      run.stderr)
+                        self.assertIn(says, run.stderr)
 
 
 if __name__ == "__main__":

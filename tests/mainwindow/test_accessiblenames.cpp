@@ -18,7 +18,7 @@
 #include "frmtbentry.h"
 #include "frmvcfneu.h"
 #include "frmvorwahl.h"
-#include "mainwindow/phonebook/vcffixture.h"
+#include "phonebook/vcffixture.h"
 #include "settings/frmeinstellungen.h"
 #include "startup/frmstart.h"
 

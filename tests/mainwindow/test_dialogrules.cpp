@@ -12,7 +12,7 @@
 #include "frmtbentry.h"
 #include "frmvcfneu.h"
 #include "frmvorwahl.h"
-#include "mainwindow/phonebook/vcffixture.h"
+#include "phonebook/vcffixture.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -21,9 +21,7 @@
 #include "msgbox.h"
 #include "obexserver.h"
 #include "office.h"
-#include "phonebook/pbbackup.h"
-#include "phonebook/vcfcsv.h"
-#include "phonebook/vcfwrite.h"
+#include "pbbackup.h"
 #include "registrystore.h"
 #include "settings/debuglog.h"
 #include "settings/settingsstore.h"
@@ -33,6 +31,8 @@
 #include "startup/startup.h"
 #include "text/mdlkonverter.h"
 #include "timebase.h"
+#include "vcfcsv.h"
+#include "vcfwrite.h"
 
 #include <algorithm>
 #include <functional>

@@ -5,6 +5,7 @@
 
 #include "mainwindowfixture.h"
 
+#include "changedflags.h"
 #include "clsmmc.h"
 #include "frmexport.h"
 #include "frmfun.h"
@@ -18,7 +19,6 @@
 #include "pages/pagepbtb.h"
 #include "pages/pagesounds.h"
 #include "pages/pagevcf.h"
-#include "phonebook/changedflags.h"
 #include "settings/frmeinstellungen.h"
 #include "settings/settingsstore.h"
 

@@ -6,6 +6,7 @@
 
 #include "mainwindowfixture.h"
 
+#include "changedflags.h"
 #include "clsmmc.h"
 #include "controls/listview.h"
 #include "controls/widgetsinks.h"
@@ -24,7 +25,6 @@
 #include "pages/pagepbtb.h"
 #include "pages/pagesounds.h"
 #include "pages/pagevcf.h"
-#include "phonebook/changedflags.h"
 #include "settings/resstrings.h"
 #include "settings/settingsstore.h"
 
@@ -414,6 +414,34 @@ struct HookedBoxes : MsgBox::Scripted {
     }
 };
 
+// The OBEX server behind a data channel that runs `onRequest` as each request reaches it.
+struct RequestHook : DataChannelPeer {
+    DataChannelPeer& server;
+    std::function<void()> onRequest;
+    RequestHook(DataChannelPeer& s, std::function<void()> f) : server(s), onRequest(f) {}
+    QByteArray feed(const QByteArray& bytes) override {
+        onRequest();
+        return server.feed(bytes);
+    }
+    void reset() override { server.reset(); }
+};
+
+// The client's session opened inside an operation that ends as the handset takes in the
+// next request, so the frame reader is the first to wait on the port outside one.
+int frameReaderOutsideAnOperation(std::optional<LinkOperation>& op) {
+    MainWindowEnv env(SimOfType(8));
+    clsMmc mmc;
+    op.emplace();
+    if (!mmc.Online(nullptr))
+        return 2;
+    RequestHook hook(env.obex, [&op] { op.reset(); });
+    env.handset.setDataPeer(&hook);
+    mmc.Offline(nullptr);
+    env.handset.setDataPeer(&env.obex);
+    std::puts("survived");
+    return 0;
+}
+
 // A child run of this program that talks to the port as `mode` says, then says "survived".
 int trafficChild(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -421,6 +449,8 @@ int trafficChild(int argc, char** argv) {
     QString reply;
     QByteArray data;
     std::optional<LinkOperation> op;
+    if (mode == "RxObxFra")
+        return frameReaderOutsideAnOperation(op);
     if (mode == "inside" || mode == "after")
         op.emplace();
     if (mode == "after")
@@ -704,12 +734,15 @@ private slots:
         QTest::newRow("AT reply") << "Rx" << true;
         QTest::newRow("raw send") << "TxDir" << true;
         QTest::newRow("data-channel answer") << "RxDir" << true;
+        QTest::newRow("OBEX frame") << "RxObxFra" << true;
         QTest::newRow("after the operation ended") << "after" << true;
         QTest::newRow("inside an operation") << "inside" << false;
     }
     void trafficOutsideAnOperationFails() {
         QFETCH(QString, mode);
         QFETCH(bool, fails);
+        // The guard that must stop it: the mode's own, Tx's after the operation.
+        const QString guard = mode == QLatin1String("after") ? QStringLiteral("Tx") : mode;
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--traffic-") + mode});
         QVERIFY(child.waitForFinished(60000));
@@ -718,6 +751,9 @@ private slots:
         QCOMPARE(child.exitStatus() == QProcess::CrashExit, fails);
         QCOMPARE(out.contains("survived"), !fails);
         QCOMPARE(err.contains(QLatin1String("outside a LinkOperation")), fails);
+        if (fails)
+            QVERIFY2(err.contains(guard + QLatin1String(" outside a LinkOperation")),
+                     qPrintable(err));
     }
 
     void afterTheLoss_data() {

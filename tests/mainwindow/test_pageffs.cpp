@@ -18,6 +18,7 @@
 
 #include "clsmmc.h"
 #include "controls/listview.h"
+#include "ffsupload.h"
 #include "filedialogs.h"
 #include "fixtures/ptysim.h"
 #include "fixtures/sinks.h"
@@ -31,7 +32,6 @@
 #include "msgbox.h"
 #include "obexserver.h"
 #include "pages/pageffs.h"
-#include "phonebook/ffsupload.h"
 #include "processrunner.h"
 #include "registrystore.h"
 #include "settings/settingsstore.h"

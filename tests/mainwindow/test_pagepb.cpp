@@ -5,6 +5,7 @@
 #include "fixtures/typing.h"
 #include "phonebook/pbfixture.h"
 
+#include "changedflags.h"
 #include "controls/mdlkonverter_windows.h"
 #include "filedialogs.h"
 #include "frmneentry.h"
@@ -12,8 +13,7 @@
 #include "msgbox.h"
 #include "pages/pagepbne.h"
 #include "pages/pagepbtb.h"
-#include "phonebook/changedflags.h"
-#include "phonebook/pbbackup.h"
+#include "pbbackup.h"
 #include "settings/resstrings.h"
 #include "settings/settingsstore.h"
 

@@ -22,11 +22,11 @@
 #include "frmvcfneu.h"
 #include "frmvorwahl.h"
 #include "link/mdlkommunikation.h"
-#include "mainwindow/phonebook/vcffixture.h"
 #include "pages/pagevcf.h"
-#include "phonebook/vcfread.h"
-#include "phonebook/vcfwrite.h"
+#include "phonebook/vcffixture.h"
 #include "text/mdldiv.h"
+#include "vcfread.h"
+#include "vcfwrite.h"
 
 namespace {
 

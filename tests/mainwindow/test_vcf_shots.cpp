@@ -17,8 +17,8 @@
 #include "fixtures/queued.h"
 #include "frmvcfneu.h"
 #include "frmvorwahl.h"
-#include "mainwindow/phonebook/vcffixture.h"
 #include "pages/pagevcf.h"
+#include "phonebook/vcffixture.h"
 
 namespace {
 

@@ -63,17 +63,19 @@ private slots:
         QTest::addColumn<QString>("target"); // "ok", "cancel", "tab", "box open", "box cancel"
         QTest::addColumn<int>("checks");
         QTest::addColumn<bool>("refused");
+        // OK's clicks in all, after the later click on OK with an accepted text.
+        QTest::addColumn<int>("okClicksInAll");
         QTest::newRow("accepted text, click goes through")
-            << QStringLiteral("/a") << "ok" << 1 << false;
+            << QStringLiteral("/a") << "ok" << 1 << false << 2;
         QTest::newRow("refused text, the click is dropped")
-            << QStringLiteral("a") << "ok" << 1 << true;
-        QTest::newRow("refused text, Tab") << QStringLiteral("a") << "tab" << 1 << true;
+            << QStringLiteral("a") << "ok" << 1 << true << 1;
+        QTest::newRow("refused text, Tab") << QStringLiteral("a") << "tab" << 1 << true << 1;
         QTest::newRow("Cancel takes the focus without a check")
-            << QStringLiteral("a") << "cancel" << 0 << false;
+            << QStringLiteral("a") << "cancel" << 0 << false << 1;
         QTest::newRow("refused text, the button box's Open")
-            << QStringLiteral("a") << "box open" << 1 << true;
+            << QStringLiteral("a") << "box open" << 1 << true << 1;
         QTest::newRow("the button box's Cancel takes the focus without a check")
-            << QStringLiteral("a") << "box cancel" << 0 << false;
+            << QStringLiteral("a") << "box cancel" << 0 << false << 1;
     }
 
     void leavingTheBox() {
@@ -108,7 +110,11 @@ private slots:
         // Once the refusal has been told, the window takes input again.
         f.box->setText(QStringLiteral("/ok"));
         QTest::mouseClick(f.ok, Qt::LeftButton);
-        QTRY_VERIFY(f.okClicks >= 1);
+        QFETCH(int, okClicksInAll);
+        QTRY_COMPARE(f.okClicks, okClicksInAll);
+        // A click dropped earlier must not arrive late either.
+        QVERIFY(queuedWorkDone());
+        QCOMPARE(f.okClicks, okClicksInAll);
     }
 
     // An editable combo box holds the focus for its line edit.

@@ -1,8 +1,8 @@
 korvo_fuzz_target(NAME capacity QT
   SOURCES tests/fuzz/capacity_fuzz.cpp tests/fuzz/quietneighbours.cpp
-          mainwindow/phonebook/vcfrows.cpp import/importrules.cpp
+          phonebook/vcfrows.cpp import/importrules.cpp
           import/importdates.cpp handsetfs/memreserve.cpp core/text/mdlkonverter_text.cpp
           core/text/cp1252.cpp
           platform/timebase.cpp platform/cnumeric.cpp platform/regularfile.cpp
-  INCLUDES mainwindow import handsetfs platform core
+  INCLUDES phonebook import handsetfs platform core
   RUNS 20000)

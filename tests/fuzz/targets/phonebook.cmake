@@ -1,7 +1,7 @@
 korvo_fuzz_target(NAME phonebook QT
-  SOURCES tests/fuzz/phonebook_fuzz.cpp mainwindow/phonebook/pbrows.cpp
-          mainwindow/phonebook/pbfiles.cpp mainwindow/phonebook/melodynames.cpp
+  SOURCES tests/fuzz/phonebook_fuzz.cpp phonebook/pbrows.cpp
+          phonebook/pbfiles.cpp phonebook/melodynames.cpp
           core/text/mdldiv.cpp core/text/mdlkonverter_text.cpp core/text/cp1252.cpp
           core/settings/sy.cpp platform/timebase.cpp platform/cnumeric.cpp platform/regularfile.cpp
-  INCLUDES core platform mainwindow
+  INCLUDES core platform phonebook
   RUNS 20000)

@@ -8,12 +8,12 @@
 #include "link/ecomm.h"
 #include "msgbox.h"
 #include "obexserver.h"
-#include "phonebook/vcfrows.h"
 #include "registrystore.h"
 #include "settings/sy.h"
 #include "simhandset.h"
 #include "simport.h"
 #include "timebase.h"
+#include "vcfrows.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // Melody names and codes per phone type, with the handset's own melodies 11 and 14.
 
-#include "phonebook/melodynames.h"
+#include "melodynames.h"
 #include "settings/sy.h"
 
 #include <QtTest>

@@ -1,11 +1,14 @@
-"""Fails when an object includes a Qt widget header, or a file of the tree it includes names
-a widget type (a class of a widget module, by its header's name: QLabel, QTreeWidget).
+"""Fails when an object includes a Qt widget header or a header of our window libraries, or
+a file of the tree it includes names a widget type (a class of a widget module, by its
+header's name: QLabel, QTreeWidget).
 
 What an object includes comes from the build's dependency records (ninja -t deps), so the
-check sees every header the compiler read, however it was spelled or reached.
+check sees every header the compiler read, however it was spelled or reached ("../", beside
+the including file, through another header).
 
-usage: check_widget_includes.py --ninja NINJA|NONE --build-dir DIR --source-dir DIR
-                                --widget-dir DIR [--widget-dir DIR ...] OBJECT...
+usage: check_includes.py --ninja NINJA|NONE --build-dir DIR --source-dir DIR
+                         --widget-dir DIR [--widget-dir DIR ...]
+                         [--window-dir DIR ...] OBJECT...
 """
 import argparse
 import os
@@ -61,11 +64,12 @@ def named_widgets(path, types):
                 yield number, name
 
 
-def findings(deps, widget_dirs, own_dirs):
+def findings(deps, widget_dirs, own_dirs, window_dirs=()):
     """Lines that say what is wrong; a file included by many objects is named once."""
     types = widget_types(widget_dirs)
     widget_dirs = [os.path.realpath(d) for d in widget_dirs]
     own_dirs = [os.path.realpath(d) for d in own_dirs]
+    window_dirs = [os.path.realpath(d) for d in window_dirs]
     seen = set()
     for obj, files in sorted(deps.items()):
         if not files:
@@ -74,6 +78,8 @@ def findings(deps, widget_dirs, own_dirs):
             real = os.path.realpath(path)
             if any(inside(real, d) for d in widget_dirs):
                 yield f"{obj}: includes {path}"
+            elif any(inside(real, d) for d in window_dirs):
+                yield f"{obj}: includes the window header {path}"
             elif real not in seen and any(inside(real, d) for d in own_dirs):
                 seen.add(real)
                 for number, name in named_widgets(real, types):
@@ -86,6 +92,7 @@ def main(argv):
     parser.add_argument("--build-dir", required=True)
     parser.add_argument("--source-dir", required=True)
     parser.add_argument("--widget-dir", action="append", required=True)
+    parser.add_argument("--window-dir", action="append", default=[])
     parser.add_argument("objects", nargs="+")
     args = parser.parse_args(argv[1:])
     if args.ninja == "NONE":
@@ -96,10 +103,11 @@ def main(argv):
     except RuntimeError as e:
         print(f"no dependency records: {e}")
         return 1
-    bad = list(findings(deps, args.widget_dir, [args.source_dir, args.build_dir]))
+    bad = list(findings(deps, args.widget_dir, [args.source_dir, args.build_dir],
+                        args.window_dir))
     for line in bad:
         print(line)
-    print(f"{len(bad)} widget reference(s) in what {len(deps)} objects include")
+    print(f"{len(bad)} widget or window reference(s) in what {len(deps)} objects include")
     return 1 if bad else 0
 
 

@@ -4,7 +4,7 @@
 // The caller passes rows and the sinks of its status panel ("sta"), bar and window; nothing
 // here touches a widget.
 
-#include "phonebook/pbrows.h"
+#include "pbrows.h"
 #include "text/statussink.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 // The melody list and assignment replies, and the commands of the four events.
 
-#include "phonebook/ringtonereplies.h"
+#include "ringtonereplies.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 #include "pbrows.h"
 
-#include "phonebook/melodynames.h"
+#include "melodynames.h"
 #include "text/mdldiv.h"
 #include "text/mdlkonverter.h"
 

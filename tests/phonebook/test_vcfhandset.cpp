@@ -9,10 +9,10 @@
 
 #include "link/mdlkommunikation.h"
 #include "obexpacket.h"
-#include "phonebook/vcfread.h"
-#include "phonebook/vcfwrite.h"
 #include "settings/settingsstore.h"
 #include "vcffixture.h"
+#include "vcfread.h"
+#include "vcfwrite.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <QtEndian>
 #include <functional>
 
+#include "ffsupload.h"
 #include "msgbox.h"
-#include "phonebook/ffsupload.h"
 #include "processrunner.h"
 #include "text/mdlkonverter.h"
 #include "timebase.h"

@@ -5,7 +5,7 @@
 #include "link/mdlkommunikation.h"
 #include "pbfixture.h"
 
-#include "phonebook/mdlpb.h"
+#include "mdlpb.h"
 
 #include <QtTest>
 #include <optional>

@@ -5,7 +5,7 @@
 
 #include "fixtures/hostilefiles.h"
 #include "msgbox.h"
-#include "phonebook/pbbackup.h"
+#include "pbbackup.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -33,7 +33,7 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
 QList<QStringList> pythonCsv(const QString& path) {
     QProcess py;
     py.start(QStringLiteral("/usr/bin/python3"),
-             {QStringLiteral(KORVO_SOURCE_DIR "/tests/mainwindow/phonebook/read_backup.py"), path});
+             {QStringLiteral(KORVO_SOURCE_DIR "/tests/phonebook/read_backup.py"), path});
     if (!py.waitForFinished(30000) || py.exitCode() != 0) {
         qWarning() << py.readAllStandardError();
         return {{QStringLiteral("python failed")}};

@@ -6,7 +6,7 @@
 #include "fixtures/recordingsinks.h"
 #include "fixtures/testclock.h"
 #include "link/ecomm.h"
-#include "phonebook/mdlpb.h"
+#include "mdlpb.h"
 #include "registrystore.h"
 #include "settings/sy.h"
 #include "simhandset.h"

@@ -3,7 +3,7 @@
 // providers as *.prv (two). Windows-1252, CR LF, no byte-order mark; a double quote in a
 // name is kept as the bullet (code 149) so that it cannot end the field.
 
-#include "phonebook/pbrows.h"
+#include "pbrows.h"
 
 #include <QString>
 #include <QVector>

@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "link/mdlkommunikation.h"
-#include "phonebook/vorwahl.h"
 #include "vcffixture.h"
+#include "vorwahl.h"
 
 class TestVorwahl : public QObject {
     Q_OBJECT

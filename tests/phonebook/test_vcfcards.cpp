@@ -9,13 +9,13 @@
 
 #include "clsmmc.h"
 #include "msgbox.h"
-#include "phonebook/vcfcsv.h"
-#include "phonebook/vcfread.h"
-#include "phonebook/vcfrows.h"
-#include "phonebook/vcfwrite.h"
 #include "settings/sy.h"
 #include "text/cp1252.h"
 #include "vcfcoders.h"
+#include "vcfcsv.h"
+#include "vcfread.h"
+#include "vcfrows.h"
+#include "vcfwrite.h"
 
 namespace {
 

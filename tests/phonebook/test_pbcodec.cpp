@@ -1,7 +1,7 @@
 // Entry replies of the handset -> rows -> entry commands, per phone type group, and the
 // check that keeps rows the handset cannot take off the wire.
 
-#include "phonebook/pbrows.h"
+#include "pbrows.h"
 #include "settings/sy.h"
 
 #include <QtTest>
