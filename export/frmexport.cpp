@@ -572,6 +572,16 @@ ExportChoice frmExport::choice() const {
 }
 
 void frmExport::cmdExport_Click() {
+    // Return reaches here with the focus still in a box, and so would a click that took no
+    // focus: the destination's boxes are checked as leaving them would be.
+    QList<QLineEdit*> boxes;
+    if (optDest[2]->isChecked())
+        boxes = {txtCsvPath, txtCsvReplace};
+    else if (optDest[3]->isChecked())
+        boxes = {txtHtmlTemplatePath, txtHtmlDestPath};
+    for (QLineEdit* box : boxes)
+        if (!ValidateNow(box))
+            return;
     const int rowCount = lvwSrc ? lvwSrc->topLevelItemCount() : 0;
     if (optRows[0]->isChecked() && rowCount == 0) {
         info(QStringLiteral("Sie haben die Exportoption \"Alle Einträge exportieren\" gewählt.") +

@@ -31,12 +31,9 @@ public:
     bool checkNow() {
         if (m_pending)
             return false;
-        if (!m_box->isEnabled() || m_accepts(m_box->text()))
+        if (!m_box->isEnabled() || !m_box->isVisible() || m_accepts(m_box->text()))
             return true;
-        m_box->setFocus(Qt::OtherFocusReason);
-        m_box->selectAll();
-        m_refuse();
-        m_box->setFocus(Qt::OtherFocusReason);
+        RefuseField(m_box, m_refuse);
         return false;
     }
 
@@ -93,10 +90,7 @@ private:
         qApp->installEventFilter(this);
         QTimer::singleShot(0, this, [this] {
             qApp->removeEventFilter(this);
-            m_box->setFocus(Qt::OtherFocusReason);
-            m_box->selectAll();
-            m_refuse();
-            m_box->setFocus(Qt::OtherFocusReason);
+            RefuseField(m_box, m_refuse);
             m_pending = false;
         });
     }
@@ -114,6 +108,21 @@ private:
 void ValidateOnFocusOut(QLineEdit* box, const QList<QWidget*>& exempt,
                         std::function<bool(const QString&)> accepts, std::function<void()> refuse) {
     new FocusValidator(box, exempt, std::move(accepts), std::move(refuse));
+}
+
+void RefuseField(QWidget* field, const std::function<void()>& tell) {
+    auto* edit = qobject_cast<QLineEdit*>(field);
+    if (auto* combo = qobject_cast<QComboBox*>(field); combo && combo->isEditable())
+        edit = combo->lineEdit();
+    const auto takeFocus = [field, edit] {
+        field->setFocus(Qt::OtherFocusReason);
+        if (edit)
+            edit->selectAll();
+    };
+    takeFocus();
+    if (tell)
+        tell();
+    takeFocus();
 }
 
 bool ValidateNow(QLineEdit* box) {

@@ -31,6 +31,7 @@
 
 #include "filedialogs.h"
 #include "fixtures/queued.h"
+#include "fixtures/typing.h"
 #include "frmmmcopencontrols.h"
 #include "msgbox.h"
 #include "settings/sy.h"
@@ -332,22 +333,49 @@ private slots:
         QCOMPARE(int(panel.TrimSeconds()), seconds);
     }
 
-    // Both start buttons play the file of the selection; a trimmed preview stops itself.
-    void trimmedPreviewStops() {
+    // Both start buttons play the file of the selection; a trimmed preview stops itself. The
+    // start button takes no focus: a trim length that leaving the box would refuse is refused
+    // there, before anything plays.
+    void trimmedPreview_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("plays");
+        QTest::newRow("05: plays and stops") << "05" << true;
+        QTest::newRow("no number: refused, nothing plays") << "x" << false;
+    }
+    void trimmedPreview() {
+        QFETCH(QString, typed);
+        QFETCH(bool, plays);
+        MsgBox::Scripted boxes;
         FakeSoundPlayer player;
         frmMmcOpenControls panel;
         const QString wav = m_pics + QStringLiteral("Ton.wav");
         writeFile(wav, "RIFF");
         panel.dsCmDlg_SelChange(wav, {QStringLiteral("Ton.wav")});
-        panel.chkTrimWav->setChecked(true);
-        panel.cmbTrimWav->setCurrentText(QStringLiteral("05"));
-        panel.cmdSndStart[1]->click();
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowActive(&panel));
+        QTest::mouseClick(panel.chkTrimWav, Qt::LeftButton, {},
+                          QPoint(6, panel.chkTrimWav->height() / 2));
+        QVERIFY(panel.chkTrimWav->isChecked());
+        typeInto(panel.cmbTrimWav->lineEdit(), typed);
+        if (!plays)
+            boxes.answer(MsgBox::Result::Ok);
+        QTest::mouseClick(panel.cmdSndStart[1], Qt::LeftButton);
+        if (!plays) {
+            QCOMPARE(boxes.texts(),
+                     QStringList{QStringLiteral(
+                         "Bitte geben Sie die Sekunden als ganze Zahl größer Null ein.")});
+            QCOMPARE(player.played, QStringList{});
+            QCOMPARE(QApplication::focusWidget(), panel.cmbTrimWav);
+            QCOMPARE(panel.cmbTrimWav->lineEdit()->selectedText(), typed);
+            return;
+        }
         QCOMPARE(player.played, QStringList{wav});
         QVERIFY(panel.cmdSndStop[0]->isEnabled() && panel.cmdSndStop[1]->isEnabled());
         QVERIFY(panel.tmrStopWav->isActive());
         QTRY_VERIFY(!panel.cmdSndStop[0]->isEnabled());
         QVERIFY(!panel.cmdSndStop[1]->isEnabled());
         QVERIFY(!player.isPlaying());
+        QCOMPARE(boxes.texts(), QStringList{});
     }
 
     // The real dialog hosts the panel beside its list; cancelled, it hands back nothing,

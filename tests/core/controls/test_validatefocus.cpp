@@ -136,33 +136,77 @@ private slots:
         QCOMPARE(combo->lineEdit()->selectedText(), QStringLiteral("a"));
     }
 
-    // A control that takes no focus checks the box itself: the same test and refusal.
+    // A control that takes no focus checks the box itself: the same test and refusal. A box
+    // that leaving would not check (disabled, hidden) is not checked either.
     void checkNow_data() {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("box"); // "shown", "disabled", "hidden"
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("accepted") << "/a" << true << true;
-        QTest::newRow("refused") << "a" << true << false;
-        QTest::newRow("disabled box: no test") << "a" << false << true;
+        QTest::newRow("accepted") << "/a"
+                                  << "shown" << true;
+        QTest::newRow("refused") << "a"
+                                 << "shown" << false;
+        QTest::newRow("disabled box: no test") << "a"
+                                               << "disabled" << true;
+        QTest::newRow("hidden box: no test") << "a"
+                                             << "hidden" << true;
     }
     void checkNow() {
         QFETCH(QString, text);
-        QFETCH(bool, enabled);
+        QFETCH(QString, box);
         QFETCH(bool, accepted);
         Form f;
         QVERIFY(QTest::qWaitForWindowActive(&f.window));
         QTest::mouseClick(f.box, Qt::LeftButton);
         QTest::keyClicks(f.box, text);
         QTest::mouseClick(f.cancel, Qt::LeftButton); // the focus elsewhere, unchecked
-        f.box->setEnabled(enabled);
+        f.box->setEnabled(box != QLatin1String("disabled"));
+        f.box->setVisible(box != QLatin1String("hidden"));
         QCOMPARE(ValidateNow(f.box), accepted);
-        QCOMPARE(f.checks, enabled ? 1 : 0);
+        QCOMPARE(f.checks, box == QLatin1String("shown") ? 1 : 0);
         QCOMPARE(f.refusals, accepted ? 0 : 1);
         if (!accepted) {
             QCOMPARE(QApplication::focusWidget(), f.box);
             QCOMPARE(f.box->selectedText(), text);
         }
         QVERIFY(ValidateNow(f.other)); // a box without a test
+    }
+
+    // A save path's refusal: the field has the focus with its text selected once the message
+    // is told, though the message took the focus away meanwhile, as a message box does.
+    void refuseFieldGivesTheFocusBack_data() {
+        QTest::addColumn<bool>("combo");
+        QTest::newRow("text box") << false;
+        QTest::newRow("editable combo box") << true;
+    }
+    void refuseFieldGivesTheFocusBack() {
+        QFETCH(bool, combo);
+        QWidget window;
+        auto* box = new QLineEdit(&window);
+        auto* times = new QComboBox(&window);
+        auto* save = new QPushButton(QStringLiteral("Speichern"), &window);
+        MakeTypedComboBox(times);
+        auto* layout = new QVBoxLayout(&window);
+        for (QWidget* w : {static_cast<QWidget*>(box), static_cast<QWidget*>(times),
+                           static_cast<QWidget*>(save)})
+            layout->addWidget(w);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QWidget* field = combo ? static_cast<QWidget*>(times) : box;
+        QLineEdit* edit = combo ? times->lineEdit() : box;
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTest::keyClicks(edit, QStringLiteral("25:99"));
+        QTest::mouseClick(save, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), save);
+        int told = 0;
+        RefuseField(field, [&] {
+            ++told;
+            QCOMPARE(QApplication::focusWidget(), field);
+            save->setFocus(); // the message's window gives the focus back elsewhere
+        });
+        QCOMPARE(told, 1);
+        QCOMPARE(QApplication::focusWidget(), field);
+        QCOMPARE(edit->selectedText(), QStringLiteral("25:99"));
     }
 
     void leavingTheWindowRunsNoCheck() {
