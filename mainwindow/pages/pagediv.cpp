@@ -307,7 +307,6 @@ void PageDIV::cmdUhrSync_Click() {
         if (const auto text = FailureText(reply.isEmpty() ? GetResString(2002) + command : reply))
             MsgBox::show(*text, MsgBox::Buttons::Ok, MsgBox::Icon::None,
                          QString::fromLatin1(kAppName));
-        status(QStringLiteral("Bereit."));
         return;
     }
     if (reply.isEmpty())
