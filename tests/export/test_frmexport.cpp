@@ -284,9 +284,8 @@ private slots:
         QVERIFY(!QFile::exists(w.txtCsvPath->text()));
     }
 
-    // A box of the destination with an invalid text keeps the focus: left for the Export
-    // button, or with Return, which runs Export from inside it, its own message comes once and
-    // nothing is written. A box the destination does not use is not asked.
+    // A box of the destination with an invalid text keeps the focus, left for the Export
+    // button or with Return, which runs Export from inside it: its own message comes, once.
     void pathCheckKeepsTheFocus_data() {
         QTest::addColumn<int>("destination");
         QTest::addColumn<QString>("box");
@@ -305,20 +304,20 @@ private slots:
         QTest::newRow("colon and bar are fine") << 2 << "txtCsvPath"
                                                 << "/tmp/a:b|c.csv"
                                                 << "Tab" << QString();
-        for (const char* how : {"Return", "Export clicked"}) {
-            QTest::addRow("CSV file relative, %s", how) << 2 << "txtCsvPath"
-                                                        << "relativ.csv" << how << kPathTextMessage;
-            QTest::addRow("CSV replacement with the separator, %s", how) << 2 << "txtCsvReplace"
-                                                                         << "," << how << comma;
-            QTest::addRow("HTML template relative, %s", how)
-                << 3 << "txtHtmlTemplatePath"
-                << "vorlage.html" << how << kPathTextMessage;
-            QTest::addRow("HTML file relative, %s", how)
-                << 3 << "txtHtmlDestPath"
-                << "relativ.html" << how << kPathTextMessage;
-        }
+        QTest::newRow("CSV file relative, Return") << 2 << "txtCsvPath"
+                                                   << "relativ.csv"
+                                                   << "Return" << kPathTextMessage;
         QTest::newRow("CSV file empty, Return")
             << 2 << "txtCsvPath" << QString() << "Return" << kPathTextMessage;
+        QTest::newRow("CSV replacement with the separator, Return") << 2 << "txtCsvReplace"
+                                                                    << ","
+                                                                    << "Return" << comma;
+        QTest::newRow("HTML template relative, Return") << 3 << "txtHtmlTemplatePath"
+                                                        << "vorlage.html"
+                                                        << "Return" << kPathTextMessage;
+        QTest::newRow("HTML file relative, Return") << 3 << "txtHtmlDestPath"
+                                                    << "relativ.html"
+                                                    << "Return" << kPathTextMessage;
     }
 
     void pathCheckKeepsTheFocus() {

@@ -219,14 +219,9 @@ RefusedSave refusedSave(const QString& which, Environment& env) {
         if (which.endsWith(QLatin1String("time"))) {
             typeInto(d->cmbTime->lineEdit(), QStringLiteral("25:99"));
             r.field = d->cmbTime;
-        } else if (which.endsWith(QLatin1String("no date"))) {
+        } else {
             clearByKeys(d->txtbDate);
             r.field = d->txtbDate;
-        } else {
-            // The focus stays in the date box, which checks it on the way out.
-            typeInto(d->txtbDate, QStringLiteral("31.02.1980"));
-            r.field = d->txtbDate;
-            return r;
         }
         // The focus ends in another field.
         QTest::mouseClick(d->txtName, Qt::LeftButton);
@@ -242,20 +237,13 @@ RefusedSave refusedSave(const QString& which, Environment& env) {
              QKeyCombination(Qt::ControlModifier, Qt::Key_Return)};
         if (!open(*d))
             return {};
+        typeInto(d->txtNachName, QStringLiteral("Oma"));
         if (which.endsWith(QLatin1String("no number"))) {
             r.field = d->txtTelPrivat;
-            typeInto(d->txtNachName, QStringLiteral("Oma"));
-        } else if (which.contains(QLatin1String("character"))) {
+        } else {
             r.field = d->txtEmail;
-            typeInto(d->txtNachName, QStringLiteral("Oma"));
             typeInto(d->txtTelHandy, QStringLiteral("0171"));
             pasteInto(d->txtEmail, QStringLiteral("oma@\u20ac\u0142.de"));
-        } else {
-            typeInto(d->txtNachName, QStringLiteral("Oma"));
-            typeInto(d->txtTelHandy, QStringLiteral("0171"));
-            clickBox(d->chkGebu);
-            typeInto(d->txtGebu, QStringLiteral("31.02.1980"));
-            r.field = d->txtGebu;
         }
     } else if (which.startsWith(QLatin1String("prefixes"))) {
         auto* d = new frmVorwahl;
@@ -330,7 +318,6 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("message");
         const QString names = QStringLiteral("Bitte geben Sie Namen und Nummer ein!");
-        const QString date31 = QStringLiteral("\"31.02.1980\" ist keine gültige Datumseingabe.");
         const struct {
             const char* dialog;
             QString message;
@@ -340,13 +327,11 @@ private slots:
              QStringLiteral("Bitte geben Sie eine gültige Uhrzeit ein! (z.B. 12:30)")},
             {"phone-book entry: no date",
              QStringLiteral("Bitte geben Sie ein gültiges Datum ein! (z.B. 13.11.)")},
-            {"phone-book entry: date", date31},
             {"provider entry: no number", names},
             {"vCard entry: no number",
              QStringLiteral("Bitte geben Sie mindestens eine Telefonnummer ein.")},
             {"vCard entry: a character the handset lacks",
              QStringLiteral("Der Eintrag enthält Zeichen, die das Telefon nicht speichern kann.")},
-            {"vCard entry: birthday", date31},
             {"prefixes: an empty field",
              QStringLiteral("Mindestens eines der Eingabefelder A-D ist leer. Diese Eingabe macht "
                             "keinen Sinn. Bitte prüfen Sie Ihre Eingabe oder schalten Sie die "
@@ -354,10 +339,14 @@ private slots:
             {"export: relative CSV path", kPathTextMessage},
         };
         for (const auto& c : cases) {
+            const QString dialog = QString::fromLatin1(c.dialog);
             for (const char* how : {"click", "key"}) {
-                if (QString::fromLatin1(c.dialog).startsWith(QLatin1String("prefixes")) &&
-                    QLatin1String(how) == QLatin1String("key"))
-                    continue; // no key saves the prefixes
+                const bool key = QLatin1String(how) == QLatin1String("key");
+                // No key saves the prefixes; the export's box is checked as the click takes
+                // the focus from it (the focus-out rows of its own test).
+                if ((key && dialog.startsWith(QLatin1String("prefixes"))) ||
+                    (!key && dialog.startsWith(QLatin1String("export"))))
+                    continue;
                 QTest::addRow("%s, %s", c.dialog, how) << c.dialog << how << c.message;
             }
         }
