@@ -1,7 +1,8 @@
 #pragma once
-// A typed value tested when the focus leaves its box. A refused text keeps the focus: the
-// box gets it back with its text selected, the refusal's message is shown, and the click
-// or key that moved the focus away does not reach its control. Moving to one of the
+// A typed value tested when the focus leaves its box, and when Return or Enter in it would
+// press its dialog's default button. A refused text keeps the focus: the box gets it back
+// with its text selected, the refusal's message is shown, and the click or key that moved
+// the focus away (or the Return) does not reach its control. Moving to one of the
 // exempt controls (Cancel, the file pickers, a date picker) or to a button box's rejecting
 // button, out of the window or into a popup runs no test, nor does a disabled or hidden
 // box: whatever cancels a dialog (Escape, Cancel, the window's close button) takes it away

@@ -476,6 +476,56 @@ private slots:
         QCOMPARE(boxes.texts(), QStringList{});
     }
 
+    // Return in the trim box would press the dialog's Übertragen: a refused length is told
+    // first and the dialog stays open with the focus in the box.
+    void returnInTheTrimBoxChecksIt() {
+        MsgBox::Scripted boxes;
+        FakeSoundPlayer player;
+        Sy.PhoneType = 9;
+        frmMmcOpenControls panel;
+        panel.ResetForUpload();
+        const QString wav = m_pics + QStringLiteral("Ton.wav");
+        writeFile(wav, "RIFF");
+        OpenPanelRequest request;
+        request.title = QStringLiteral("Datei auf zum Telefon übertragen");
+        request.dir = m_pics;
+        request.filter = AnyCaseFilter(QStringLiteral("Audio"), {QStringLiteral("wav")});
+        bool driven = false;
+        whenFileDialogShows([&](QFileDialog& shown) {
+            QFileDialog* dlg = &shown;
+            auto end = qScopeGuard([dlg] {
+                if (dlg->isVisible())
+                    dlg->reject();
+            });
+            QApplication::setActiveWindow(dlg);
+            auto* list = dlg->findChild<QListView*>(QStringLiteral("listView"));
+            auto* files = dlg->findChild<QFileSystemModel*>();
+            QVERIFY(list && files);
+            QTRY_VERIFY(list->visualRect(files->index(wav)).height() > 0);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualRect(files->index(wav)).center());
+            QTRY_VERIFY(panel.cmbTrimWav->isVisible());
+            QTest::mouseClick(panel.chkTrimWav, Qt::LeftButton, {},
+                              QPoint(6, panel.chkTrimWav->height() / 2));
+            typeInto(panel.cmbTrimWav->lineEdit(), QStringLiteral("x"));
+            boxes.answer(MsgBox::Result::Ok);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QVERIFY(queuedWorkDone());
+            QCOMPARE(boxes.texts(),
+                     QStringList{QStringLiteral(
+                         "Bitte geben Sie die Sekunden als ganze Zahl größer Null ein.")});
+            QVERIFY(dlg->isVisible());
+            QCOMPARE(QApplication::focusWidget(), panel.cmbTrimWav);
+            driven = true;
+        });
+        const OpenPanelAnswer answer = FileDialogs::instance().openWithPanel(
+            nullptr, request, &panel, {[&panel](const QString& p, const QStringList& names) {
+                panel.dsCmDlg_SelChange(p, names);
+            }});
+        QVERIFY(driven);
+        QVERIFY(answer.cancelled);
+    }
+
     void anyCaseFilter() {
         QCOMPARE(
             AnyCaseFilter(QStringLiteral("Audio"), {QStringLiteral("wav"), QStringLiteral("722")}),

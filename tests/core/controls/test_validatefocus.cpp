@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,7 +18,7 @@
 namespace {
 
 struct Form {
-    QWidget window;
+    QDialog window;
     QLineEdit* box = new QLineEdit(&window);
     QLineEdit* other = new QLineEdit(&window);
     QPushButton* ok = new QPushButton(QStringLiteral("OK"), &window);
@@ -36,6 +37,7 @@ struct Form {
              {static_cast<QWidget*>(box), static_cast<QWidget*>(other), static_cast<QWidget*>(ok),
               static_cast<QWidget*>(cancel), static_cast<QWidget*>(buttons)})
             layout->addWidget(w);
+        ok->setDefault(true);
         QObject::connect(ok, &QPushButton::clicked, [this] { ++okClicks; });
         QObject::connect(cancel, &QPushButton::clicked, [this] { ++cancelClicks; });
         QObject::connect(buttons->button(QDialogButtonBox::Open), &QPushButton::clicked,
@@ -60,7 +62,8 @@ class TestValidateFocus : public QObject {
 private slots:
     void leavingTheBox_data() {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("target"); // "ok", "cancel", "tab", "box open", "box cancel"
+        QTest::addColumn<QString>("target"); // "ok", "cancel", "tab", "return", "box open",
+                                             // "box cancel"
         QTest::addColumn<int>("checks");
         QTest::addColumn<bool>("refused");
         QTest::newRow("accepted text, click goes through")
@@ -68,6 +71,10 @@ private slots:
         QTest::newRow("refused text, the click is dropped")
             << QStringLiteral("a") << "ok" << 1 << true;
         QTest::newRow("refused text, Tab") << QStringLiteral("a") << "tab" << 1 << true;
+        // Return presses the dialog's default button without the focus leaving the box.
+        QTest::newRow("refused text, Return") << QStringLiteral("a") << "return" << 1 << true;
+        QTest::newRow("accepted text, Return presses OK")
+            << QStringLiteral("/a") << "return" << 1 << false;
         QTest::newRow("Cancel takes the focus without a check")
             << QStringLiteral("a") << "cancel" << 0 << false;
         QTest::newRow("refused text, the button box's Open")
@@ -90,6 +97,8 @@ private slots:
             {QStringLiteral("box cancel"), f.buttons->button(QDialogButtonBox::Cancel)}};
         if (target == QLatin1String("tab"))
             QTest::keyClick(f.box, Qt::Key_Tab);
+        else if (target == QLatin1String("return"))
+            QTest::keyClick(f.box, Qt::Key_Return);
         else
             QTest::mouseClick(targets.at(target), Qt::LeftButton);
         QVERIFY(queuedWorkDone());
@@ -100,7 +109,8 @@ private slots:
             QCOMPARE(QApplication::focusWidget(), f.box);
             QCOMPARE(f.box->selectedText(), text);
             QCOMPARE(f.okClicks, 0);
-        } else if (target.endsWith(QLatin1String("open")) || target == QLatin1String("ok")) {
+        } else if (target.endsWith(QLatin1String("open")) || target == QLatin1String("ok") ||
+                   target == QLatin1String("return")) {
             QCOMPARE(f.okClicks, 1);
         } else {
             QCOMPARE(f.cancelClicks, 1);
