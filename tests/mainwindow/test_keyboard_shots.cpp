@@ -25,13 +25,24 @@ QString shotPath(const QString& name) {
     return dir + QLatin1Char('/') + name;
 }
 
-// Tab from the focus widget until `target` has the focus; false when it never does.
+// In front and taking the keys; under Xvfb no window manager activates it.
+bool inFront(QWidget& window) {
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    return QTest::qWaitForWindowActive(&window);
+}
+
+// Tab from the focus widget until `target` has the focus, at least once: a window gives its
+// first control the focus when it comes to the front, without the frame a Tab shows.
 bool tabTo(QWidget& window, QWidget* target) {
-    for (int tabs = 0; tabs < 60 && QApplication::focusWidget() != target; ++tabs) {
+    for (int tabs = 0; tabs < 60; ++tabs) {
         QWidget* from = QApplication::focusWidget();
         QTest::keyClick(from ? from : &window, Qt::Key_Tab);
+        if (QApplication::focusWidget() == target)
+            return window.testAttribute(Qt::WA_KeyboardFocusChange);
     }
-    return QApplication::focusWidget() == target;
+    return false;
 }
 
 // The window's picture, and the place of every widget in it unchanged by the focus.
@@ -63,7 +74,7 @@ private slots:
         frmPB w;
         start(w);
         clickNode(w, QStringLiteral("TB"));
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(inFront(w));
         QWidget* read = w.tlb->widgetForAction(w.tlbButton(QStringLiteral("read")));
         QVERIFY(save(w, read, QStringLiteral("keyboard_toolbar.png")));
     }
@@ -71,16 +82,14 @@ private slots:
     void settingsLink() {
         MainWindowEnv env(SimOfType(1));
         frmEinstellungen& d = frmEinstellungen::instance();
-        d.show();
-        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QVERIFY(inFront(d));
         QVERIFY(save(d, d.lblUSBInfo, QStringLiteral("keyboard_settings_link.png")));
         d.hide();
     }
 
     void startWindowLink() {
         frmStart& start = frmStart::instance();
-        start.show();
-        QVERIFY(QTest::qWaitForWindowActive(&start));
+        QVERIFY(inFront(start));
         QVERIFY(save(start, start.lblEsc, QStringLiteral("keyboard_start_link.png")));
     }
 };
