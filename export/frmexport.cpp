@@ -572,8 +572,8 @@ ExportChoice frmExport::choice() const {
 }
 
 void frmExport::cmdExport_Click() {
-    // Return reaches here with the focus still in a box, and so would a click that took no
-    // focus: the destination's boxes are checked as leaving them would be.
+    // Export acts on the destination's boxes, so it checks them first, as leaving them would:
+    // Return reaches here with the focus still in one.
     QList<QLineEdit*> boxes;
     if (optDest[2]->isChecked())
         boxes = {txtCsvPath, txtCsvReplace};
