@@ -458,7 +458,7 @@ void clsMmc::setCrashMarker(bool set) {
     if (set)
         SetCrashMarker(Sy.PhoneID, Sy.ComSettings);
     else
-        ClearCrashMarker();
+        ClearCrashMarker(MarkerKeyFirst::Device);
 }
 
 namespace {

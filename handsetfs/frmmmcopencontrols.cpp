@@ -358,6 +358,11 @@ void frmMmcOpenControls::cmdSndStart_Click() {
         info(QStringLiteral("Diese Datei kann in der Vorschau nicht geöffnet werden."));
         return;
     }
+    const bool trimmed =
+        (e == QLatin1String(".WAV") || e == QLatin1String(".MP3")) && chkTrimWav->isChecked();
+    // The start button takes no focus: the trim length is checked as leaving it would be.
+    if (trimmed && !ValidateNow(cmbTrimWav->lineEdit()))
+        return;
     if (MciPlay(file)) {
         cmdSndStop[0]->setEnabled(true);
         cmdSndStop[1]->setEnabled(true);
@@ -365,7 +370,7 @@ void frmMmcOpenControls::cmdSndStart_Click() {
     } else {
         lblMidiPlaybackErr->show();
     }
-    if ((e == QLatin1String(".WAV") || e == QLatin1String(".MP3")) && chkTrimWav->isChecked()) {
+    if (trimmed) {
         const QString text = cmbTrimWav->currentText();
         if (IsPositiveInteger(text)) {
             const int seconds = qMin(text.toInt(), kMaxTrimPreviewSeconds);

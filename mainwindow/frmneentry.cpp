@@ -1,6 +1,7 @@
 #include "frmneentry.h"
 
 #include "controls/ucheadline.h"
+#include "controls/validatefocus.h"
 #include "msgbox.h"
 
 #include <QFormLayout>
@@ -69,8 +70,10 @@ void frmNEentry::LoadRow(const ProviderEntry& row) {
 
 void frmNEentry::cmdSpeicher_Click() {
     if (txtName->text().isEmpty() || txtNr->text().isEmpty()) {
-        MsgBox::show(QStringLiteral("Bitte geben Sie Namen und Nummer ein!"), MsgBox::Buttons::Ok,
-                     MsgBox::Icon::Information, QStringLiteral("Korvo"));
+        RefuseField(txtName->text().isEmpty() ? txtName : txtNr, [] {
+            MsgBox::show(QStringLiteral("Bitte geben Sie Namen und Nummer ein!"),
+                         MsgBox::Buttons::Ok, MsgBox::Icon::Information, QStringLiteral("Korvo"));
+        });
         return;
     }
     m_entry = {txtName->text(), txtNr->text()};

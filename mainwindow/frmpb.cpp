@@ -3,6 +3,7 @@
 #include "changedflags.h"
 #include "clsmmc.h"
 #include "controls/accessiblenames.h"
+#include "controls/keyboardreach.h"
 #include "controls/mdlkonverter_windows.h"
 #include "controls/mdlpanelcontrol.h"
 #include "frmexport.h"
@@ -30,6 +31,7 @@
 #include "timebase.h"
 #include "vorwahl.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -224,6 +226,8 @@ void frmPB::createActions() {
         action->setEnabled(key == QLatin1String("help"));
         connect(action, &QAction::triggered, this, [this, key] { tlb_ButtonClick(key); });
         tlb->addAction(action);
+        if (auto* button = qobject_cast<QAbstractButton*>(tlb->widgetForAction(action)))
+            ReachByKeyboard(button);
         if (key == QLatin1String("write") || key == QLatin1String("delete") ||
             key == QLatin1String("save"))
             tlb->addSeparator();

@@ -94,6 +94,7 @@ frmTBentry::frmTBentry(QWidget* parent)
     lblCalNotive->hide();
     calDate->hide();
     cmdSpeicher->setDefault(true);
+    calDate->setYearNotStored(true);
 
     auto* grid = new QGridLayout(Frame1);
     auto* lblName = new QLabel(QStringLiteral("Name"));
@@ -212,12 +213,7 @@ void frmTBentry::LoadRow(const PhoneBookEntry& row) {
     txtNr->setText(row.number);
     const QString& a = row.anniversary;
     if (!a.isEmpty() && IsValidAnniversaryText(a)) {
-        const int day = a.mid(0, 2).toInt(), month = a.mid(3, 2).toInt();
-        int year = QDate::currentDate().year();
-        // Only day and month are stored: 29.02 needs a leap year.
-        while (!QDate(year, month, day).isValid())
-            --year;
-        calDate->setValue(QDate(year, month, day));
+        calDate->setValue(ucCalendar::LastYearWith(a.mid(0, 2).toInt(), a.mid(3, 2).toInt()));
         calDate->Value2TxtBox(txtbDate);
         cmbTime->setCurrentText(a.mid(7, 5));
         selectOrAdd(cmbAlarm, row.alarm);
@@ -294,21 +290,27 @@ void frmTBentry::txtNr_Change() {
 
 void frmTBentry::cmdSpeicher_Click() {
     if (txtName->text().isEmpty() || txtNr->text().isEmpty()) {
-        info(QStringLiteral("Bitte geben Sie Namen und Nummer ein!"));
+        RefuseField(txtName->text().isEmpty() ? txtName : txtNr,
+                    [] { info(QStringLiteral("Bitte geben Sie Namen und Nummer ein!")); });
         return;
     }
     PhoneBookEntry row{txtName->text(), txtNr->text(), {}, {}, {}, {}};
     if (chkUsebDate->isChecked()) {
         if (!IsValidTimeText(cmbTime->currentText())) {
-            info(QStringLiteral("Bitte geben Sie eine gültige Uhrzeit ein! (z.B. 12:30)"));
+            RefuseField(cmbTime, [] {
+                info(QStringLiteral("Bitte geben Sie eine gültige Uhrzeit ein! (z.B. 12:30)"));
+            });
             return;
         }
         if (txtbDate->text().isEmpty()) {
-            info(QStringLiteral("Bitte geben Sie ein gültiges Datum ein! (z.B. 13.11.)"));
+            RefuseField(txtbDate, [] {
+                info(QStringLiteral("Bitte geben Sie ein gültiges Datum ein! (z.B. 13.11.)"));
+            });
             return;
         }
-        if (!calDate->Validate2TxtBox(txtbDate)) {
-            txtbDate->setFocus();
+        // Return saves with the focus still in the date box, unchecked.
+        if (!calDate->TakeTxtBox(txtbDate)) {
+            RefuseField(txtbDate, [this] { calDate->TellRefused(txtbDate); });
             return;
         }
         const QDate d = calDate->Value();

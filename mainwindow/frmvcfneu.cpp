@@ -308,17 +308,30 @@ void frmVCFneu::cmdSpeichern_Click() {
     }
     if (txtTelGeschaeft->text().isEmpty() && txtTelHandy->text().isEmpty() &&
         txtTelPrivat->text().isEmpty()) {
-        MsgBox::show(QStringLiteral("Bitte geben Sie mindestens eine Telefonnummer ein."),
-                     MsgBox::Buttons::Ok, MsgBox::Icon::Information, kSaveTitle);
+        RefuseField(txtTelPrivat, [] {
+            MsgBox::show(QStringLiteral("Bitte geben Sie mindestens eine Telefonnummer ein."),
+                         MsgBox::Buttons::Ok, MsgBox::Icon::Information, kSaveTitle);
+        });
         return;
     }
-    const QString names = txtNachName->text() + txtVorname->text();
-    const QString others = txtTelPrivat->text() + txtTelHandy->text() + txtTelGeschaeft->text() +
-                           txtEmail->text() + recordBirthday();
-    if (!cp1252::fits(others) || (!namesMayBeUtf8() && !cp1252::fits(names))) {
-        MsgBox::show(QStringLiteral("Der Eintrag enthält Zeichen, die das Telefon nicht "
-                                    "speichern kann."),
-                     MsgBox::Buttons::Ok, MsgBox::Icon::Information, kSaveTitle);
+    QList<QLineEdit*> fitting = {txtTelPrivat, txtTelHandy, txtTelGeschaeft, txtEmail};
+    if (!namesMayBeUtf8())
+        fitting = QList<QLineEdit*>{txtNachName, txtVorname} + fitting;
+    QLineEdit* unfit = nullptr;
+    for (QLineEdit* box : fitting)
+        if (!unfit && !cp1252::fits(box->text()))
+            unfit = box;
+    if (unfit || !cp1252::fits(recordBirthday())) {
+        const auto tell = [] {
+            MsgBox::show(QStringLiteral("Der Eintrag enthält Zeichen, die das Telefon nicht "
+                                        "speichern kann."),
+                         MsgBox::Buttons::Ok, MsgBox::Icon::Information, kSaveTitle);
+        };
+        // A birthday kept from the handset has no field of its own.
+        if (unfit)
+            RefuseField(unfit, tell);
+        else
+            tell();
         return;
     }
     VcfRecord rec;

@@ -177,11 +177,14 @@ void frmVorwahl::cmdSpeicher_Click() {
     QStringList fields;
     for (QLineEdit* t : txtVw)
         fields << t->text();
-    const QString refusal = VorwahlCheckFields(fields, on);
+    int refused = 0;
+    const QString refusal = VorwahlCheckFields(fields, on, &refused);
     if (!refusal.isEmpty()) {
         const bool empty = refusal.startsWith(QLatin1String("Mindestens"));
-        MsgBox::show(refusal, MsgBox::Buttons::Ok,
-                     empty ? MsgBox::Icon::Exclamation : MsgBox::Icon::Information);
+        RefuseField(txtVw[refused], [&] {
+            MsgBox::show(refusal, MsgBox::Buttons::Ok,
+                         empty ? MsgBox::Icon::Exclamation : MsgBox::Icon::Information);
+        });
         return;
     }
     LinkOperation op;

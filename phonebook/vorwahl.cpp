@@ -37,23 +37,29 @@ bool VorwahlSwitchedOff(const QString& reply) {
     return reply == QLatin1String(",,,");
 }
 
-QString VorwahlCheckFields(const QStringList& fields, bool useVw) {
+QString VorwahlCheckFields(const QStringList& fields, bool useVw, int* refused) {
     if (!useVw)
         return QString();
     for (int i = 0; i < 4; ++i) {
-        if (fields.value(i).trimmed().isEmpty())
+        if (fields.value(i).trimmed().isEmpty()) {
+            if (refused)
+                *refused = i;
             return QStringLiteral(
                 "Mindestens eines der Eingabefelder A-D ist leer. Diese Eingabe macht keinen "
                 "Sinn. Bitte prüfen Sie Ihre Eingabe oder schalten Sie die Verwendung von "
                 "Vorwalen aus.");
+        }
     }
     for (int i = 0; i < 4; ++i) {
         const QString v = fields.value(i).trimmed();
         bool digits = v.size() <= kVorwahlMaxLen[i];
         for (const QChar c : v)
             digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
-        if (!digits)
+        if (!digits) {
+            if (refused)
+                *refused = i;
             return QStringLiteral("Bitte geben Sie nur Ziffern ein.");
+        }
     }
     return QString();
 }

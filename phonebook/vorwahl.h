@@ -20,8 +20,8 @@ bool VorwahlSplitReply(const QString& reply, QStringList& fields);
 bool VorwahlSwitchedOff(const QString& reply);
 
 // Checks the fields as they will be sent (trimmed). Empty when they may be sent, else the
-// message to show.
-QString VorwahlCheckFields(const QStringList& fields, bool useVw);
+// message to show, and in `refused` the index of the field it is about.
+QString VorwahlCheckFields(const QStringList& fields, bool useVw, int* refused = nullptr);
 // "AT^SACO=A,B,C,D" (trimmed values; all empty when off), without the line end.
 QString VorwahlCommand(const QStringList& fields, bool useVw);
 // Sends the command; false when the handset did not accept it.

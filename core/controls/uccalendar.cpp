@@ -17,6 +17,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QTimer>
 
@@ -140,12 +141,31 @@ void ucCalendar::showRangeMessage() const {
                  MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation, QStringLiteral("Korvo"));
 }
 
+QDate ucCalendar::LastYearWith(int day, int month) {
+    int year = timebase::now().date().year();
+    for (int tries = 0; tries < 8; ++tries, --year)
+        if (QDate(year, month, day).isValid())
+            return QDate(year, month, day);
+    return QDate();
+}
+
+QDate ucCalendar::typedDate(const QString& text) const {
+    QDateTime parsed;
+    if (TryParseDate(text, parsed))
+        return parsed.date();
+    if (!m_yearNotStored)
+        return QDate();
+    // Read alone, a day and month belong to this year, which may lack the day.
+    static const QRegularExpression dayMonth(QStringLiteral("^([0-9]{1,2})\\.([0-9]{1,2})\\.?$"));
+    const QRegularExpressionMatch m = dayMonth.match(text.simplified());
+    return m.hasMatch() ? LastYearWith(m.captured(1).toInt(), m.captured(2).toInt()) : QDate();
+}
+
 bool ucCalendar::TakeTxtBox(QLineEdit* txt) {
     const QString text = txt->text();
     if (text.isEmpty())
         return true;
-    QDateTime parsed;
-    const QDate d = TryParseDate(text, parsed) ? parsed.date() : QDate();
+    const QDate d = typedDate(text);
     if (!inRange(d))
         return false;
     setValue(d);
@@ -155,8 +175,7 @@ bool ucCalendar::TakeTxtBox(QLineEdit* txt) {
 
 void ucCalendar::TellRefused(const QLineEdit* txt) const {
     const QString text = txt->text();
-    QDateTime parsed;
-    const QDate d = TryParseDate(text, parsed) ? parsed.date() : QDate();
+    const QDate d = typedDate(text);
     if (d.isValid()) {
         showRangeMessage();
         DebugTrace(QStringLiteral("Warning"), QStringLiteral("Let ucCalendar.Validate2TxtBox=") +

@@ -25,6 +25,11 @@ public:
     // accepted and left as it is), and the message that tells why the box's text was refused.
     bool TakeTxtBox(QLineEdit* txt);
     void TellRefused(const QLineEdit* txt) const;
+    // The box's year is not stored (the phone book's anniversary): a day and month typed
+    // without a year take the last year that has that day, so "29.02." is a date in any year.
+    void setYearNotStored(bool on) { m_yearNotStored = on; }
+    // The day in the last year up to this one that has it: 29.02 needs a leap year.
+    static QDate LastYearWith(int day, int month);
     // Opens the picker in its parent at `wanted` (the parent's coordinates), moved as far as
     // needed to lie wholly inside it; a parent too small for it grows.
     void PopUpAt(QPoint wanted);
@@ -65,6 +70,7 @@ private:
     bool inRange(const QDate& d) const;
     void showRangeMessage() const;
     bool escapeInMyWindow(QObject* watched, QEvent* event) const;
+    QDate typedDate(const QString& text) const;
 
     QCalendarWidget* mvw;
     QComboBox* cmbMonth;
@@ -73,4 +79,5 @@ private:
     QTimer* tmrUpdateCombos;
     QDate m_confirmed;
     bool m_updating = false;
+    bool m_yearNotStored = false;
 };

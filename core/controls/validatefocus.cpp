@@ -3,11 +3,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 
 namespace {
@@ -31,12 +34,9 @@ public:
     bool checkNow() {
         if (m_pending)
             return false;
-        if (!m_box->isEnabled() || m_accepts(m_box->text()))
+        if (!m_box->isEnabled() || !m_box->isVisible() || m_accepts(m_box->text()))
             return true;
-        m_box->setFocus(Qt::OtherFocusReason);
-        m_box->selectAll();
-        m_refuse();
-        m_box->setFocus(Qt::OtherFocusReason);
+        RefuseField(m_box, m_refuse);
         return false;
     }
 
@@ -46,6 +46,11 @@ protected:
             focusLeft(static_cast<QFocusEvent*>(event)->reason());
             return false;
         }
+        // Return and Enter press the window's default button from inside the box: the box is
+        // checked first, as leaving it would be, and a refusal keeps the key.
+        if (watched == m_holder && event->type() == QEvent::KeyPress &&
+            isEnter(static_cast<QKeyEvent*>(event)) && windowHasDefaultButton())
+            return !checkNow();
         // While a refusal waits to be shown, the input that took the focus away is dropped.
         if (m_pending && watched != m_box && watched != m_holder && isUserInput(event->type()))
             return true;
@@ -58,6 +63,22 @@ private:
         auto* button = qobject_cast<QAbstractButton*>(w);
         auto* box = button ? qobject_cast<QDialogButtonBox*>(button->parentWidget()) : nullptr;
         return box && box->buttonRole(button) == QDialogButtonBox::RejectRole;
+    }
+
+    // A dialog's default button, which Return and Enter press; elsewhere they do nothing.
+    bool windowHasDefaultButton() const {
+        auto* dialog = qobject_cast<QDialog*>(m_box->window());
+        if (!dialog)
+            return false;
+        for (const QPushButton* button : dialog->findChildren<QPushButton*>())
+            if (button->isDefault() && button->isVisible() && button->isEnabled())
+                return true;
+        return false;
+    }
+
+    static bool isEnter(const QKeyEvent* key) {
+        return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+               (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     }
 
     static bool isUserInput(QEvent::Type type) {
@@ -93,10 +114,7 @@ private:
         qApp->installEventFilter(this);
         QTimer::singleShot(0, this, [this] {
             qApp->removeEventFilter(this);
-            m_box->setFocus(Qt::OtherFocusReason);
-            m_box->selectAll();
-            m_refuse();
-            m_box->setFocus(Qt::OtherFocusReason);
+            RefuseField(m_box, m_refuse);
             m_pending = false;
         });
     }
@@ -114,6 +132,21 @@ private:
 void ValidateOnFocusOut(QLineEdit* box, const QList<QWidget*>& exempt,
                         std::function<bool(const QString&)> accepts, std::function<void()> refuse) {
     new FocusValidator(box, exempt, std::move(accepts), std::move(refuse));
+}
+
+void RefuseField(QWidget* field, const std::function<void()>& tell) {
+    auto* edit = qobject_cast<QLineEdit*>(field);
+    if (auto* combo = qobject_cast<QComboBox*>(field); combo && combo->isEditable())
+        edit = combo->lineEdit();
+    const auto takeFocus = [field, edit] {
+        field->setFocus(Qt::OtherFocusReason);
+        if (edit)
+            edit->selectAll();
+    };
+    takeFocus();
+    if (tell)
+        tell();
+    takeFocus();
 }
 
 bool ValidateNow(QLineEdit* box) {

@@ -32,9 +32,11 @@ void SetCrashMarker(const QString& device, const QString& comSettings) {
     WriteIniStr(kSection, kDeviceCom, comSettings);
 }
 
-bool ClearCrashMarker() {
-    const bool com = WriteIniStr(kSection, kDeviceCom, kNoValue);
-    return WriteIniStr(kSection, kDevice, kNoValue) && com;
+bool ClearCrashMarker(MarkerKeyFirst first) {
+    const QString& one = first == MarkerKeyFirst::Device ? kDevice : kDeviceCom;
+    const QString& other = first == MarkerKeyFirst::Device ? kDeviceCom : kDevice;
+    const bool cleared = WriteIniStr(kSection, one, kNoValue);
+    return WriteIniStr(kSection, other, kNoValue) && cleared;
 }
 
 bool EndLeftDataMode() {
@@ -54,7 +56,7 @@ bool EndLeftDataMode() {
         // answers mean it was late over the escape and took the command for a packet.
         const int16_t rc = RxDir(answer, 0);
         if (rc == 32) {
-            ClearCrashMarker();
+            ClearCrashMarker(MarkerKeyFirst::Device);
             return true;
         }
         if (rc != RxDirDataAnswer)

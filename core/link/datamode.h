@@ -10,8 +10,11 @@ QString UnplugText();
 bool DataChannelLeftOpen();
 // The handset and line settings whose data channel is on.
 void SetCrashMarker(const QString& device, const QString& comSettings);
+// Which key is cleared first: the client's close clears the device key first, the start
+// window's check the COM key.
+enum class MarkerKeyFirst { Device, Com };
 // False when the INI file could not be written.
-bool ClearCrashMarker();
+bool ClearCrashMarker(MarkerKeyFirst first);
 // On a port opened again with the marker set: the data-channel close sequence before any AT
 // command. True when the handset answers (the marker is cleared); false after the unplug
 // text, told once for the operation.

@@ -21,12 +21,13 @@ void transferError(const QString& command) {
     tell(GetResString(2002) + command);
 }
 
-// The handset's error text, or the transfer error when the link handed back none.
+// A plain box with the handset's error text, or the transfer error when the link handed
+// back none: an empty box tells nothing.
 void queryFailed(const QString& reply, const QString& command) {
-    if (reply.isEmpty())
-        transferError(command + QLatin1Char('\r'));
-    else
-        tell(reply);
+    const QString text = reply.isEmpty() ? GetResString(2002) + command + QLatin1Char('\r') : reply;
+    if (const auto shown = FailureText(text))
+        MsgBox::show(*shown, MsgBox::Buttons::Ok, MsgBox::Icon::None,
+                     QString::fromLatin1(kAppName));
 }
 
 // Sends `command` + CR and reads the reply with the long tail.

@@ -1,5 +1,6 @@
 #include "frmeinstellungen.h"
 
+#include "controls/keyboardreach.h"
 #include "controls/ucheadline.h"
 #include "link/clscomenum.h"
 #include "link/mdlcominfos.h"
@@ -175,6 +176,9 @@ frmEinstellungen::frmEinstellungen() : QDialog(nullptr) {
     label1 = makeLink(QStringLiteral("Hinweis zu Bluetooth - hier klicken"), this);
     for (QLabel* link : {lblCheckCOMs, lblUSBInfo, label1})
         link->installEventFilter(this);
+    ReachByKeyboard(lblCheckCOMs, [this] { lblCheckCOMs_Click(); });
+    ReachByKeyboard(lblUSBInfo, [this] { lblUSBInfo_Click(); });
+    ReachByKeyboard(label1, [this] { label1_Click(); });
 
     chkAutoBackup = new QCheckBox(
         QStringLiteral("Automatisches Sicherheitsbackup der Telefonbücher (dringend empfohlen)"),

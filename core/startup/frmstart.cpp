@@ -1,5 +1,6 @@
 #include "frmstart.h"
 
+#include "controls/keyboardreach.h"
 #include "controls/mdlformresize.h"
 #include "link/mdlsearch.h"
 #include "settings/frmeinstellungen.h"
@@ -86,6 +87,7 @@ frmStart::frmStart(QWidget* parent) : QWidget(parent) {
     linkFont.setUnderline(true);
     lblEsc->setFont(linkFont);
     lblEsc->installEventFilter(this);
+    ReachByKeyboard(lblEsc, [this] { lblEsc_Click(); });
     progbarStart = new QProgressBar(this);
     progbarStart->setTextVisible(false);
     LayoutOnSplash();

@@ -273,7 +273,7 @@ void CheckCrashMarker() {
                          kCrLf + UnplugText(),
                      MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation, app());
     }
-    if (!ClearCrashMarker())
+    if (!ClearCrashMarker(MarkerKeyFirst::Com))
         ReportIniWriteFailure();
 }
 

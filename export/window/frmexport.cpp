@@ -572,6 +572,16 @@ ExportChoice frmExport::choice() const {
 }
 
 void frmExport::cmdExport_Click() {
+    // Export acts on the destination's boxes, so it checks them first, as leaving them would:
+    // Return reaches here with the focus still in one.
+    QList<QLineEdit*> boxes;
+    if (optDest[2]->isChecked())
+        boxes = {txtCsvPath, txtCsvReplace};
+    else if (optDest[3]->isChecked())
+        boxes = {txtHtmlTemplatePath, txtHtmlDestPath};
+    for (QLineEdit* box : boxes)
+        if (!ValidateNow(box))
+            return;
     const int rowCount = lvwSrc ? lvwSrc->topLevelItemCount() : 0;
     if (optRows[0]->isChecked() && rowCount == 0) {
         info(QStringLiteral("Sie haben die Exportoption \"Alle Einträge exportieren\" gewählt.") +

@@ -307,7 +307,9 @@ void PageDIV::cmdUhrSync_Click() {
         if (const auto text = FailureText(reply.isEmpty() ? GetResString(2002) + command : reply))
             MsgBox::show(*text, MsgBox::Buttons::Ok, MsgBox::Icon::None,
                          QString::fromLatin1(kAppName));
-        status(QStringLiteral("Bereit."));
+        // The status stays as it was, unless the port went away: the panels say so.
+        if (PortLost())
+            status(kConnectionLostText);
         return;
     }
     if (reply.isEmpty())

@@ -9,6 +9,7 @@
 #include "exportfixture.h"
 #include "exportsettings.h"
 #include "fixtures/queued.h"
+#include "fixtures/typing.h"
 #include "frmexport.h"
 #include "settings/settingsstore.h"
 
@@ -283,38 +284,75 @@ private slots:
         QVERIFY(!QFile::exists(w.txtCsvPath->text()));
     }
 
-    // A path box left with an invalid text keeps the focus; the Export click that took it
-    // away does not run.
+    // A box of the destination with an invalid text keeps the focus, left for the Export
+    // button or with Return, which runs Export from inside it: its own message comes, once.
     void pathCheckKeepsTheFocus_data() {
+        QTest::addColumn<int>("destination");
+        QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("refused");
-        QTest::newRow("relative") << QStringLiteral("Liste.csv") << true;
-        QTest::newRow("empty") << QString() << true;
-        QTest::newRow("control character") << QStringLiteral("/tmp/a\x01.csv") << true;
-        QTest::newRow("colon and bar are fine") << QStringLiteral("/tmp/a:b|c.csv") << false;
+        QTest::addColumn<QString>("how");     // "Export clicked", "Return", "Tab"
+        QTest::addColumn<QString>("message"); // "" accepted
+        const QString comma = QStringLiteral("Als Trennzeichen ist Komma gewählt. Das Feld für "
+                                             "die Ersatzzeichen darf kein Komma enthalten.");
+        QTest::newRow("relative") << 2 << "txtCsvPath"
+                                  << "Liste.csv"
+                                  << "Export clicked" << kPathTextMessage;
+        QTest::newRow("empty") << 2 << "txtCsvPath" << QString() << "Export clicked"
+                               << kPathTextMessage;
+        QTest::newRow("control character") << 2 << "txtCsvPath" << QStringLiteral("/tmp/a\x01.csv")
+                                           << "Export clicked" << kPathTextMessage;
+        QTest::newRow("colon and bar are fine") << 2 << "txtCsvPath"
+                                                << "/tmp/a:b|c.csv"
+                                                << "Tab" << QString();
+        QTest::newRow("CSV file relative, Return") << 2 << "txtCsvPath"
+                                                   << "relativ.csv"
+                                                   << "Return" << kPathTextMessage;
+        QTest::newRow("CSV file empty, Return")
+            << 2 << "txtCsvPath" << QString() << "Return" << kPathTextMessage;
+        QTest::newRow("CSV replacement with the separator, Return") << 2 << "txtCsvReplace"
+                                                                    << ","
+                                                                    << "Return" << comma;
+        QTest::newRow("HTML template relative, Return") << 3 << "txtHtmlTemplatePath"
+                                                        << "vorlage.html"
+                                                        << "Return" << kPathTextMessage;
+        QTest::newRow("HTML file relative, Return") << 3 << "txtHtmlDestPath"
+                                                    << "relativ.html"
+                                                    << "Return" << kPathTextMessage;
     }
 
     void pathCheckKeepsTheFocus() {
+        QFETCH(int, destination);
+        QFETCH(QString, box);
         QFETCH(QString, text);
-        QFETCH(bool, refused);
+        QFETCH(QString, how);
+        QFETCH(QString, message);
         WindowFixture f;
         frmExport& w = f.w;
         QVERIFY(f.showActive());
-        w.txtCsvPath->setFocus();
-        w.txtCsvPath->setText(text);
-        if (refused) {
-            f.boxes.answer(MsgBox::Result::Ok);
-            QTest::mouseClick(w.cmdExport, Qt::LeftButton);
-            QTRY_COMPARE(f.boxes.texts(), QStringList{kPathTextMessage});
-            QCOMPARE(f.boxes.shown().front().icon, MsgBox::Icon::Exclamation);
-            QCOMPARE(QApplication::focusWidget(), w.txtCsvPath);
-            QCOMPARE(w.txtCsvPath->selectedText(), text);
-        } else {
-            QTest::keyClick(w.txtCsvPath, Qt::Key_Tab);
+        QRadioButton* dest = w.optDest[destination];
+        QTest::mouseClick(dest, Qt::LeftButton, {}, QPoint(6, dest->height() / 2));
+        QVERIFY(dest->isChecked());
+        auto* edit = w.findChild<QLineEdit*>(box);
+        QVERIFY(edit && edit->isVisible());
+        pasteInto(edit, text);
+        QCOMPARE(edit->text(), text);
+        if (message.isEmpty()) {
+            QTest::keyClick(edit, Qt::Key_Tab);
             QVERIFY(queuedWorkDone());
             QVERIFY(f.boxes.texts().isEmpty());
-            QVERIFY(QApplication::focusWidget() != w.txtCsvPath);
+            QVERIFY(QApplication::focusWidget() != edit);
+            return;
         }
+        f.boxes.answer(MsgBox::Result::Ok);
+        if (how == QLatin1String("Return"))
+            QTest::keyClick(edit, Qt::Key_Return);
+        else
+            QTest::mouseClick(w.cmdExport, Qt::LeftButton);
+        QVERIFY(queuedWorkDone());
+        QCOMPARE(f.boxes.texts(), QStringList{message});
+        QCOMPARE(QApplication::focusWidget(), edit);
+        QCOMPARE(edit->selectedText(), text);
+        QVERIFY(w.isVisible());
     }
 
     void replacementCheckKeepsTheFocus() {

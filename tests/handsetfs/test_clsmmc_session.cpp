@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <optional>
 
+#include "atomicfile.h"
 #include "clsmmc.h"
 #include "fixtures/recordingsinks.h"
 #include "fixtures/testclock.h"
@@ -84,6 +85,26 @@ QByteArray patterned(qsizetype n) {
 QString marker() {
     return ReadIniStr(QStringLiteral("Reminder"), QStringLiteral("LastUnclosedObexDevice"));
 }
+
+// The crash marker's keys as the INI file's writes changed them, in the order of the writes.
+struct MarkerWrites : FailingFileWriter {
+    QStringList changes;
+    IniText last;
+    FileWriteResult write(const QString& path, const QByteArray& bytes,
+                          FileAccess access) override {
+        if (path.endsWith(QLatin1String("Korvo.ini"))) {
+            IniText now(bytes);
+            for (const char* key : {"LastUnclosedObexDevice", "LastUnclosedObexDeviceCOM"}) {
+                const QString k = QString::fromLatin1(key);
+                const QString value = now.str(QStringLiteral("Reminder"), k);
+                if (value != last.str(QStringLiteral("Reminder"), k))
+                    changes << k + QLatin1Char('=') + value;
+            }
+            last = std::move(now);
+        }
+        return FailingFileWriter::write(path, bytes, access);
+    }
+};
 
 // One handset (AT side and OBEX server) on the in-process port, a private storage folder,
 // scripted message boxes and a client with its events counted.
@@ -285,24 +306,38 @@ void TestClsMmcSession::openClose_data() {
     QTest::addColumn<bool>("channelAfter");
     QTest::addColumn<int>("switchOnSent");
     QTest::addColumn<int>("escapesSent");
-    QTest::newRow("clean") << int(OpenFault::None) << true << true << 2 << false << false << 1 << 1;
+    // The marker's writes, each attempt of the switch set before it: the device key first,
+    // whether set or cleared.
+    QTest::addColumn<QStringList>("markerWrites");
+    const QStringList set = {"LastUnclosedObexDevice=S45",
+                             "LastUnclosedObexDeviceCOM=115200,N,8,1"};
+    const QStringList setAndCleared = set + QStringList{"LastUnclosedObexDevice=<no value>",
+                                                        "LastUnclosedObexDeviceCOM=<no value>"};
+    QTest::newRow("clean") << int(OpenFault::None) << true << true << 2 << false << false << 1 << 1
+                           << setAndCleared;
     QTest::newRow("ERROR to the switch, cancelled")
-        << int(OpenFault::SwitchErrorCancel) << false << false << 0 << false << false << 1 << 0;
+        << int(OpenFault::SwitchErrorCancel) << false << false << 0 << false << false << 1 << 0
+        << setAndCleared;
     QTest::newRow("ERROR to the switch, retried")
-        << int(OpenFault::SwitchErrorRetry) << true << true << 2 << false << false << 2 << 1;
+        << int(OpenFault::SwitchErrorRetry) << true << true << 2 << false << false << 2 << 1
+        << setAndCleared + setAndCleared;
     // The switch may have taken effect with its answer lost: the next start must warn.
     QTest::newRow("silent switch, cancelled keeps the marker")
-        << int(OpenFault::SwitchSilentCancel) << false << false << 0 << true << false << 0 << 0;
+        << int(OpenFault::SwitchSilentCancel) << false << false << 0 << true << false << 0 << 0
+        << set;
     QTest::newRow("CONNECT refused leaves data mode")
-        << int(OpenFault::ConnectRefused) << false << false << 0 << false << false << 1 << 1;
+        << int(OpenFault::ConnectRefused) << false << false << 0 << false << false << 1 << 1
+        << setAndCleared;
     QTest::newRow("DISCONNECT refused still leaves data mode")
-        << int(OpenFault::DisconnectRefused) << true << false << 2 << false << false << 1 << 1;
+        << int(OpenFault::DisconnectRefused) << true << false << 2 << false << false << 1 << 1
+        << setAndCleared;
     QTest::newRow("stuck data channel keeps the marker")
-        << int(OpenFault::StuckChannel) << true << false << 2 << true << true << 1 << 3;
+        << int(OpenFault::StuckChannel) << true << false << 2 << true << true << 1 << 3 << set;
     // Busy when "+++" came, the handset takes it in together with the switch-off command and
     // answers both as one bad packet: the escape is tried again with its silences.
     QTest::newRow("escape taken in late is tried again")
-        << int(OpenFault::EscapeTakenLate) << true << true << 2 << false << false << 1 << 2;
+        << int(OpenFault::EscapeTakenLate) << true << true << 2 << false << false << 1 << 2
+        << setAndCleared;
 }
 
 void TestClsMmcSession::openClose() {
@@ -322,6 +357,7 @@ void TestClsMmcSession::openClose() {
     if (f == OpenFault::SwitchSilentCancel)
         sc.silentFromCommand = 1;
     Session s(8, oc, sc);
+    MarkerWrites writes;
 
     QStringList expectedBoxes;
     const QString question = QStringLiteral(
@@ -365,6 +401,7 @@ void TestClsMmcSession::openClose() {
     QTEST(int(commands.count(QStringLiteral("AT^SQWE=3"))), "switchOnSent");
     QTEST(int(s.handset->receivedBytes().count("+++")), "escapesSent");
     QCOMPARE(s.busyOn, s.busyOff);
+    QTEST(writes.changes, "markerWrites");
     if (f == OpenFault::EscapeTakenLate) {
         QCOMPARE(s.server.packets().last(), QByteArray("+++AT^SQWE=0\r\n"));
         QCOMPARE(s.server.replies().last(), QByteArray::fromHex("C00003"));

@@ -32,6 +32,7 @@
 #include "filedialogs.h"
 #include "fixtures/queued.h"
 #include "fixtures/testclock.h"
+#include "fixtures/typing.h"
 #include "frmmmcopencontrols.h"
 #include "msgbox.h"
 #include "settings/sy.h"
@@ -331,22 +332,49 @@ private slots:
         QCOMPARE(int(panel.TrimSeconds()), seconds);
     }
 
-    // Both start buttons play the file of the selection; a trimmed preview stops itself.
-    void trimmedPreviewStops() {
+    // Both start buttons play the file of the selection; a trimmed preview stops itself. The
+    // start button takes no focus: a trim length that leaving the box would refuse is refused
+    // there, before anything plays.
+    void trimmedPreview_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("plays");
+        QTest::newRow("05: plays and stops") << "05" << true;
+        QTest::newRow("no number: refused, nothing plays") << "x" << false;
+    }
+    void trimmedPreview() {
+        QFETCH(QString, typed);
+        QFETCH(bool, plays);
+        MsgBox::Scripted boxes;
         FakeSoundPlayer player;
         frmMmcOpenControls panel;
         const QString wav = m_pics + QStringLiteral("Ton.wav");
         writeFile(wav, "RIFF");
         panel.dsCmDlg_SelChange(wav, {QStringLiteral("Ton.wav")});
-        panel.chkTrimWav->setChecked(true);
-        panel.cmbTrimWav->setCurrentText(QStringLiteral("05"));
-        panel.cmdSndStart[1]->click();
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowActive(&panel));
+        QTest::mouseClick(panel.chkTrimWav, Qt::LeftButton, {},
+                          QPoint(6, panel.chkTrimWav->height() / 2));
+        QVERIFY(panel.chkTrimWav->isChecked());
+        typeInto(panel.cmbTrimWav->lineEdit(), typed);
+        if (!plays)
+            boxes.answer(MsgBox::Result::Ok);
+        QTest::mouseClick(panel.cmdSndStart[1], Qt::LeftButton);
+        if (!plays) {
+            QCOMPARE(boxes.texts(),
+                     QStringList{QStringLiteral(
+                         "Bitte geben Sie die Sekunden als ganze Zahl größer Null ein.")});
+            QCOMPARE(player.played, QStringList{});
+            QCOMPARE(QApplication::focusWidget(), panel.cmbTrimWav);
+            QCOMPARE(panel.cmbTrimWav->lineEdit()->selectedText(), typed);
+            return;
+        }
         QCOMPARE(player.played, QStringList{wav});
         QVERIFY(panel.cmdSndStop[0]->isEnabled() && panel.cmdSndStop[1]->isEnabled());
         QVERIFY(panel.tmrStopWav->isActive());
         QTRY_VERIFY(!panel.cmdSndStop[0]->isEnabled());
         QVERIFY(!panel.cmdSndStop[1]->isEnabled());
         QVERIFY(!player.isPlaying());
+        QCOMPARE(boxes.texts(), QStringList{});
     }
 
     // The real dialog hosts the panel beside its list; cancelled, it hands back nothing,
@@ -445,6 +473,56 @@ private slots:
         QVERIFY(queuedWorkDone());
         QVERIFY(answer.cancelled);
         QCOMPARE(boxes.texts(), QStringList{});
+    }
+
+    // Return in the trim box would press the dialog's Übertragen: a refused length is told
+    // first and the dialog stays open with the focus in the box.
+    void returnInTheTrimBoxChecksIt() {
+        MsgBox::Scripted boxes;
+        FakeSoundPlayer player;
+        Sy.PhoneType = 9;
+        frmMmcOpenControls panel;
+        panel.ResetForUpload();
+        const QString wav = m_pics + QStringLiteral("Ton.wav");
+        writeFile(wav, "RIFF");
+        OpenPanelRequest request;
+        request.title = QStringLiteral("Datei auf zum Telefon übertragen");
+        request.dir = m_pics;
+        request.filter = AnyCaseFilter(QStringLiteral("Audio"), {QStringLiteral("wav")});
+        bool driven = false;
+        whenFileDialogShows([&](QFileDialog& shown) {
+            QFileDialog* dlg = &shown;
+            auto end = qScopeGuard([dlg] {
+                if (dlg->isVisible())
+                    dlg->reject();
+            });
+            QApplication::setActiveWindow(dlg);
+            auto* list = dlg->findChild<QListView*>(QStringLiteral("listView"));
+            auto* files = dlg->findChild<QFileSystemModel*>();
+            QVERIFY(list && files);
+            QTRY_VERIFY(list->visualRect(files->index(wav)).height() > 0);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualRect(files->index(wav)).center());
+            QTRY_VERIFY(panel.cmbTrimWav->isVisible());
+            QTest::mouseClick(panel.chkTrimWav, Qt::LeftButton, {},
+                              QPoint(6, panel.chkTrimWav->height() / 2));
+            typeInto(panel.cmbTrimWav->lineEdit(), QStringLiteral("x"));
+            boxes.answer(MsgBox::Result::Ok);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QVERIFY(queuedWorkDone());
+            QCOMPARE(boxes.texts(),
+                     QStringList{QStringLiteral(
+                         "Bitte geben Sie die Sekunden als ganze Zahl größer Null ein.")});
+            QVERIFY(dlg->isVisible());
+            QCOMPARE(QApplication::focusWidget(), panel.cmbTrimWav);
+            driven = true;
+        });
+        const OpenPanelAnswer answer = FileDialogs::instance().openWithPanel(
+            nullptr, request, &panel, {[&panel](const QString& p, const QStringList& names) {
+                panel.dsCmDlg_SelChange(p, names);
+            }});
+        QVERIFY(driven);
+        QVERIFY(answer.cancelled);
     }
 
     void anyCaseFilter() {

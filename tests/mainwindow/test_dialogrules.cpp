@@ -1,6 +1,7 @@
 // The rules every dialog keeps: cancelling (Escape, Cancel, the window's close button) takes a
-// dialog away without checking a field; and the date picker of both entry dialogs: where it
-// opens, which date it shows, and that Escape closes it alone.
+// dialog away without checking a field; a refused save gives the field the focus back; and
+// the date picker of both entry dialogs: where it opens, which date it shows, and that Escape
+// closes it alone.
 
 #include "addressbook.h"
 #include "controls/uccalendar.h"
@@ -13,6 +14,7 @@
 #include "frmvcfneu.h"
 #include "frmvorwahl.h"
 #include "phonebook/vcffixture.h"
+#include "timebase.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -23,12 +25,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWindow>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -186,6 +190,80 @@ DateParts dateParts(const QString& which, Environment& env) {
     return p;
 }
 
+// A dialog filled so that saving refuses one field. `key` saves from inside the dialog as
+// its users do (Return at the default button; Ctrl+Return in the vCard entry); none where
+// no key saves.
+struct RefusedSave {
+    std::unique_ptr<QDialog> dialog;
+    QPushButton* save = nullptr;
+    QWidget* field = nullptr;
+    std::optional<QKeyCombination> key;
+};
+
+RefusedSave refusedSave(const QString& which, Environment& env) {
+    RefusedSave r;
+    const QKeyCombination returnKey(Qt::Key_Return);
+    if (which.startsWith(QLatin1String("phone-book entry"))) {
+        auto* d = new frmTBentry;
+        r = {std::unique_ptr<QDialog>(d), d->cmdSpeicher, nullptr, returnKey};
+        if (!open(*d))
+            return {};
+        if (which.endsWith(QLatin1String("no name"))) {
+            typeInto(d->txtNr, QStringLiteral("1"));
+            r.field = d->txtName;
+            return r;
+        }
+        typeInto(d->txtName, QStringLiteral("Oma"));
+        typeInto(d->txtNr, QStringLiteral("1"));
+        clickBox(d->chkUsebDate);
+        if (which.endsWith(QLatin1String("time"))) {
+            typeInto(d->cmbTime->lineEdit(), QStringLiteral("25:99"));
+            r.field = d->cmbTime;
+        } else {
+            clearByKeys(d->txtbDate);
+            r.field = d->txtbDate;
+        }
+        // The focus ends in another field.
+        QTest::mouseClick(d->txtName, Qt::LeftButton);
+    } else if (which.startsWith(QLatin1String("provider entry"))) {
+        auto* d = new frmNEentry;
+        r = {std::unique_ptr<QDialog>(d), d->cmdSpeicher, d->txtNr, returnKey};
+        if (!open(*d))
+            return {};
+        typeInto(d->txtName, QStringLiteral("Oma"));
+    } else if (which.startsWith(QLatin1String("vCard entry"))) {
+        auto* d = new frmVCFneu(env.session.book, &env.session.mmc);
+        r = {std::unique_ptr<QDialog>(d), d->cmdSpeichern, nullptr,
+             QKeyCombination(Qt::ControlModifier, Qt::Key_Return)};
+        if (!open(*d))
+            return {};
+        typeInto(d->txtNachName, QStringLiteral("Oma"));
+        if (which.endsWith(QLatin1String("no number"))) {
+            r.field = d->txtTelPrivat;
+        } else {
+            r.field = d->txtEmail;
+            typeInto(d->txtTelHandy, QStringLiteral("0171"));
+            pasteInto(d->txtEmail, QStringLiteral("oma@\u20ac\u0142.de"));
+        }
+    } else if (which.startsWith(QLatin1String("prefixes"))) {
+        auto* d = new frmVorwahl;
+        r = {std::unique_ptr<QDialog>(d), d->cmdSpeicher, d->txtVw[3], std::nullopt};
+        d->Form_Present(QStringLiteral("00,49,0,30"));
+        if (!open(*d))
+            return {};
+        clearByKeys(d->txtVw[3]);
+        QTest::mouseClick(d->txtVw[0], Qt::LeftButton);
+    } else if (which.startsWith(QLatin1String("export"))) {
+        auto* d = new frmExport;
+        r = {std::unique_ptr<QDialog>(d), d->cmdExport, d->txtCsvPath, returnKey};
+        d->formPresent(&env.exportList, QStringLiteral("Providerliste"));
+        if (!open(*d))
+            return {};
+        typeInto(d->txtCsvPath, QStringLiteral("relativ.csv"));
+    }
+    return r;
+}
+
 // The dialog on the screen, its date used, `typed` in the date box, the calendar clicked.
 bool typedAndCalendarClicked(DateParts& p, const QString& typed) {
     if (!open(*p.dialog))
@@ -232,6 +310,77 @@ private slots:
         QVERIFY(o.unchanged());
     }
 
+    // A save that refuses a field gives that field the focus back with its text selected,
+    // after a click on the save button as after the key that saves from inside the dialog,
+    // and tells it once; nothing is saved.
+    void saveRefusalFocusesTheField_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("message");
+        const QString names = QStringLiteral("Bitte geben Sie Namen und Nummer ein!");
+        const struct {
+            const char* dialog;
+            QString message;
+        } cases[] = {
+            {"phone-book entry: no name", names},
+            {"phone-book entry: time",
+             QStringLiteral("Bitte geben Sie eine gültige Uhrzeit ein! (z.B. 12:30)")},
+            {"phone-book entry: no date",
+             QStringLiteral("Bitte geben Sie ein gültiges Datum ein! (z.B. 13.11.)")},
+            {"provider entry: no number", names},
+            {"vCard entry: no number",
+             QStringLiteral("Bitte geben Sie mindestens eine Telefonnummer ein.")},
+            {"vCard entry: a character the handset lacks",
+             QStringLiteral("Der Eintrag enthält Zeichen, die das Telefon nicht speichern kann.")},
+            {"prefixes: an empty field",
+             QStringLiteral("Mindestens eines der Eingabefelder A-D ist leer. Diese Eingabe macht "
+                            "keinen Sinn. Bitte prüfen Sie Ihre Eingabe oder schalten Sie die "
+                            "Verwendung von Vorwalen aus.")},
+            {"export: relative CSV path", kPathTextMessage},
+        };
+        for (const auto& c : cases) {
+            const QString dialog = QString::fromLatin1(c.dialog);
+            for (const char* how : {"click", "key"}) {
+                const bool key = QLatin1String(how) == QLatin1String("key");
+                // No key saves the prefixes; the export's box is checked as the click takes
+                // the focus from it (the focus-out rows of its own test).
+                if ((key && dialog.startsWith(QLatin1String("prefixes"))) ||
+                    (!key && dialog.startsWith(QLatin1String("export"))))
+                    continue;
+                QTest::addRow("%s, %s", c.dialog, how) << c.dialog << how << c.message;
+            }
+        }
+    }
+    void saveRefusalFocusesTheField() {
+        QFETCH(QString, dialog);
+        QFETCH(QString, how);
+        QFETCH(QString, message);
+        Environment env;
+        RefusedSave r = refusedSave(dialog, env);
+        QVERIFY(r.dialog && r.field);
+        auto* edit = qobject_cast<QLineEdit*>(r.field);
+        if (auto* combo = qobject_cast<QComboBox*>(r.field))
+            edit = combo->lineEdit();
+        QVERIFY(edit);
+        const QString refused = edit->text();
+        env.session.boxes.answer(MsgBox::Result::Ok);
+        if (how == QLatin1String("click")) {
+            QTest::mouseClick(r.save, Qt::LeftButton);
+        } else {
+            QVERIFY(r.key);
+            QTest::keyClick(QApplication::focusWidget(), r.key->key(), r.key->keyboardModifiers());
+        }
+        QVERIFY(queuedWorkDone());
+        QCOMPARE(env.session.boxes.texts().size(), 1);
+        QVERIFY2(env.session.boxes.texts().front().startsWith(message),
+                 qPrintable(env.session.boxes.texts().front()));
+        QCOMPARE(QApplication::focusWidget(), r.field);
+        QCOMPARE(edit->selectedText(), refused);
+        QVERIFY(r.dialog->isVisible());
+        QCOMPARE(r.dialog->result(), int(QDialog::Rejected));
+        QVERIFY(env.nothingSent());
+    }
+
     // At its smallest size, each entry dialog shows the whole picker next to its button.
     void pickerInsideTheDialog_data() {
         QTest::addColumn<QString>("dialog");
@@ -272,12 +421,20 @@ private slots:
             QTest::addRow("%s: two-digit year", dialog) << dialog << "3.4.95" << QDate(1995, 4, 3);
             QTest::addRow("%s: no date", dialog) << dialog << "31.02.1980" << QDate();
         }
+        // The clock stands in 2031. The anniversary stores no year: its 29.02. is a day of
+        // the last leap year. A birthday keeps its year, which has no 29.02.
+        QTest::newRow("phone-book entry: 29.02. without a year") << "phone-book entry"
+                                                                 << "29.02." << QDate(2028, 2, 29);
+        QTest::newRow("vCard entry: 29.02. without a year") << "vCard entry"
+                                                            << "29.02." << QDate();
     }
     void calendarButtonTakesTheTypedDate() {
         QFETCH(QString, dialog);
         QFETCH(QString, typed);
         QFETCH(QDate, shown);
         Environment env;
+        timebase::setWallClock(QDateTime(QDate(2031, 3, 5), QTime(7, 8, 9)));
+        const auto clock = qScopeGuard([] { timebase::setWallClock(QDateTime()); });
         if (!shown.isValid())
             env.session.boxes.answer(MsgBox::Result::Ok);
         DateParts p = dateParts(dialog, env);
@@ -293,7 +450,7 @@ private slots:
         }
         QCOMPARE(env.session.boxes.texts().size(), 1);
         QVERIFY(env.session.boxes.texts().front().startsWith(
-            QStringLiteral("\"31.02.1980\" ist keine gültige Datumseingabe.")));
+            QLatin1Char('"') + typed + QStringLiteral("\" ist keine gültige Datumseingabe.")));
         QVERIFY(!p.picker->isVisible());
         QCOMPARE(QApplication::focusWidget(), p.box);
         QCOMPARE(p.box->selectedText(), typed);

@@ -6,6 +6,7 @@
 #include "frmtbentry.h"
 #include "msgbox.h"
 #include "settings/sy.h"
+#include "timebase.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QtTest>
 
@@ -183,6 +185,10 @@ private slots:
         QTest::newRow("dot for colon")
             << 3 << Input("Oma", "1").anniversary("24.12.2023", "12.30")
             << "Bitte geben Sie eine gültige Uhrzeit ein! (z.B. 12:30)" << none;
+        // The clock stands in 2031, which has no 29.02.; the year is not stored.
+        QTest::newRow("29.02. as an anniversary")
+            << 3 << Input("Oma", "1").anniversary("29.02.", "07:00", "Optisch") << ""
+            << Row{"Oma", "1", "29.02  07:00", "Optisch", "", ""};
         QTest::newRow("empty date")
             << 3 << Input("Oma", "1").anniversary(QString(""))
             << "Bitte geben Sie ein gültiges Datum ein! (z.B. 13.11.)" << none;
@@ -198,6 +204,8 @@ private slots:
         QFETCH(Input, input);
         QFETCH(QString, message);
         Sy.PhoneType = type;
+        timebase::setWallClock(QDateTime(QDate(2031, 3, 5), QTime(7, 8, 9)));
+        const auto clock = qScopeGuard([] { timebase::setWallClock(QDateTime()); });
         MsgBox::Scripted boxes;
         if (!message.isEmpty())
             boxes.answer(MsgBox::Result::Ok);

@@ -37,8 +37,10 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QStyleOptionToolButton>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace {
@@ -523,6 +525,56 @@ private slots:
         QVERIFY(button);
         QTest::mouseClick(button, Qt::LeftButton);
         QTEST(w.calls.join(QLatin1Char(',')), "calls");
+    }
+
+    // Without a mouse: Tab walks the enabled toolbar buttons in their order, each showing its
+    // focus, and Space or Return on each acts as a click on it does.
+    void toolbarByKeyboard_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("walk");
+        QTest::addColumn<QString>("calls");
+        const QString list =
+            QStringLiteral("read,write,new,edit,delete,open,save,export,import,help");
+        const QString listCalls = QStringLiteral(
+            "AtList 1 read,AtList 1 write,AtList 1 new,AtList 1 edit,AtList 1 delete,Open 1,"
+            "AtList 1 save,Export 1,Import 1");
+        const QString vcf = QStringLiteral("new,edit,delete,refresh,open,save,export,import,help");
+        const QString vcfCalls = QStringLiteral(
+            "Vcf new,Vcf edit,Vcf delete,Vcf refresh,Vcf open,Vcf save,Vcf export,Import 1");
+        QTest::newRow("1 phone book, Space") << 1 << int(Qt::Key_Space) << list << listCalls;
+        QTest::newRow("1 phone book, Return") << 1 << int(Qt::Key_Return) << list << listCalls;
+        QTest::newRow("9 vCard, Space") << 9 << int(Qt::Key_Space) << vcf << vcfCalls;
+        QTest::newRow("9 vCard, Enter") << 9 << int(Qt::Key_Enter) << vcf << vcfCalls;
+    }
+    void toolbarByKeyboard() {
+        QFETCH(int, type);
+        QFETCH(int, key);
+        MainWindowEnv env(SimOfType(type));
+        RecordingPB w;
+        start(w);
+        clickNode(w, QStringLiteral("TB"));
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.calls.clear();
+        QStringList walked;
+        for (int tabs = 0; tabs < 60; ++tabs) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            auto* button = qobject_cast<QToolButton*>(QApplication::focusWidget());
+            if (!button || button->parentWidget() != w.tlb) {
+                if (!walked.isEmpty())
+                    break; // out of the toolbar again
+                continue;
+            }
+            walked << button->defaultAction()->objectName();
+            QStyleOptionToolButton shown;
+            shown.initFrom(button);
+            QVERIFY(shown.state & QStyle::State_HasFocus);
+            QVERIFY(shown.state & QStyle::State_KeyboardFocusChange);
+            QTest::keyClick(button, Qt::Key(key));
+        }
+        QTEST(walked.join(QLatin1Char(',')), "walk");
+        QTEST(w.calls.join(QLatin1Char(',')), "calls");
+        QCOMPARE(env.launcher.openedFiles.size() + env.launcher.openedUrls.size(), size_t(1));
     }
 
     // The real pages behind the window: the first visit of a list page reads it from the

@@ -195,6 +195,7 @@ private slots:
         Page p(cfg);
         timebase::setWallClock(QDateTime(QDate(2031, 3, 5), QTime(7, 8, 9)));
         p.page.txtTimePhone->setText(QStringLiteral("vorher"));
+        p.sta.setText(QStringLiteral("Abfrage Akku..."));
         p.env.boxes.answer(MsgBox::Result::Ok);
         QTest::mouseClick(p.page.cmdUhrSync, Qt::LeftButton);
         QVERIFY(p.env.handset.receivedBytes().startsWith("AT+CCLK=31/03/05,07:08:09\r"));
@@ -206,6 +207,7 @@ private slots:
             QCOMPARE(box.title, QStringLiteral("Korvo"));
             QCOMPARE(box.text, GetResString(2002) + QStringLiteral("AT+CCLK=31/03/05,07:08:09\r"));
             QCOMPARE(p.page.txtTimePhone->text(), QStringLiteral("vorher"));
+            QCOMPARE(p.sta.text(), QStringLiteral("Abfrage Akku..."));
             QCOMPARE(p.env.commands(QStringLiteral("AT+CCLK?")).size(), 0);
         } else {
             QCOMPARE(box.icon, MsgBox::Icon::Information);

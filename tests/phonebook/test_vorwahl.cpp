@@ -65,32 +65,37 @@ private slots:
         QTest::addColumn<QStringList>("fields");
         QTest::addColumn<bool>("useVw");
         QTest::addColumn<QString>("refusal"); // "" accepted
+        QTest::addColumn<int>("field");       // the field the refusal is about
         QTest::addColumn<QString>("command");
         const QString empty = QStringLiteral(
             "Mindestens eines der Eingabefelder A-D ist leer. Diese Eingabe macht keinen Sinn. "
             "Bitte prüfen Sie Ihre Eingabe oder schalten Sie die Verwendung von Vorwalen aus.");
         const QString digits = QStringLiteral("Bitte geben Sie nur Ziffern ein.");
-        QTest::newRow("Berlin") << QStringList{"00", "49", "0", "30"} << true << ""
+        QTest::newRow("Berlin") << QStringList{"00", "49", "0", "30"} << true << "" << -1
                                 << "AT^SACO=00,49,0,30";
         QTest::newRow("blank around a value is trimmed")
-            << QStringList{"00", "49", "0", " 30"} << true << ""
-            << "AT^SACO=00,49,0,30";
+            << QStringList{"00", "49", "0", " 30"} << true << "" << -1 << "AT^SACO=00,49,0,30";
         QTest::newRow("area code empty")
-            << QStringList{"00", "49", "0", " "} << true << empty << "";
+            << QStringList{"00", "49", "0", " "} << true << empty << 3 << "";
         QTest::newRow("letter pasted")
-            << QStringList{"00", "4a9", "0", "30"} << true << digits << "";
+            << QStringList{"00", "4a9", "0", "30"} << true << digits << 1 << "";
         QTest::newRow("locale number")
-            << QStringList{"00", "49", "0", "1.000"} << true << digits << "";
-        QTest::newRow("too long") << QStringList{"00000", "49", "0", "30"} << true << digits << "";
-        QTest::newRow("switched off") << QStringList{"", "", "", ""} << false << ""
-                                      << "AT^SACO=,,,";
+            << QStringList{"00", "49", "0", "1.000"} << true << digits << 3 << "";
+        QTest::newRow("too long") << QStringList{"00000", "49", "0", "30"} << true << digits << 0
+                                  << "";
+        QTest::newRow("an empty field before a wrong one")
+            << QStringList{"0a", "", "0", "30"} << true << empty << 1 << "";
+        QTest::newRow("switched off")
+            << QStringList{"", "", "", ""} << false << "" << -1 << "AT^SACO=,,,";
     }
     void fields() {
         QFETCH(QStringList, fields);
         QFETCH(bool, useVw);
         QFETCH(QString, refusal);
         QFETCH(QString, command);
-        QCOMPARE(VorwahlCheckFields(fields, useVw), refusal);
+        int field = -1;
+        QCOMPARE(VorwahlCheckFields(fields, useVw, &field), refusal);
+        QTEST(field, "field");
         if (refusal.isEmpty())
             QCOMPARE(VorwahlCommand(fields, useVw), command);
     }

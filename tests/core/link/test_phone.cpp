@@ -59,6 +59,7 @@ private slots:
     void clock();
     void replyParsers_data();
     void replyParsers();
+    void queryFailureShowsReply_data();
     void queryFailureShowsReply();
 };
 
@@ -349,32 +350,39 @@ void TestPhone::replyParsers() {
     QTEST(int(ParseClockReply(reply, date)), "clock");
 }
 
+void TestPhone::queryFailureShowsReply_data() {
+    QTest::addColumn<QString>("command");
+    QTest::newRow("signal") << "AT+CSQ";
+    QTest::newRow("battery") << "AT+CBC";
+    QTest::newRow("clock") << "AT+CCLK?";
+}
+
 void TestPhone::queryFailureShowsReply() {
-    // A handset that stopped answering: each query says so once, with the transfer error and
-    // its command (not an empty box), and gives its neutral value.
+    // A handset that stopped answering: the query says so in a plain box (no icon), with the
+    // transfer error and its command rather than an empty text, and gives its neutral value.
+    QFETCH(QString, command);
     LinkEnv env;
     SimConfig cfg;
     cfg.silentFromCommand = 1;
     SimLine line(cfg);
     MsgBox::Scripted boxes;
-    for (int i = 0; i < 3; ++i)
-        boxes.answer(MsgBox::Result::Ok);
-    // Each query as an operation of its own: one operation tells a silent handset only once.
-    const auto nextOperation = [this] {
-        m_op.reset();
-        m_op.emplace();
-    };
-    const SignalReading reading = GetSignalLevel();
-    QCOMPARE(int(reading.Level), 0);
-    QCOMPARE(reading.Text, QString());
-    nextOperation();
-    QCOMPARE(int(GetBatteryLevel()), 0);
-    nextOperation();
-    QDateTime date;
-    QVERIFY(!GetPhoneClock(date));
-    QCOMPARE(boxes.texts(), QStringList({GetResString(2002) + QStringLiteral("AT+CSQ\r"),
-                                         GetResString(2002) + QStringLiteral("AT+CBC\r"),
-                                         GetResString(2002) + QStringLiteral("AT+CCLK?\r")}));
+    boxes.answer(MsgBox::Result::Ok);
+    if (command == QLatin1String("AT+CSQ")) {
+        const SignalReading reading = GetSignalLevel();
+        QCOMPARE(int(reading.Level), 0);
+        QCOMPARE(reading.Text, QString());
+    } else if (command == QLatin1String("AT+CBC")) {
+        QCOMPARE(int(GetBatteryLevel()), 0);
+    } else {
+        QDateTime date;
+        QVERIFY(!GetPhoneClock(date));
+    }
+    QCOMPARE(boxes.shown().size(), size_t(1));
+    const MsgBox::Request& box = boxes.shown().front();
+    QCOMPARE(box.text, GetResString(2002) + command + QLatin1Char('\r'));
+    QCOMPARE(box.icon, MsgBox::Icon::None);
+    QCOMPARE(box.buttons, MsgBox::Buttons::Ok);
+    QCOMPARE(box.title, QStringLiteral("Korvo"));
 }
 
 QTEST_MAIN(TestPhone)

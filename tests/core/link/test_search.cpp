@@ -135,6 +135,7 @@ private slots:
     void softwareVersion();
     void noHandsetAskAgain();
     void identificationWithoutName();
+    void cancelLink_data();
     void cancelLink();
     void withoutStartWindow_data();
     void withoutStartWindow();
@@ -339,13 +340,34 @@ void TestSearch::noHandsetAskAgain() {
     QVERIFY(!frmStart::isLoaded());
 }
 
+// The link that gives up the search, clicked or reached by Tab and pressed.
+void TestSearch::cancelLink_data() {
+    QTest::addColumn<int>("key"); // 0: a click
+    QTest::newRow("clicked") << 0;
+    QTest::newRow("Tab, Space") << int(Qt::Key_Space);
+    QTest::newRow("Tab, Return") << int(Qt::Key_Return);
+}
+
 void TestSearch::cancelLink() {
+    QFETCH(int, key);
     SimConfig cfg;
     cfg.silentFromCommand = 1;
     Search s(cfg);
+    frmStart& start = frmStart::instance();
+    if (key) {
+        start.show();
+        QVERIFY(QTest::qWaitForWindowActive(&start));
+    }
     s.port.onConfigure = [&](int n) {
-        if (n == 2)
-            QTest::mouseClick(frmStart::instance().lblEsc, Qt::LeftButton);
+        if (n != 2)
+            return;
+        if (!key) {
+            QTest::mouseClick(start.lblEsc, Qt::LeftButton);
+            return;
+        }
+        QTest::keyClick(&start, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), start.lblEsc);
+        QTest::keyClick(start.lblEsc, Qt::Key(key));
     };
     s.boxes.answer(MsgBox::Result::No);
     s.boxes.answer(MsgBox::Result::No);

@@ -4,8 +4,10 @@
 #include "core/startup/test_startup_fixture.h"
 
 #include "core/link/linkfixture.h"
+#include "launcher.h"
 #include "link/ecomm.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -253,6 +255,46 @@ private slots:
         QTEST(f.events, "events");
         QCOMPARE(&frmEinstellungen::instance(), &d);
         QVERIFY(port.IsOpen());
+    }
+
+    // Without a mouse: Tab reaches each of the three links, and Space or Return does what a
+    // click does.
+    void linksByKeyboard_data() {
+        QTest::addColumn<int>("link"); // lblCheckCOMs, lblUSBInfo, label1
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("box"); // the start of the box it shows, "" none
+        QTest::addColumn<int>("helpOpened");
+        const QString ports = QStringLiteral("Liste neu gebildet");
+        const QString usb = QStringLiteral("Korvo unterstützt USB Datenkabel");
+        for (const auto& [key, name] :
+             {std::pair{Qt::Key_Space, "Space"}, std::pair{Qt::Key_Return, "Return"}}) {
+            QTest::addRow("ports, %s", name) << 0 << int(key) << ports << 0;
+            QTest::addRow("USB hint, %s", name) << 1 << int(key) << usb << 0;
+            QTest::addRow("Bluetooth help, %s", name) << 2 << int(key) << "" << 1;
+        }
+    }
+    void linksByKeyboard() {
+        QFETCH(int, link);
+        QFETCH(int, key);
+        QFETCH(QString, box);
+        KnownStorage f;
+        FakeLauncher launcher;
+        frmEinstellungen& d = frmEinstellungen::instance();
+        d.show();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QLabel* target = QList<QLabel*>{d.lblCheckCOMs, d.lblUSBInfo, d.label1}.at(link);
+        for (int tabs = 0; tabs < 30 && QApplication::focusWidget() != target; ++tabs)
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &d,
+                            Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), target);
+        if (!box.isEmpty())
+            f.answer({MsgBox::Result::Ok});
+        QTest::keyClick(target, Qt::Key(key));
+        QCOMPARE(f.boxes.texts().size(), box.isEmpty() ? 0 : 1);
+        if (!box.isEmpty())
+            QVERIFY(f.boxes.texts().front().startsWith(box));
+        QTEST(int(launcher.openedFiles.size() + launcher.openedUrls.size()), "helpOpened");
+        QVERIFY(d.isVisible());
     }
 
     // The USB help keeps its wording, misspellings and quotes included.
