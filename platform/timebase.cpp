@@ -24,7 +24,15 @@ double initialScale() {
 }
 double g_scale = initialScale();
 QDateTime g_wallClock;
+int g_pausesWaited = 0;
 } // namespace
+
+int pausesWaited() {
+    return g_pausesWaited;
+}
+void countPause() {
+    ++g_pausesWaited;
+}
 
 QDateTime now() {
     return g_wallClock.isValid() ? g_wallClock : QDateTime::currentDateTime();
@@ -79,6 +87,7 @@ void Pause(double seconds) {
         QCoreApplication::processEvents();
         return;
     }
+    timebase::countPause();
     QEventLoop loop;
     QTimer::singleShot(static_cast<int>(std::min<qint64>(ms, INT_MAX)), Qt::PreciseTimer, &loop,
                        &QEventLoop::quit);
