@@ -7,6 +7,7 @@
 #include "mainwindowfixture.h"
 
 #include "fixtures/recordingsinks.h"
+#include "fixtures/typing.h"
 
 #include "clsmmc.h"
 #include "controls/listview.h"
@@ -810,13 +811,8 @@ private slots:
             QVERIFY(handset.start(QString(), {QStringLiteral("--verbose")}));
             QTRY_VERIFY(PortLost());
             const QStringList values{"00", "49", "0", "521"};
-            for (int i = 0; i < 4; ++i) {
-                QLineEdit* box = dialog.txtVw[i];
-                QTest::keyClick(box, Qt::Key_End);
-                for (int k = 0; k < 8 && !box->text().isEmpty(); ++k)
-                    QTest::keyClick(box, Qt::Key_Backspace);
-                QTest::keyClicks(box, values[i]);
-            }
+            for (int i = 0; i < 4; ++i)
+                typeInto(dialog.txtVw[i], values[i]);
             QTest::mouseClick(dialog.cmdSpeicher, Qt::LeftButton);
             saved = dialog.result() == QDialog::Accepted;
         };
