@@ -1,8 +1,11 @@
 // A handset that goes away in the middle of an operation, as a pulled cable does: the
 // simulator program on a pseudo-terminal hangs up at a chosen request. The operation ends on
 // the loss, not on its time-out, with one message; the next one fails with one message until
-// the handset is back on the same device, then works. The main window's busy state and close
-// request during a session switch on the in-process handset.
+// the handset is back on the same device, then works. A silent handset: one message and no
+// wait after the time-out. Each page's operation holds the window busy from its first byte
+// and reports through the sinks it is given; a dialog that talks to the handset runs as an
+// operation of its own. The main window's busy state and close request during a session
+// switch on the in-process handset.
 
 #include "mainwindowfixture.h"
 
