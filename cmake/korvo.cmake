@@ -61,7 +61,7 @@ function(korvo_add_qtest name)
     set_tests_properties(${test} PROPERTIES
       LABELS "${T_LABELS}"
       TIMEOUT 300
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=${locale};LC_ALL=${locale};${T_ENV}")
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=${locale};LC_ALL=${locale};KORVO_LINK_GUARD=abort;${T_ENV}")
     korvo_test_programs(${test} ${T_PROGRAMS})
   endforeach()
 endfunction()

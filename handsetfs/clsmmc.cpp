@@ -29,6 +29,16 @@ uint16_t ObexMaxPacket = 0;
 
 namespace mmc {
 
+StatusSink* opPanel() {
+    return LinkOperation::sinks().status;
+}
+ProgressSink* opGauge() {
+    return LinkOperation::sinks().progress;
+}
+CancelSink* opCancel() {
+    return LinkOperation::sinks().cancel;
+}
+
 void setPanel(StatusSink* pn, const QString& text) {
     if (!pn)
         return;
@@ -135,15 +145,7 @@ bool clsMmc::refused(const char* operation) {
 
 void clsMmc::pause(double seconds) {
     WaitScope w(this);
-    if (LinkFailed())
-        return;
-    if (timebase::scaledMs(seconds) <= 0) {
-        Pause(seconds);
-        return;
-    }
-    timebase::EventWait wait;
-    wait.wakeOn(&linkEvents(), &LinkEvents::connectionLost);
-    wait.until([] { return PortLost(); }, timebase::Deadline(seconds));
+    LinkPause(seconds);
 }
 
 void clsMmc::forgetSession() {
@@ -216,7 +218,7 @@ namespace {
 
 // Appends what the port holds; true when something came.
 bool readWaiting(QByteArray& buf) {
-    RequireLinkOperation("RxObxFra");
+    const LinkTraffic traffic("RxObxFra");
     bool grew = false;
     QByteArray chunk(10000, Qt::Uninitialized);
     while (eComm().InCount() > 0) {
@@ -324,6 +326,7 @@ int16_t clsMmc::RxObxFra(Frame& frame) {
     }
     if (code == recode::TimeOut) {
         ++waitEndings().byDeadline;
+        waitEndings().pausesAtDeadline = timebase::pausesWaited();
         ExchangeTimedOut();
     }
     if (code == recode::TimeOut || code == recode::ProtocolError) {
@@ -441,13 +444,11 @@ bool clsMmc::Abort() {
     if (refused("Abort"))
         return false;
     DebugTrace(QStringLiteral("Enter"), QStringLiteral("Abort"));
-    emit BusyOn();
     Frame frame;
     const int16_t code = transact(obex::AbortPacket(), frame);
     const bool ok = code == 0xA0;
     if (!ok)
         ErrMsg(code);
-    emit BusyOff();
     DebugTrace(QStringLiteral("Exit"), QStringLiteral("Abort=%1").arg(code));
     return ok;
 }
@@ -580,10 +581,11 @@ bool clsMmc::CloseDataChannel(StatusSink* pn, ProgressSink* prg) {
     }
 }
 
-bool clsMmc::connect(StatusSink* pn, ProgressSink* prg, int32_t intTarget) {
+bool clsMmc::connect(int32_t intTarget) {
+    StatusSink* const pn = opPanel();
+    ProgressSink* const prg = opGauge();
     if (refused("connect"))
         return false;
-    emit BusyOn();
     m_isOnline = 0;
     progressStart(prg, 1);
     const QString name = obex::TargetDisplayName(intTarget);
@@ -616,7 +618,6 @@ bool clsMmc::connect(StatusSink* pn, ProgressSink* prg, int32_t intTarget) {
         ErrMsg(code);
     }
     progressHide(prg);
-    emit BusyOff();
     return ok;
 }
 
@@ -637,28 +638,29 @@ bool clsMmc::ObexDisconnect(StatusSink* pn, ProgressSink* /*prg*/) {
     return false;
 }
 
-bool clsMmc::Online(StatusSink* pn, ProgressSink* prg, int32_t intTarget) {
+bool clsMmc::Online(int32_t intTarget) {
+    StatusSink* const pn = opPanel();
+    ProgressSink* const prg = opGauge();
     if (refused("Online"))
         return false;
-    emit BusyOn();
     bool ok = false;
     if (OpenDataChannel(pn, prg)) {
         pause(0.15);
-        ok = connect(pn, prg, intTarget);
+        ok = connect(intTarget);
         if (!ok && !PortLost()) {
             // Without a session the channel has no use; leave data mode at once.
             pause(1.0);
             CloseDataChannel(nullptr, prg);
         }
     }
-    emit BusyOff();
     return ok;
 }
 
-bool clsMmc::Offline(StatusSink* pn, ProgressSink* prg) {
+bool clsMmc::Offline() {
+    StatusSink* const pn = opPanel();
+    ProgressSink* const prg = opGauge();
     if (refused("Offline"))
         return false;
-    emit BusyOn();
     const bool disconnected = ObexDisconnect(pn, prg);
     pause(0.75);
     pause(0.25);
@@ -666,7 +668,6 @@ bool clsMmc::Offline(StatusSink* pn, ProgressSink* prg) {
     const bool closed = !PortLost() && CloseDataChannel(pn, prg);
     if (disconnected || closed)
         m_isOnline = 2;
-    emit BusyOff();
     return disconnected && closed;
 }
 
@@ -697,7 +698,6 @@ bool clsMmc::CdRoot() {
     DebugTrace(QStringLiteral("Enter"), QStringLiteral("CdRoot"));
     setDirAct(QString());
     m_dirParts.clear();
-    emit BusyOn();
     Frame frame;
     const int16_t code = transact(obex::SetPathRootPacket(), frame);
     const bool ok = code == 0xA0;
@@ -706,7 +706,6 @@ bool clsMmc::CdRoot() {
     else
         ErrMsg(code);
     pause(0.01);
-    emit BusyOff();
     DebugTrace(QStringLiteral("Exit"), QStringLiteral("CdRoot=%1").arg(code));
     return ok;
 }
@@ -716,7 +715,6 @@ bool clsMmc::CdNull() {
         return false;
     setDirAct(QString());
     m_dirParts.clear();
-    emit BusyOn();
     Frame frame;
     const int16_t code = transact(obex::SetPathUpPacket(), frame);
     const bool ok = code == 0xA0;
@@ -724,7 +722,6 @@ bool clsMmc::CdNull() {
         setDirAct(QString());
     else
         ErrMsg(code);
-    emit BusyOff();
     return ok;
 }
 
@@ -733,14 +730,12 @@ bool clsMmc::cdPath(QString path, bool create, bool dropPrefix, const QString& t
     DebugTrace(QStringLiteral("Enter"), QStringLiteral("%1 (%2)").arg(traceName, path));
     if (dropPrefix && path.left(8).compare(QLatin1String("Mobile:\\"), Qt::CaseInsensitive) == 0)
         path.remove(0, 8);
-    emit BusyOn();
     QString last;
     int16_t code = 0xA0;
     for (const QString& part : path.split(QLatin1Char('\\'), Qt::SkipEmptyParts)) {
         code = enterFolder(part, create);
         if (code != 0xA0 && code != 0x20) {
             ErrMsg(code);
-            emit BusyOff();
             DebugTrace(
                 QStringLiteral("Exit"),
                 QStringLiteral("%1 (%2) - Error=%3").arg(traceName, part, QString::number(code)));
@@ -750,7 +745,6 @@ bool clsMmc::cdPath(QString path, bool create, bool dropPrefix, const QString& t
     }
     if (closingPause)
         pause(0.01);
-    emit BusyOff();
     DebugTrace(QStringLiteral("Exit"),
                QStringLiteral("%1 (%2)=%3")
                    .arg(traceName, closingPause ? last : path, QString::number(code)));
@@ -774,12 +768,10 @@ bool clsMmc::CdFolder(const QString& strName) {
         return false;
     if (strName.isEmpty())
         return true;
-    emit BusyOn();
     const int16_t code = enterFolder(strName, false);
     const bool ok = code == 0xA0 || code == 0x20;
     if (!ok)
         ErrMsg(code);
-    emit BusyOff();
     return ok;
 }
 
@@ -812,12 +804,10 @@ bool clsMmc::CdUp() {
         DebugTrace(QStringLiteral("Exit"), QStringLiteral("CdUp=OK, already in RootDir"));
         return true;
     }
-    emit BusyOn();
     QStringList parent = m_dirParts;
     if (!parent.isEmpty())
         parent.removeLast();
     const bool ok = CdRoot() && cdParts(parent);
-    emit BusyOff();
     DebugTrace(QStringLiteral("Exit"), QStringLiteral("CdUp=Complete"));
     return ok;
 }
@@ -837,9 +827,7 @@ bool clsMmc::DirActRestore() {
 bool clsMmc::returnToParts(const QStringList& parts) {
     if (!CdRoot())
         return false;
-    emit BusyOn();
     const bool ok = cdParts(parts);
-    emit BusyOff();
     return ok;
 }
 
@@ -880,11 +868,6 @@ bool clsMmc::memoryQuery(int which, qint64& value, StatusSink* pn, ProgressSink*
         return true;
     }
     setPanel(pn, QString::fromUtf8(k.asking));
-    // The flash capacity is asked between other steps of the page; it leaves the window's
-    // busy state alone.
-    const bool busy = which != 0 && (which != 3 || pn);
-    if (busy)
-        emit BusyOn();
     GetAnswer answer;
     int16_t code = recode::SendFailed;
     if (ObxTx(obex::MemoryQueryPacket(k.card, k.freeSpace)))
@@ -905,27 +888,21 @@ bool clsMmc::memoryQuery(int which, qint64& value, StatusSink* pn, ProgressSink*
         setPanel(pn, QString::fromUtf8(k.failed));
         ErrMsg(code);
     }
-    if (busy)
-        emit BusyOff();
     DebugTrace(QStringLiteral("Exit"), name + QStringLiteral("=%1").arg(value));
     return ok;
 }
 
-bool clsMmc::GetSpaceTotal(qint64& lngSpaceTotal, StatusSink* pn, ProgressSink* prg,
-                           bool blnUseCache) {
-    return memoryQuery(0, lngSpaceTotal, pn, prg, blnUseCache);
+bool clsMmc::GetSpaceTotal(qint64& lngSpaceTotal, bool blnUseCache) {
+    return memoryQuery(0, lngSpaceTotal, opPanel(), opGauge(), blnUseCache);
 }
-bool clsMmc::GetSpaceFree(qint64& lngSpaceFree, StatusSink* pn, ProgressSink* prg,
-                          bool blnUseCache) {
-    return memoryQuery(1, lngSpaceFree, pn, prg, blnUseCache);
+bool clsMmc::GetSpaceFree(qint64& lngSpaceFree, bool blnUseCache) {
+    return memoryQuery(1, lngSpaceFree, opPanel(), opGauge(), blnUseCache);
 }
-bool clsMmc::GetSpaceFreeMmc(qint64& lngSpaceFree, StatusSink* pn, ProgressSink* prg,
-                             bool blnUseCache) {
-    return memoryQuery(2, lngSpaceFree, pn, prg, blnUseCache);
+bool clsMmc::GetSpaceFreeMmc(qint64& lngSpaceFree, bool blnUseCache) {
+    return memoryQuery(2, lngSpaceFree, opPanel(), opGauge(), blnUseCache);
 }
-bool clsMmc::GetSpaceTotalMmc(qint64& lngSpaceTotal, StatusSink* pn, ProgressSink* prg,
-                              bool blnUseCache) {
-    return memoryQuery(3, lngSpaceTotal, pn, prg, blnUseCache);
+bool clsMmc::GetSpaceTotalMmc(qint64& lngSpaceTotal, bool blnUseCache) {
+    return memoryQuery(3, lngSpaceTotal, opPanel(), opGauge(), blnUseCache);
 }
 
 // ---- error texts --------------------------------------------------------------------------

@@ -4,9 +4,9 @@
 // arguments; failures are shown to the user by the operation itself (through ErrMsg)
 // unless a flag asks it to stay silent.
 //
-// Status texts go to the panel `pn`, progress to `prg` (value, maximum, visibility); both
-// may be nullptr everywhere. A set `chkUserCancel` asks a running transfer to stop. None of
-// them is a widget: the window adapts its own (core/controls/widgetsinks.h).
+// Every call runs inside a LinkOperation and reports to its sinks (LinkOperation::sinks()):
+// status texts to its panel, progress to its gauge, and a set cancel asks a running transfer
+// to stop. The operation holds the window busy; the client has no busy state of its own.
 //
 // While an operation waits for the handset, window events flow; an operation started from
 // such an event is refused (false, nothing sent) instead of interleaving with the first.
@@ -82,27 +82,22 @@ public:
 
     // Data channel on, then CONNECT to `intTarget` (0 file system, 1 IrMC). A failed
     // CONNECT switches the channel off again.
-    bool Online(StatusSink* pn, ProgressSink* prg = nullptr, int32_t intTarget = 0);
+    bool Online(int32_t intTarget = 0);
     // DISCONNECT, then data channel off (also when the DISCONNECT failed). True when both
     // succeeded.
-    bool Offline(StatusSink* pn, ProgressSink* prg = nullptr);
+    bool Offline();
     // CONNECT on the open channel; may switch the target of an open session.
-    bool connect(StatusSink* pn, ProgressSink* prg, int32_t intTarget);
+    bool connect(int32_t intTarget);
     bool Abort();
 
-    bool GetSpaceTotal(qint64& lngSpaceTotal, StatusSink* pn, ProgressSink* prg,
-                       bool blnUseCache = false);
-    bool GetSpaceFree(qint64& lngSpaceFree, StatusSink* pn, ProgressSink* prg,
-                      bool blnUseCache = false);
-    bool GetSpaceFreeMmc(qint64& lngSpaceFree, StatusSink* pn, ProgressSink* prg,
-                         bool blnUseCache = false);
-    bool GetSpaceTotalMmc(qint64& lngSpaceTotal, StatusSink* pn = nullptr,
-                          ProgressSink* prg = nullptr, bool blnUseCache = false);
+    bool GetSpaceTotal(qint64& lngSpaceTotal, bool blnUseCache = false);
+    bool GetSpaceFree(qint64& lngSpaceFree, bool blnUseCache = false);
+    bool GetSpaceFreeMmc(qint64& lngSpaceFree, bool blnUseCache = false);
+    bool GetSpaceTotalMmc(qint64& lngSpaceTotal, bool blnUseCache = false);
 
     // Lists the current folder. `entries` starts with one blank element; `filter` as for
     // ParseFolderListing. `rawText` receives the decoded listing.
-    bool Dir(QList<MmcDirEntry>& entries, StatusSink* pn, ProgressSink* prg,
-             const QStringList* filter, QString& rawText);
+    bool Dir(QList<MmcDirEntry>& entries, const QStringList* filter, QString& rawText);
     bool IsFileInActDir(const QString& strFileName) const;
     bool GetFileSizeInActDir(const QString& strFileName, qint64& lngSize) const;
 
@@ -123,10 +118,10 @@ public:
     // Back to the saved folder; enters existing folders only.
     bool DirActRestore();
 
-    bool Del(QString strFileEmptyFolderName, StatusSink* pn, int16_t* intRE_Code = nullptr,
+    bool Del(QString strFileEmptyFolderName, int16_t* intRE_Code = nullptr,
              bool blnUserNoErrorMsg = false, bool blnForceViaAttrib = false);
     // Both paths are normalised in place.
-    bool Rename(QString& strPathOld, QString& strPathNew, StatusSink* pn, ProgressSink* prg);
+    bool Rename(QString& strPathOld, QString& strPathNew);
     bool SetPermissionReadOnly(const QString& strFileName);
     bool SetPermissionRWD(const QString& strFileName);
     bool SetAttrib(const QString& strFileName, const QString& strGroup, const QString& strUser,
@@ -134,31 +129,28 @@ public:
 
     // Reads an object of the current folder; with `strFilePath2Save` it is also saved
     // there (written atomically; the handset's date becomes its modification time).
-    bool GetFile(const QString& strMmcFile, QByteArray& strFileData, StatusSink* pn,
-                 ProgressSink* prg = nullptr, const QString& strFilePath2Save = QString(),
-                 int16_t* intRE_Code = nullptr, bool blnNoErrMsg = false,
-                 CancelSink* chkUserCancel = nullptr, bool blnFrmPrgUpdate = false);
-    bool PutFile(const QString& strFilePath, StatusSink* pn, ProgressSink* prg,
-                 CancelSink* chkUserCancel, const QVariant& unused = QVariant());
+    bool GetFile(const QString& strMmcFile, QByteArray& strFileData,
+                 const QString& strFilePath2Save = QString(), int16_t* intRE_Code = nullptr,
+                 bool blnNoErrMsg = false);
+    bool PutFile(const QString& strFilePath);
 
     bool GetFolderInfosRec(const QString& strFolder, qint64& lngTotalBytes, qint64& lngTotalFiles,
-                           StatusSink* pn, ProgressSink* prg, QString strFolderParent);
+                           QString strFolderParent);
 
     void ErrMsg(int16_t intReCode);
     QString GetFriedlyErrMsg(int16_t intReCode) const;
 
     // IrMC object store. Store types: 0 phone book, 1 and 2 calendar, 3 notes.
-    bool VcfGetInfo(VcfInfo& info, StatusSink* pn, ProgressSink* prg);
-    bool VcxGetInfo(int32_t intVcxTyp, VcfInfo& info, StatusSink* pn, ProgressSink* prg);
-    bool VcxRead(int32_t intVcxTyp, QString& strText, StatusSink* pn, ProgressSink* prg);
-    bool VcxGetCc(qint64& lngCcCounter, StatusSink* pn, ProgressSink* prg);
+    bool VcfGetInfo(VcfInfo& info);
+    bool VcxGetInfo(int32_t intVcxTyp, VcfInfo& info);
+    bool VcxRead(int32_t intVcxTyp, QString& strText);
+    bool VcxGetCc(qint64& lngCcCounter);
     bool VcFWrite(const VcfRecord& record, qint64& lngCcCounter, QString& strNewLuid,
-                  StatusSink* pn, ProgressSink* prg, qint64 lngAllC, qint64 lngActC);
+                  qint64 lngAllC, qint64 lngActC);
     bool VcxWrite(int32_t intVcxTyp, const VcxRecord& record, qint64& lngCcCounter,
-                  QString& strNewLuid, StatusSink* pn, ProgressSink* prg, qint64 lngAllC,
-                  qint64 lngActC);
-    bool VcxDel(int32_t intVcxTyp, QString& strLuid, qint64& lngCcCounter, StatusSink* pn,
-                qint64 lngAllC = 0, qint64 lngActC = 0);
+                  QString& strNewLuid, qint64 lngAllC, qint64 lngActC);
+    bool VcxDel(int32_t intVcxTyp, QString& strLuid, qint64& lngCcCounter, qint64 lngAllC = 0,
+                qint64 lngActC = 0);
 
     // The vCard writer's name form: true asks for UTF-8 names. By default it reads the
     // settings dialog's box when the dialog is loaded, else the settings' "chkUseUTF8contacts".
@@ -170,8 +162,6 @@ public:
 
 signals:
     void DirChange(const QString& strNewDir);
-    void BusyOn();
-    void BusyOff();
     void BytesRxed(float sngCount);
     void LongTimeOutMsg(const QString& strMsg);
 
@@ -227,7 +217,7 @@ private:
                      qint64& files, StatusSink* pn, ProgressSink* prg, int depth);
     // The IrMC store's top folder, from the root or from wherever the session stands.
     bool enterTelecom();
-    bool infoLogValues(int32_t typ, VcfInfo& info, StatusSink* pn, ProgressSink* prg);
+    bool infoLogValues(int32_t typ, VcfInfo& info);
     int16_t putObject(const QByteArray& object, const QString& name, qint64 cc, ProgressSink* prg,
                       bool stopOnEarlySuccess, Frame& last);
     bool replyParams(const Frame& frame, QString& luid, qint64& cc) const;

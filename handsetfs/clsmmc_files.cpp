@@ -37,15 +37,15 @@ QString clsMmc::handsetPathName(const QString& name) const {
 
 // ---- listing ------------------------------------------------------------------------------
 
-bool clsMmc::Dir(QList<MmcDirEntry>& entries, StatusSink* pn, ProgressSink* prg,
-                 const QStringList* filter, QString& rawText) {
+bool clsMmc::Dir(QList<MmcDirEntry>& entries, const QStringList* filter, QString& rawText) {
+    StatusSink* const pn = opPanel();
+    ProgressSink* const prg = opGauge();
     if (refused("Dir"))
         return false;
     DebugTrace(QStringLiteral("Enter"), QStringLiteral("Function=Dir (%1)=False").arg(m_dirAct));
     entries = QList<MmcDirEntry>{MmcDirEntry{}};
     m_listing = QList<MmcDirEntry>{MmcDirEntry{}};
     setPanel(pn, QStringLiteral("Verzeichnis wird ausgelesen..."));
-    emit BusyOn();
     GetAnswer answer;
     int16_t code = recode::SendFailed;
     if (ObxTx(obex::GetListingPacket()))
@@ -68,7 +68,6 @@ bool clsMmc::Dir(QList<MmcDirEntry>& entries, StatusSink* pn, ProgressSink* prg,
         ErrMsg(code);
     }
     pause(0.01);
-    emit BusyOff();
     DebugTrace(QStringLiteral("Exit"),
                QStringLiteral("Function=Dir (%1)=%2")
                    .arg(m_dirAct, ok ? QStringLiteral("True") : QStringLiteral("False")));
@@ -110,14 +109,15 @@ bool clsMmc::GetTimeStampFromFileInActDir(const QString& name, QDateTime& date) 
 
 // ---- download -----------------------------------------------------------------------------
 
-bool clsMmc::GetFile(const QString& strMmcFile, QByteArray& strFileData, StatusSink* pn,
-                     ProgressSink* prg, const QString& strFilePath2Save, int16_t* intRE_Code,
-                     bool blnNoErrMsg, CancelSink* chkUserCancel, bool /*blnFrmPrgUpdate*/) {
+bool clsMmc::GetFile(const QString& strMmcFile, QByteArray& strFileData,
+                     const QString& strFilePath2Save, int16_t* intRE_Code, bool blnNoErrMsg) {
+    StatusSink* const pn = opPanel();
+    ProgressSink* const prg = opGauge();
+    CancelSink* const chkUserCancel = opCancel();
     if (refused("GetFile"))
         return false;
     DebugTrace(QStringLiteral("Enter"), QStringLiteral("Function=GetFile (%1)").arg(strMmcFile));
     setPanel(pn, QStringLiteral("Empfange %1...").arg(strMmcFile));
-    emit BusyOn();
     strFileData.clear();
 
     int16_t code = recode::SendFailed;
@@ -181,7 +181,6 @@ bool clsMmc::GetFile(const QString& strMmcFile, QByteArray& strFileData, StatusS
             ErrMsg(code);
     }
     pause(0.01);
-    emit BusyOff();
     DebugTrace(QStringLiteral("RawData"),
                QStringLiteral("File=%1 Begin > ").arg(strMmcFile) + traceBytes(strFileData));
     return ok;
@@ -193,8 +192,10 @@ bool clsMmc::IsPutAllowed(const QString& /*path*/) const {
     return true;
 }
 
-bool clsMmc::PutFile(const QString& strFilePath, StatusSink* pn, ProgressSink* prg,
-                     CancelSink* chkUserCancel, const QVariant& /*unused*/) {
+bool clsMmc::PutFile(const QString& strFilePath) {
+    StatusSink* const pn = opPanel();
+    ProgressSink* const prg = opGauge();
+    CancelSink* const chkUserCancel = opCancel();
     if (refused("PutFile"))
         return false;
     if (!IsPutAllowed(strFilePath)) {
@@ -202,7 +203,6 @@ bool clsMmc::PutFile(const QString& strFilePath, StatusSink* pn, ProgressSink* p
         return false;
     }
     DebugTrace(QStringLiteral("Enter"), QStringLiteral("PutFile (%1)").arg(strFilePath));
-    emit BusyOn();
     const QString fileName = QFileInfo(strFilePath).fileName();
     setPanel(pn, QStringLiteral("Übertrage %1...").arg(fileName));
     progressShow(prg);
@@ -277,7 +277,6 @@ bool clsMmc::PutFile(const QString& strFilePath, StatusSink* pn, ProgressSink* p
     switch (end) {
     case End::Complete:
         setPanel(pn, QStringLiteral("Übertragung %1 abgeschlossen.").arg(display));
-        emit BusyOff();
         DebugTrace(QStringLiteral("Exit"), exitLine);
         pause(0.01);
         return true;
@@ -298,12 +297,10 @@ bool clsMmc::PutFile(const QString& strFilePath, StatusSink* pn, ProgressSink* p
                    exitLine + QStringLiteral(";  PckMax=%1  PckDone=%2")
                                   .arg(QString::number(maximum), QString::number(value)));
         setPanel(pn, QStringLiteral("Übertragung %1 nicht abgeschlossen.").arg(display));
-        emit BusyOff();
         return false;
     }
     case End::Cancelled:
         setPanel(pn, QStringLiteral("Übertragung %1 abgebrochen.").arg(display));
-        emit BusyOff();
         DebugTrace(QStringLiteral("Exit"), exitLine);
         ErrMsg(recode::Cancelled);
         return false;
@@ -311,7 +308,6 @@ bool clsMmc::PutFile(const QString& strFilePath, StatusSink* pn, ProgressSink* p
         break;
     }
     setPanel(pn, QStringLiteral("Übertragung %1 nicht abgeschlossen.").arg(display));
-    emit BusyOff();
     DebugTrace(QStringLiteral("Exit"), exitLine);
     ErrMsg(code);
     return false;
@@ -319,8 +315,9 @@ bool clsMmc::PutFile(const QString& strFilePath, StatusSink* pn, ProgressSink* p
 
 // ---- delete, rename, permissions ----------------------------------------------------------
 
-bool clsMmc::Del(QString strFileEmptyFolderName, StatusSink* pn, int16_t* intRE_Code,
-                 bool blnUserNoErrorMsg, bool blnForceViaAttrib) {
+bool clsMmc::Del(QString strFileEmptyFolderName, int16_t* intRE_Code, bool blnUserNoErrorMsg,
+                 bool blnForceViaAttrib) {
+    StatusSink* const pn = opPanel();
     if (refused("Del"))
         return false;
     const QString name = handsetPathName(strFileEmptyFolderName);
@@ -333,7 +330,6 @@ bool clsMmc::Del(QString strFileEmptyFolderName, StatusSink* pn, int16_t* intRE_
                        .arg(name, r ? QStringLiteral("True") : QStringLiteral("False")));
     }
     setPanel(pn, QStringLiteral("Datei / Ordner wird gelöscht... ca. 2 Sekunden pro Datei"));
-    emit BusyOn();
     const QByteArray packet = obex::DeletePacket(name);
     Frame frame;
     const int16_t code = tooLong(packet) ? recode::NameRefused : transact(packet, frame);
@@ -347,19 +343,17 @@ bool clsMmc::Del(QString strFileEmptyFolderName, StatusSink* pn, int16_t* intRE_
         if (!blnUserNoErrorMsg)
             ErrMsg(code);
     }
-    emit BusyOff();
     DebugTrace(QStringLiteral("Exit"),
                QStringLiteral("Del (%1)=%2").arg(name, QString::number(code)));
     return ok;
 }
 
-bool clsMmc::Rename(QString& strPathOld, QString& strPathNew, StatusSink* pn,
-                    ProgressSink* /*prg*/) {
+bool clsMmc::Rename(QString& strPathOld, QString& strPathNew) {
+    StatusSink* const pn = opPanel();
     if (refused("Rename"))
         return false;
     DebugTrace(QStringLiteral("Enter"),
                QStringLiteral("Rename (%1 > %2)").arg(strPathOld, strPathNew));
-    emit BusyOn();
     for (QString* p : {&strPathOld, &strPathNew}) {
         p->replace(QLatin1String("\\\\"), QLatin1String("\\"));
         if (p->startsWith(QLatin1String("Mobile:\\")))
@@ -377,7 +371,6 @@ bool clsMmc::Rename(QString& strPathOld, QString& strPathNew, StatusSink* pn,
         setPanel(pn, QStringLiteral("Datei / Ordner nicht umbennant."));
         ErrMsg(code);
     }
-    emit BusyOff();
     DebugTrace(
         QStringLiteral("Exit"),
         QStringLiteral("Rename (%1 > %2)=%3").arg(strPathOld, strPathNew, QString::number(code)));
@@ -390,14 +383,12 @@ bool clsMmc::SetAttrib(const QString& strFileName, const QString& strGroup, cons
         return false;
     DebugTrace(QStringLiteral("Enter"),
                QStringLiteral("SetAttrib (%1)=%2/%3").arg(strFileName, strUser, strGroup));
-    emit BusyOn();
     const QByteArray packet = obex::PermissionPacket(strFileName, strUser, strGroup);
     Frame frame;
     const int16_t code = tooLong(packet) ? recode::NameRefused : transact(packet, frame);
     const bool ok = isSuccess(code);
     if (!ok && !blnHideErrMsg)
         ErrMsg(code);
-    emit BusyOff();
     DebugTrace(QStringLiteral("Exit"),
                QStringLiteral("SetAttrib (%1)=%2").arg(strFileName, QString::number(code)));
     return ok;
@@ -414,8 +405,9 @@ bool clsMmc::SetPermissionRWD(const QString& strFileName) {
 // ---- folder statistics --------------------------------------------------------------------
 
 bool clsMmc::GetFolderInfosRec(const QString& strFolder, qint64& lngTotalBytes,
-                               qint64& lngTotalFiles, StatusSink* pn, ProgressSink* prg,
-                               QString strFolderParent) {
+                               qint64& lngTotalFiles, QString strFolderParent) {
+    StatusSink* const pn = opPanel();
+    ProgressSink* const prg = opGauge();
     if (refused("GetFolderInfosRec"))
         return false;
     QString parent = strFolderParent;
@@ -431,7 +423,7 @@ bool clsMmc::folderInfos(const QString& folder, const QStringList& parentParts, 
         setPanel(pn, QStringLiteral("Ordner %1 wird untersucht...").arg(folder));
         QList<MmcDirEntry> entries;
         QString raw;
-        if (Dir(entries, nullptr, nullptr, nullptr, raw)) {
+        if (Dir(entries, nullptr, raw)) {
             const QStringList here = parentParts + QStringList{folder};
             for (qsizetype i = 1; i < entries.size(); ++i) {
                 const MmcDirEntry& e = entries[i];

@@ -49,7 +49,7 @@ bool clsMmc::enterTelecom() {
     return Cd(QStringLiteral("telecom"));
 }
 
-bool clsMmc::infoLogValues(int32_t typ, VcfInfo& info, StatusSink* pn, ProgressSink* prg) {
+bool clsMmc::infoLogValues(int32_t typ, VcfInfo& info) {
     if (!enterTelecom())
         return false;
     const QString sub = typ == 0                 ? QStringLiteral("pb")
@@ -61,7 +61,7 @@ bool clsMmc::infoLogValues(int32_t typ, VcfInfo& info, StatusSink* pn, ProgressS
     if (!sub.isEmpty() && !Cd(sub))
         return false;
     QByteArray text;
-    if (!GetFile(QStringLiteral("info.log"), text, pn, prg))
+    if (!GetFile(QStringLiteral("info.log"), text))
         return false;
     irmc::StoreInfo values;
     const irmc::InfoLogRead read = irmc::ReadInfoLog(text, typ == 0, values);
@@ -89,23 +89,23 @@ bool clsMmc::infoLogValues(int32_t typ, VcfInfo& info, StatusSink* pn, ProgressS
     return true;
 }
 
-bool clsMmc::VcfGetInfo(VcfInfo& info, StatusSink* pn, ProgressSink* prg) {
+bool clsMmc::VcfGetInfo(VcfInfo& info) {
     if (refused("VcfGetInfo"))
         return false;
     DebugTrace(QStringLiteral("VcfGetInfo"), QStringLiteral("Enter Funktion"));
-    const bool ok = infoLogValues(0, info, pn, prg);
+    const bool ok = infoLogValues(0, info);
     if (ok)
         DebugTrace(QStringLiteral("VcfGetInfo"), QStringLiteral("Exit Funktion"));
     return ok;
 }
 
-bool clsMmc::VcxGetInfo(int32_t intVcxTyp, VcfInfo& info, StatusSink* pn, ProgressSink* prg) {
+bool clsMmc::VcxGetInfo(int32_t intVcxTyp, VcfInfo& info) {
     if (refused("VcxGetInfo"))
         return false;
-    return infoLogValues(intVcxTyp == 0 ? -1 : intVcxTyp, info, pn, prg);
+    return infoLogValues(intVcxTyp == 0 ? -1 : intVcxTyp, info);
 }
 
-bool clsMmc::VcxRead(int32_t intVcxTyp, QString& strText, StatusSink* pn, ProgressSink* prg) {
+bool clsMmc::VcxRead(int32_t intVcxTyp, QString& strText) {
     if (refused("VcxRead"))
         return false;
     if (!enterTelecom())
@@ -117,7 +117,7 @@ bool clsMmc::VcxRead(int32_t intVcxTyp, QString& strText, StatusSink* pn, Progre
         pause(0.5);
         QByteArray data;
         int16_t code = 0;
-        if (GetFile(name, data, pn, prg, QString(), &code, true)) {
+        if (GetFile(name, data, QString(), &code, true)) {
             strText = VcfDecodeProps(data);
             return true;
         }
@@ -138,11 +138,11 @@ bool clsMmc::VcxRead(int32_t intVcxTyp, QString& strText, StatusSink* pn, Progre
     }
 }
 
-bool clsMmc::VcxGetCc(qint64& lngCcCounter, StatusSink* pn, ProgressSink* prg) {
+bool clsMmc::VcxGetCc(qint64& lngCcCounter) {
     if (refused("VcxGetCc"))
         return false;
     QByteArray data;
-    if (!GetFile(QStringLiteral("cc.log"), data, pn, prg)) {
+    if (!GetFile(QStringLiteral("cc.log"), data)) {
         lngCcCounter = 0;
         return false;
     }
@@ -236,11 +236,12 @@ bool clsMmc::replyParams(const Frame& frame, QString& luid, qint64& cc) const {
 }
 
 bool clsMmc::VcFWrite(const VcfRecord& record, qint64& lngCcCounter, QString& strNewLuid,
-                      StatusSink* pn, ProgressSink* prg, qint64 lngAllC, qint64 lngActC) {
+                      qint64 lngAllC, qint64 lngActC) {
+    StatusSink* const pn = opPanel();
+    ProgressSink* const prg = opGauge();
     if (refused("VcFWrite"))
         return false;
     setRxTimeOut(60.0f);
-    emit BusyOn();
     const QByteArray vcard = BuildVcard(record);
     DebugTrace(QStringLiteral("Start VCF - WriteItem >>>>>"),
                QStringLiteral("Start LUID=") + record.Luid);
@@ -270,12 +271,12 @@ bool clsMmc::VcFWrite(const VcfRecord& record, qint64& lngCcCounter, QString& st
 }
 
 bool clsMmc::VcxWrite(int32_t intVcxTyp, const VcxRecord& record, qint64& lngCcCounter,
-                      QString& strNewLuid, StatusSink* pn, ProgressSink* prg, qint64 lngAllC,
-                      qint64 lngActC) {
+                      QString& strNewLuid, qint64 lngAllC, qint64 lngActC) {
+    StatusSink* const pn = opPanel();
+    ProgressSink* const prg = opGauge();
     if (refused("VcxWrite"))
         return false;
     setRxTimeOut(60.0f);
-    emit BusyOn();
     const QByteArray object = cp1252::fromUnicode(record.Text);
     countedPanel(pn, QStringLiteral("Übertrage Eintrag Organizer..."), lngAllC, lngActC);
     progressShow(prg);
@@ -300,7 +301,6 @@ bool clsMmc::endStoreWrite(bool ok, StatusSink* pn, ProgressSink* prg,
     setPanel(pn, ok ? QStringLiteral("Übertragung abgeschlossen.")
                     : QStringLiteral("Übertragung fehlgeschlagen."));
     progressHide(prg);
-    emit BusyOff();
     if (error)
         ErrMsg(*error);
     setRxTimeOut(25.0f);
@@ -319,12 +319,12 @@ bool clsMmc::luidNotComputed(const QString& where, qint64& cc, QString& luid, St
     return false;
 }
 
-bool clsMmc::VcxDel(int32_t intVcxTyp, QString& strLuid, qint64& lngCcCounter, StatusSink* pn,
-                    qint64 lngAllC, qint64 lngActC) {
+bool clsMmc::VcxDel(int32_t intVcxTyp, QString& strLuid, qint64& lngCcCounter, qint64 lngAllC,
+                    qint64 lngActC) {
+    StatusSink* const pn = opPanel();
     if (refused("VcxDel"))
         return false;
     setRxTimeOut(60.0f);
-    emit BusyOn();
     const QString word =
         intVcxTyp == 0 ? QStringLiteral("Adressbuch") : QStringLiteral("Organizer");
     countedPanel(pn, QStringLiteral("Lösche Eintrag %1...").arg(word), lngAllC, lngActC);
@@ -335,7 +335,6 @@ bool clsMmc::VcxDel(int32_t intVcxTyp, QString& strLuid, qint64& lngCcCounter, S
     Frame frame;
     const int16_t code = tooLong(packet) ? recode::NameRefused : transact(packet, frame);
     const auto finish = [&](bool result) {
-        emit BusyOff();
         setRxTimeOut(25.0f);
         return result;
     };
@@ -369,7 +368,6 @@ bool clsMmc::VcxDel(int32_t intVcxTyp, QString& strLuid, qint64& lngCcCounter, S
         return finish(false);
     }
     setPanel(pn, QStringLiteral("Löschen Eintrag %1 fehlgeschlagen.").arg(word));
-    emit BusyOff();
     ErrMsg(code);
     setRxTimeOut(25.0f);
     return false;

@@ -12,6 +12,11 @@ namespace mmc {
 // The debug log holds at most this much of any body.
 inline constexpr int kTraceBytes = 256;
 
+// The running operation's panel, gauge and cancel: the client reports there.
+StatusSink* opPanel();
+ProgressSink* opGauge();
+CancelSink* opCancel();
+
 void setPanel(StatusSink* pn, const QString& text);
 void progressStart(ProgressSink* prg, int maximum);
 void progressStep(ProgressSink* prg);

@@ -11,8 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
-#include <QWidget>
 
 namespace {
 
@@ -59,9 +57,10 @@ QString G722EncoderProgram() {
     return QDir(folder).filePath(QStringLiteral("g722enc"));
 }
 
-bool ConvertSoundG722(QWidget* owner, const QString& source, const QString& destination,
-                      StatusSink* pn, ProgressSink* prg, int16_t trimSeconds,
-                      const QString& workDir) {
+bool ConvertSoundG722(const QString& source, const QString& destination, const OperationSinks& ui,
+                      int16_t trimSeconds, const QString& workDir) {
+    StatusSink* pn = ui.status;
+    ProgressSink* prg = ui.progress;
     if (!FileExists(source)) {
         MsgBox::show(QStringLiteral("Datei ") + source + QStringLiteral(" existiert nicht."),
                      MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation, QStringLiteral("Korvo"));
@@ -119,15 +118,11 @@ bool ConvertSoundG722(QWidget* owner, const QString& source, const QString& dest
         if (prg)
             prg->setValue(2);
         KillFileQuiet(codePath);
-        // The encoder must not take input from the owner while it runs.
-        const QPointer<QWidget> form(owner);
-        const bool wasEnabled = form && form->isEnabled();
-        if (form)
-            form->setEnabled(false);
+        // The encoder must not take input from the window while it runs.
+        BusyScope busy(ui.busy);
         const ProcessResult encRun = ProcessRunner::instance().run(
             encoder, {QStringLiteral("-enc"), rawName, codeName}, workDir, kChildTimeLimit);
-        if (form)
-            form->setEnabled(wasEnabled);
+        busy.end();
         if (!encRun.ok()) {
             traceChild(encoder, encRun);
             return;

@@ -8,8 +8,6 @@
 #include <QString>
 #include <cstdint>
 
-class QWidget;
-
 // The helper programs, by absolute path. Tests may point them elsewhere.
 struct SoundHelpers {
     QString sox;     // "" = /usr/bin/sox
@@ -22,7 +20,7 @@ QString G722EncoderProgram();
 // `workDir` holds the working files (<base>.raw, <base>.722; base = the destination's name
 // cut before its first "."). `trimSeconds` 0 keeps the whole sound. True only when both
 // helpers ended with status 0, the raw file is not empty, the encoder's output is not
-// empty and of even length, and the destination was written.
-bool ConvertSoundG722(QWidget* owner, const QString& source, const QString& destination,
-                      StatusSink* pn, ProgressSink* prg, int16_t trimSeconds,
-                      const QString& workDir);
+// empty and of even length, and the destination was written. Steps go to `ui`'s status and
+// gauge; the window is busy while the encoder runs.
+bool ConvertSoundG722(const QString& source, const QString& destination, const OperationSinks& ui,
+                      int16_t trimSeconds, const QString& workDir);

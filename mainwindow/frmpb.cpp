@@ -447,8 +447,6 @@ void frmPB::showEvent(QShowEvent* event) {
 
 void frmPB::Form_Load() {
     Mmc = new clsMmc(this);
-    connect(Mmc, &clsMmc::BusyOn, this, &frmPB::Mmc_BusyOn);
-    connect(Mmc, &clsMmc::BusyOff, this, &frmPB::Mmc_BusyOff);
     connect(Mmc, &clsMmc::BytesRxed, this, &frmPB::Mmc_BytesRxed);
     connect(Mmc, &clsMmc::DirChange, this, &frmPB::Mmc_DirChange);
     connect(Mmc, &clsMmc::LongTimeOutMsg, this, &frmPB::Mmc_LongTimeOutMsg);
@@ -616,9 +614,8 @@ void frmPB::showReminder(bool shown) {
 
 void frmPB::closeFfsSession() {
     if (Mmc && (Mmc->IsOnline() == 1 || Mmc->DataChannelOpen())) {
-        LinkOperation op;
-        PageFFS::BusyHold hold(*fraFFS);
-        if (Mmc->Offline(staSink(), prgSink()))
+        LinkOperation op(sinks());
+        if (Mmc->Offline())
             fraFFScloseReminder->hide();
     } else {
         fraFFScloseReminder->hide();
@@ -762,11 +759,9 @@ void frmPB::enterSponsor(const QString& key) {
 void frmPB::enterFileSystem(const QString&) {
     bringToFront(fraFFS);
     lngCurrentPage = PageFileSystem;
-    // Disabled from the data channel's switch to the listing, whatever the client's busy
-    // events in between say.
-    LinkOperation op;
-    PageFFS::BusyHold hold(*fraFFS);
-    if (op.ok() && Mmc && Mmc->Online(staSink(), prgSink(), 0)) {
+    // Disabled from the data channel's switch to the listing.
+    LinkOperation op(sinks());
+    if (op.ok() && Mmc && Mmc->Online(0)) {
         showHintFrame(fraFFScloseReminder);
         fraHinweisTelNichtInMenu->hide();
         FFSMemAct();
@@ -788,11 +783,10 @@ void frmPB::enterHelp(const QString&) {
 void frmPB::enterPrefixes(const QString&) {
     QString reply;
     {
-        LinkOperation op;
+        LinkOperation op(sinks());
         if (!op.ok())
             return;
-        FormBusyGuard busy(this);
-        CheckVorwahlSettings(sta, reply);
+        CheckVorwahlSettings(reply);
     }
     if (!reply.isEmpty()) {
         hide();
@@ -963,6 +957,11 @@ ProgressSink* frmPB::prgSink() {
     return sinkOf(m_prgSink);
 }
 
+OperationSinks frmPB::sinks() {
+    m_busySink.setWindow(this);
+    return {staSink(), prgSink(), &m_busySink};
+}
+
 clsMmc* frmPB::importClient() const {
     return Mmc;
 }
@@ -991,9 +990,8 @@ void frmPB::startImportTimer() {
     tmrShowfrmImportPbModalDelayed->start();
 }
 
-bool frmPB::CheckVorwahlSettings(QLabel* pn, QString& reply) {
-    LabelPanel panel(pn);
-    return ::CheckVorwahlSettings(sinkOf(panel), reply);
+bool frmPB::CheckVorwahlSettings(QString& reply) {
+    return ::CheckVorwahlSettings(reply);
 }
 
 void frmPB::ShowVorwahlDialog(const QString& reply) {
@@ -1011,24 +1009,8 @@ void frmPB::FfsListRefresh() {
     fraFFS->FfsListRefresh();
 }
 
-// The client's busy events belong to the file-system page; the phone-book operations and
-// the import hold the window disabled themselves for their whole run.
 bool frmPB::clientWaiting() const {
     return Mmc && Mmc->isWaiting();
-}
-
-bool frmPB::ffsPageInFront() const {
-    return stkPages->currentWidget() == fraFFS;
-}
-
-void frmPB::Mmc_BusyOn() {
-    if (ffsPageInFront())
-        fraFFS->Mmc_BusyOn();
-}
-
-void frmPB::Mmc_BusyOff() {
-    if (ffsPageInFront())
-        fraFFS->Mmc_BusyOff();
 }
 
 void frmPB::Mmc_BytesRxed(float count) {
@@ -1055,9 +1037,8 @@ bool frmPB::Form_QueryUnload(int unloadMode) {
     if (blnTBChanged && !ask(kTBChanges))
         return true;
     if (Mmc && (Mmc->IsOnline() == 1 || Mmc->DataChannelOpen())) {
-        LinkOperation op;
-        PageFFS::BusyHold hold(*fraFFS);
-        if (Mmc->Offline(staSink(), prgSink())) {
+        LinkOperation op(sinks());
+        if (Mmc->Offline()) {
             fraFFScloseReminder->hide();
             showHintFrame(fraHinweisTelNichtInMenu);
         }

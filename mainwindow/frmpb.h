@@ -147,7 +147,7 @@ public:
     // "import" on the phone book (1) or provider list (2) page.
     virtual void ImportMenu(int context);
     // The prefix check: true when set; `reply` gets the handset's answer ("" without one).
-    virtual bool CheckVorwahlSettings(QLabel* pn, QString& reply);
+    virtual bool CheckVorwahlSettings(QString& reply);
     // Shows the prefix dialog modally with the handset's answer.
     virtual void ShowVorwahlDialog(const QString& reply);
     virtual void FFSMemAct();
@@ -161,8 +161,6 @@ signals:
     void loadFinished();
 
 public slots:
-    virtual void Mmc_BusyOn();
-    virtual void Mmc_BusyOff();
     virtual void Mmc_BytesRxed(float count);
     virtual void Mmc_DirChange(const QString& newDir);
     virtual void Mmc_LongTimeOutMsg(const QString& message);
@@ -175,10 +173,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool ffsPageInFront() const;
     // The client's view of sta and prg.
     StatusSink* staSink();
     ProgressSink* prgSink();
+    // What the window's own operations report to: sta, prg and this window's busy state.
+    OperationSinks sinks();
     // ImportWindowOwner
     clsMmc* importClient() const override;
     void showImportReminder() override;
@@ -251,4 +250,5 @@ private:
     bool m_vcfReadOk = false;
     LabelPanel m_staSink;
     BarGauge m_prgSink;
+    WindowBusy m_busySink;
 };

@@ -352,8 +352,9 @@ void frmVCFneu::cmdSpeichern_Click() {
     }
     QStringList confirmed;
     // Each press is one operation: after a lost port it opens the port again.
-    LinkOperation op(LinkOperation::OwnMessage);
-    const bool ok = op.ok() && m_mmc && VcfWriteEntries({rec}, sinks(), m_book, *m_mmc, &confirmed);
+    LinkOperation op(LinkOperation::OwnMessage, sinks());
+    const bool ok = op.ok() && m_mmc &&
+                    VcfWriteEntries({rec}, LinkOperation::sinks(), m_book, *m_mmc, &confirmed);
     if (ok) {
         if (!m_editKey.isEmpty())
             m_book.remove(m_editKey);

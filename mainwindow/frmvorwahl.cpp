@@ -4,6 +4,7 @@
 #include "controls/mdlpanelcontrol.h"
 #include "controls/ucheadline.h"
 #include "controls/validatefocus.h"
+#include "controls/widgetsinks.h"
 #include "link/mdlkommunikation.h"
 #include "msgbox.h"
 #include "text/mdlkonverter.h"
@@ -187,16 +188,13 @@ void frmVorwahl::cmdSpeicher_Click() {
         });
         return;
     }
-    LinkOperation op;
+    // Its own operation: the dialog never opens inside another one.
+    WindowBusy busy(this);
+    LinkOperation op(OperationSinks{nullptr, nullptr, &busy});
     if (!op.ok())
         return;
     setStatus(QStringLiteral("Setze Vorwahl Einstellungen..."));
-    bool ok = false;
-    {
-        FormBusyGuard busy(this);
-        ok = VorwahlSend(VorwahlCommand(fields, on));
-    }
-    if (ok) {
+    if (VorwahlSend(VorwahlCommand(fields, on))) {
         setStatus(QString());
         accept();
         return;

@@ -67,12 +67,12 @@ QString ImportAdapter::vcfUsedText() const {
 
 bool ImportAdapter::writeVcfRecords(const QList<VcfRecord>& records, StatusSink* sta,
                                     ProgressSink* prg) {
-    LinkOperation op(LinkOperation::OwnMessage);
+    // The import window holds itself busy.
+    LinkOperation op(LinkOperation::OwnMessage, {sta, prg, nullptr});
     clsMmc* mmc = m_owner.importClient();
     if (!mmc || !op.ok())
         return false;
-    // The import window holds itself busy.
-    return VcfWriteEntries(records, {sta, prg, nullptr}, m_vcf.book(), *mmc);
+    return VcfWriteEntries(records, LinkOperation::sinks(), m_vcf.book(), *mmc);
 }
 
 clsMmc* ImportAdapter::mmc() const {

@@ -1,7 +1,6 @@
 #include "mdlav.h"
 
 #include "controls/listview.h"
-#include "controls/mdlkonverter_windows.h"
 #include "link/mdlkommunikation.h"
 #include "melodynames.h"
 #include "msgbox.h"
@@ -11,15 +10,13 @@
 
 #include <QComboBox>
 #include <QIcon>
-#include <QLabel>
 #include <QStyle>
 #include <QTreeWidget>
 
 namespace {
 
-void status(QLabel* pn, const QString& text) {
-    if (pn)
-        pn->setText(text);
+void status(const QString& text) {
+    SetStatus(LinkOperation::sinks().status, text);
 }
 
 void transferError(const QString& command) {
@@ -28,9 +25,9 @@ void transferError(const QString& command) {
                      QString::fromLatin1(kAppName));
 }
 
-void failed(QLabel* pn, const QString& command, const QString& statusText) {
+void failed(const QString& command, const QString& statusText) {
     transferError(command);
-    status(pn, StatusText(statusText));
+    status(StatusText(statusText));
 }
 
 RingtoneSetting& settingOf(RingtoneEvent event) {
@@ -72,9 +69,8 @@ void showSetting(const RingtoneControls& c, int row, const RingtoneSetting& s) {
 
 } // namespace
 
-bool ReadSoundList(QWidget* frm, QLabel* pn, QProgressBar*, const RingtoneControls& c) {
-    FormBusyGuard busy(frm);
-    status(pn, QStringLiteral("Klingeltöne werden ein eingelesen..."));
+bool ReadSoundList(const RingtoneControls& c) {
+    status(QStringLiteral("Klingeltöne werden ein eingelesen..."));
 
     const QString command = SoundListCommand(Sy.PhoneType);
     QString reply;
@@ -82,13 +78,14 @@ bool ReadSoundList(QWidget* frm, QLabel* pn, QProgressBar*, const RingtoneContro
     QVector<SoundTableEntry> entries;
     // A failed read leaves the list and the combos as they were.
     if (command.isEmpty() || !Rx(reply, command, 3.0, false) || !ParseSoundList(reply, entries)) {
-        failed(pn, command, QStringLiteral("Fehler beim Einlesen der Klingeltöne"));
+        failed(command, QStringLiteral("Fehler beim Einlesen der Klingeltöne"));
         return false;
     }
     fillBuiltIn(c);
     Sy.Sounds = {SoundTableEntry{}};
     Sy.Sounds += entries;
-    const QIcon icon = frm ? frm->style()->standardIcon(QStyle::SP_MediaVolume) : QIcon();
+    const QIcon icon =
+        c.LvwSounds ? c.LvwSounds->style()->standardIcon(QStyle::SP_MediaVolume) : QIcon();
     for (const SoundTableEntry& entry : entries) {
         if (c.LvwSounds) {
             auto* row = new QTreeWidgetItem(c.LvwSounds, {entry.Name, entry.Item3});
@@ -99,22 +96,21 @@ bool ReadSoundList(QWidget* frm, QLabel* pn, QProgressBar*, const RingtoneContro
             if (combo)
                 combo->addItem(entry.Name);
     }
-    status(pn, QStringLiteral("Bereit."));
+    status(QStringLiteral("Bereit."));
     return true;
 }
 
-bool ReadRingtoneSettings(QWidget* frm, QLabel* pn, QProgressBar*, const RingtoneControls& c) {
-    FormBusyGuard busy(frm);
-    status(pn, QStringLiteral("Klingeltöne werden eingelesen..."));
+bool ReadRingtoneSettings(const RingtoneControls& c) {
+    status(QStringLiteral("Klingeltöne werden eingelesen..."));
     bool dummy = false;
     bool& noChange = c.mblnNoCmbChange ? *c.mblnNoCmbChange : dummy;
     noChange = true;
-    Pause(0.85);
+    LinkPause(0.85);
     std::array<RingtoneSetting, kRingtoneEvents> read{};
     for (int row = 0; row < kRingtoneEvents; ++row) {
         const auto event = static_cast<RingtoneEvent>(row);
         if (row > 0)
-            Pause(0.17);
+            LinkPause(0.17);
         const QString command = RingtoneQueryCommand(event);
         QString reply;
         Tx(command);
@@ -122,7 +118,7 @@ bool ReadRingtoneSettings(QWidget* frm, QLabel* pn, QProgressBar*, const Rington
             !ParseRingtoneSetting(reply, event, read[row])) {
             ShowRingtoneSettings(c);
             noChange = false;
-            failed(pn, command, QStringLiteral("Fehler beim Einlesen der Klingeltöne"));
+            failed(command, QStringLiteral("Fehler beim Einlesen der Klingeltöne"));
             return false;
         }
     }
@@ -131,7 +127,7 @@ bool ReadRingtoneSettings(QWidget* frm, QLabel* pn, QProgressBar*, const Rington
         settingOf(static_cast<RingtoneEvent>(row)) = read[row];
     ShowRingtoneSettings(c);
     noChange = false;
-    status(pn, QStringLiteral("Bereit."));
+    status(QStringLiteral("Bereit."));
     return true;
 }
 
@@ -145,16 +141,15 @@ void ShowRingtoneSettings(const RingtoneControls& c) {
     noChange = before;
 }
 
-bool SetRingtone(const QString& strCmd, QWidget* frm, QLabel* pn, QProgressBar*) {
-    SetFormBusy(frm, 0);
-    status(pn, QStringLiteral("Klingelton wird gesetzt..."));
+bool SetRingtone(const QString& strCmd) {
+    status(QStringLiteral("Klingelton wird gesetzt..."));
     QString reply;
     Tx(strCmd);
     // Setting changes the handset: a lost reply must not send it twice.
     if (!Rx(reply, strCmd, 3.0, false, false)) {
-        failed(pn, strCmd, QStringLiteral("Fehler beim setzen des Klingeltons."));
+        failed(strCmd, QStringLiteral("Fehler beim setzen des Klingeltons."));
         return false;
     }
-    status(pn, QStringLiteral("Bereit."));
+    status(QStringLiteral("Bereit."));
     return true;
 }

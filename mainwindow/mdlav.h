@@ -9,10 +9,7 @@
 #include <array>
 
 class QComboBox;
-class QLabel;
-class QProgressBar;
 class QTreeWidget;
-class QWidget;
 
 // The controls the three procedures fill; the combos in event order (WREX, WRIN, WRAP, WRAL).
 struct RingtoneControls {
@@ -22,10 +19,10 @@ struct RingtoneControls {
     bool* mblnNoCmbChange = nullptr;
 };
 
-// Each disables `frm` while it waits; status texts go to `pn` (may be nullptr). `prg` is
-// not used. A failure is shown (string 2002 and the command) and returns false.
-bool ReadSoundList(QWidget* frm, QLabel* pn, QProgressBar* prg, const RingtoneControls& c);
-bool ReadRingtoneSettings(QWidget* frm, QLabel* pn, QProgressBar* prg, const RingtoneControls& c);
+// Each runs inside the caller's LinkOperation, which holds the window busy; status texts go
+// to its status sink. A failure is shown (string 2002 and the command) and returns false.
+bool ReadSoundList(const RingtoneControls& c);
+bool ReadRingtoneSettings(const RingtoneControls& c);
 // Shows the settings as last read (Sy) in the combos.
 void ShowRingtoneSettings(const RingtoneControls& c);
-bool SetRingtone(const QString& strCmd, QWidget* frm, QLabel* pn, QProgressBar* prg);
+bool SetRingtone(const QString& strCmd);

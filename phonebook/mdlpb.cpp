@@ -51,13 +51,13 @@ bool ClosePB(StatusSink* sta) {
     status(sta, QStringLiteral("Schließe Telefonbuch...(Dauer: ") + QLocale().toString(3.5) +
                     QStringLiteral(" Sekunden)"));
     Tx(command);
-    Pause(3.5);
+    LinkPause(3.5);
     QString reply;
     return Rx(reply, command, 3.5, false);
 }
 
 bool DeletePB(int list, StatusSink* sta) {
-    Pause(0.5);
+    LinkPause(0.5);
     status(sta, QStringLiteral("Lösche Telefonbuch...(Dauer: bis zu 180 Sekunden)"));
     const QString command = QStringLiteral("AT^WSEL=") + listName(list) + QLatin1Char('\r');
     QString reply;
@@ -86,7 +86,7 @@ bool readList(int list, QVector<Row>& rows, const OperationSinks& ui, bool* comp
     if (!OpenPB(list, ui.status))
         return false;
     status(ui.status, what);
-    Pause(0.5);
+    LinkPause(0.5);
     QVector<Row> read;
     const QString command = QStringLiteral("AT^WSRE\r");
     for (;;) {
@@ -99,7 +99,7 @@ bool readList(int list, QVector<Row>& rows, const OperationSinks& ui, bool* comp
         trace(QStringLiteral("ReadPB_TB_Data="), reply);
         if (reply.isEmpty()) {
             trace(traceTag, QStringLiteral("EmptyEntrySkipped"));
-            Pause(list == PbListTB ? 0.1 : 0.2);
+            LinkPause(list == PbListTB ? 0.1 : 0.2);
             break;
         }
         Row row;
@@ -110,7 +110,7 @@ bool readList(int list, QVector<Row>& rows, const OperationSinks& ui, bool* comp
         }
         read.push_back(row);
         trace(traceTag, QStringLiteral("EntryDone"));
-        Pause(0.1);
+        LinkPause(0.1);
     }
     rows = read;
     if (complete)
@@ -133,13 +133,13 @@ bool writeEntries(const QVector<Row>& rows, const OperationSinks& ui, const QStr
         QString reply;
         if (!exchangeOnce(command(rows[i]), 15.0, reply)) {
             if (!PortGone())
-                Pause(pauseBeforeClose);
+                LinkPause(pauseBeforeClose);
             ClosePB(ui.status);
             status(ui.status, kFertig);
             HideGauge(ui.progress);
             return false;
         }
-        Pause(0.2);
+        LinkPause(0.2);
     }
     return true;
 }
@@ -165,7 +165,7 @@ bool WritePB_TB(const QVector<PhoneBookEntry>& rows, const OperationSinks& ui) {
     BusyScope busy(ui.busy);
     if (!DeletePB(PbListTB, ui.status) || !OpenPB(PbListTB, ui.status))
         return false;
-    Pause(1.0);
+    LinkPause(1.0);
     if (Sy.PhoneType == 3 && rows.size() > 2 && !PortGone()) {
         // This handset needs an entry in the list before a longer list goes in: store a
         // throw-away one and erase the list again.
@@ -176,13 +176,13 @@ bool WritePB_TB(const QVector<PhoneBookEntry>& rows, const OperationSinks& ui) {
         ClosePB(ui.status);
         if (!DeletePB(PbListTB, ui.status) || !OpenPB(PbListTB, ui.status))
             return false;
-        Pause(1.0);
+        LinkPause(1.0);
     }
     const int type = Sy.PhoneType;
     if (!writeEntries(rows, ui, QStringLiteral("Schreibe Telefonbuch...(%1 von %2)"), 0.5,
                       [type](const PhoneBookEntry& r) { return WsweCommandTB(r, type); }))
         return false;
-    Pause(1.0);
+    LinkPause(1.0);
     const bool ok = ClosePB(ui.status);
     status(ui.status, kFertig);
     HideGauge(ui.progress);
@@ -196,13 +196,13 @@ bool WritePB_NE(const QVector<ProviderEntry>& rows, const OperationSinks& ui) {
     if (!DeletePB(PbListNE, ui.status))
         return false;
     const bool opened = OpenPB(PbListNE, ui.status);
-    Pause(0.5);
+    LinkPause(0.5);
     if (!opened)
         return false;
     if (!writeEntries(rows, ui, QStringLiteral("Schreibe Provider...(%1 von %2)"), 0.0,
                       WsweCommandNE))
         return false;
-    Pause(0.5);
+    LinkPause(0.5);
     const bool ok = ClosePB(ui.status);
     HideGauge(ui.progress);
     return ok;

@@ -8,21 +8,22 @@
 #include "vcfwrite.h"
 
 bool VcfReadAll(VcfBook& book, clsMmc& Mmc, const OperationSinks& ui) {
-    BusyScope busy(ui.busy);
+    // The client reports to the operation's sinks.
+    const OperationReports reports(ui);
     const VcfBook before = book;
     book.clear();
-    if (!Mmc.Online(ui.status, ui.progress, 0)) {
+    if (!Mmc.Online(0)) {
         VcfKeepAfterLoss(book, before);
         return false;
     }
     bool result = false;
     [&] {
         VcfInfo info;
-        if (!Mmc.VcfGetInfo(info, ui.status, ui.progress))
+        if (!Mmc.VcfGetInfo(info))
             return;
         book.setCounts(QString::number(info.intKap), QString::number(info.intBelegt));
         QString text;
-        if (!Mmc.VcxRead(0, text, ui.status, ui.progress))
+        if (!Mmc.VcxRead(0, text))
             return;
         if (text.isEmpty()) {
             result = true;
@@ -55,7 +56,7 @@ bool VcfReadAll(VcfBook& book, clsMmc& Mmc, const OperationSinks& ui) {
     if (!result)
         VcfKeepAfterLoss(book, before);
     if (!PortGone())
-        Pause(1.0);
-    Mmc.Offline(ui.status, ui.progress);
+        LinkPause(1.0);
+    Mmc.Offline();
     return result;
 }

@@ -78,20 +78,21 @@ bool VcfWriteEntries(const QList<VcfRecord>& records, const OperationSinks& ui, 
     if (records.isEmpty())
         return false;
     VcfAutoBackup(book, ui.busy);
-    BusyScope busy(ui.busy);
+    // The client reports to the operation's sinks.
+    const OperationReports reports(ui);
     const VcfBook before = book;
-    if (!Mmc.Online(ui.status, ui.progress, 0)) {
+    if (!Mmc.Online(0)) {
         SetGauge(ui.progress, 0, 0, false);
         return false;
     }
     const int n = int(records.size());
     bool result = false;
     [&] {
-        if (!Mmc.connect(ui.status, ui.progress, 1))
+        if (!Mmc.connect(1))
             return;
         if (records.first().Luid.isEmpty()) {
             VcfInfo info;
-            if (!Mmc.VcfGetInfo(info, ui.status, ui.progress))
+            if (!Mmc.VcfGetInfo(info))
                 return;
             book.setCounts(QString::number(info.intKap), QString::number(info.intBelegt));
             if (n > info.intKap - info.intBelegt) {
@@ -108,11 +109,18 @@ bool VcfWriteEntries(const QList<VcfRecord>& records, const OperationSinks& ui, 
             if (!Mmc.CDluidPB())
                 return;
             qint64 cc = 0;
-            if (!Mmc.VcxGetCc(cc, nullptr, nullptr))
-                return;
             QString luid;
-            if (!Mmc.VcFWrite(rec, cc, luid, ui.status, nullptr, n, i + 1))
-                return;
+            {
+                // Quiet steps: the gauge counts entries.
+                const OperationReports quiet({}, OperationReports::Only);
+                if (!Mmc.VcxGetCc(cc))
+                    return;
+            }
+            {
+                const OperationReports statusOnly({ui.status}, OperationReports::Only);
+                if (!Mmc.VcFWrite(rec, cc, luid, n, i + 1))
+                    return;
+            }
             if (rec.Luid.isEmpty())
                 book.setBelegt(QString::number(VcfCaptionNumber(book.belegt()) + 1));
             SetGauge(ui.progress, i + 1, n, true);
@@ -127,8 +135,8 @@ bool VcfWriteEntries(const QList<VcfRecord>& records, const OperationSinks& ui, 
     if (!result)
         VcfKeepAfterLoss(book, before);
     if (!PortGone())
-        Pause(1.0);
-    Mmc.Offline(ui.status, ui.progress);
+        LinkPause(1.0);
+    Mmc.Offline();
     SetGauge(ui.progress, 0, n, false);
     return result;
 }
@@ -146,16 +154,16 @@ bool VcfDeleteEntries(VcfBook& book, const OperationSinks& ui, clsMmc& Mmc, bool
             return false;
         }
     }
-    BusyScope busy(ui.busy);
+    const OperationReports reports(ui);
     const VcfBook before = book;
-    if (!Mmc.Online(ui.status, ui.progress, 0))
+    if (!Mmc.Online(0))
         return false;
     bool result = false;
     [&] {
-        if (!Mmc.connect(ui.status, ui.progress, 1) || !Mmc.CDluidPB())
+        if (!Mmc.connect(1) || !Mmc.CDluidPB())
             return;
         qint64 cc = 0;
-        if (!Mmc.VcxGetCc(cc, ui.status, ui.progress))
+        if (!Mmc.VcxGetCc(cc))
             return;
         SetStatus(ui.status, StatusText(QStringLiteral("Einträge werden gelöscht...")));
         const int total = book.selectedCount();
@@ -164,18 +172,19 @@ bool VcfDeleteEntries(VcfBook& book, const OperationSinks& ui, clsMmc& Mmc, bool
         for (int i = int(book.rows().size()) - 1; i >= 0; --i) {
             if (!book.rows()[i].Selected)
                 continue;
-            if (cc == -1 && !Mmc.VcxGetCc(cc, ui.status, nullptr))
+            const OperationReports statusOnly({ui.status}, OperationReports::Only);
+            if (cc == -1 && !Mmc.VcxGetCc(cc))
                 return;
             SetGauge(ui.progress, ++done, total, true);
             const QString key = book.rows()[i].Key;
             QString luid = book.rows()[i].Col[VcfLuid];
-            if (!Mmc.VcxDel(0, luid, cc, ui.status, total, done))
+            if (!Mmc.VcxDel(0, luid, cc, total, done))
                 return;
             book.remove(key);
         }
-        Pause(1.0);
+        LinkPause(1.0);
         VcfInfo info;
-        if (Mmc.VcfGetInfo(info, ui.status, ui.progress)) {
+        if (Mmc.VcfGetInfo(info)) {
             book.setCounts(QString::number(info.intKap), QString::number(info.intBelegt));
             result = true;
         }
@@ -183,8 +192,8 @@ bool VcfDeleteEntries(VcfBook& book, const OperationSinks& ui, clsMmc& Mmc, bool
     if (!result)
         VcfKeepAfterLoss(book, before);
     if (!PortGone())
-        Pause(1.0);
-    Mmc.Offline(ui.status, ui.progress);
+        LinkPause(1.0);
+    Mmc.Offline();
     SetGauge(ui.progress, 0, 0, false);
     return result;
 }

@@ -4,7 +4,8 @@
 #include "link/mdlkommunikation.h"
 #include "msgbox.h"
 
-bool CheckVorwahlSettings(StatusSink* status, QString& strReply) {
+bool CheckVorwahlSettings(QString& strReply) {
+    StatusSink* status = LinkOperation::sinks().status;
     SetStatus(status, QStringLiteral("Prüfe Vorwahl Einstellungen..."));
     const QString cmd = QStringLiteral("AT^SACO?\r");
     Tx(cmd);

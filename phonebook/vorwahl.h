@@ -10,10 +10,11 @@
 // Longest value of each field.
 inline constexpr int kVorwahlMaxLen[4] = {4, 5, 4, 6};
 
-// Queries the prefixes; `status` (may be null) gets the panel texts. True when the reply
+// Queries the prefixes; the running operation's status sink gets the panel texts. True when
+// the reply
 // looks set (neither "0,0,0,0" nor "00,49,0,"); strReply the reply, empty when the query
 // failed.
-bool CheckVorwahlSettings(StatusSink* status, QString& strReply);
+bool CheckVorwahlSettings(QString& strReply);
 
 // The reply's four fields; none when it does not have exactly four.
 bool VorwahlSplitReply(const QString& reply, QStringList& fields);

@@ -40,7 +40,15 @@ qint64 machineMs() {
 int clampedMs(qint64 ms) {
     return int(std::clamp<qint64>(ms, 0, INT_MAX));
 }
+int g_pausesWaited = 0;
 } // namespace
+
+int pausesWaited() {
+    return g_pausesWaited;
+}
+void countPause() {
+    ++g_pausesWaited;
+}
 
 // The test clock: timers in due order, the live deadlines, and a driver that moves the clock
 // on whenever the event loop has nothing else to do.
@@ -295,6 +303,7 @@ void Pause(double seconds) {
         QCoreApplication::processEvents();
         return;
     }
+    timebase::countPause();
     QEventLoop loop;
     if (timebase::testClock()) {
         const timebase::Deadline until(seconds);

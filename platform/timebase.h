@@ -117,6 +117,11 @@ private:
     std::vector<QMetaObject::Connection> m_connections;
 };
 
+// How many pauses have waited (one of no time does not count): tests check that an operation
+// waits no more after its time-out. A pause of its own that waits counts itself.
+int pausesWaited();
+void countPause();
+
 } // namespace timebase
 
 // Returns after `seconds` (scaled) while window events keep being processed.

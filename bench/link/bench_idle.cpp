@@ -29,7 +29,10 @@ int main(int argc, char** argv) {
     if (!eComm().Open(ComPortName(1)))
         BenchSim::fail("cannot open " + sim.path() + ": " + eComm().lastError());
     eComm().Configure(QStringLiteral("19200,N,8,1"));
-    InitComPort();
+    {
+        LinkOperation setup;
+        InitComPort();
+    }
 
     const QString command = QStringLiteral("AT+CGMM\r");
     QElapsedTimer wall;

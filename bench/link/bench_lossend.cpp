@@ -51,7 +51,10 @@ void openPort(BenchSim& sim, const QString& settings) {
     if (!eComm().Open(ComPortName(1)))
         BenchSim::fail("cannot open " + sim.path() + ": " + eComm().lastError());
     eComm().Configure(settings);
-    InitComPort();
+    {
+        LinkOperation setup;
+        InitComPort();
+    }
 }
 
 // Runs `operation` and measures from the request the handset hung up at to its return.
@@ -125,7 +128,7 @@ int main(int argc, char** argv) {
         openPort(sim, QStringLiteral("115200,N,8,1"));
         LinkOperation op;
         clsMmc mmc;
-        if (!mmc.Online(nullptr, nullptr, 0) || !mmc.CdFolder(QStringLiteral("Pictures")))
+        if (!mmc.Online(0) || !mmc.CdFolder(QStringLiteral("Pictures")))
             BenchSim::fail("no session with the simulator");
         const QString path = dir.filePath(QStringLiteral("gross.jpg"));
         QFile file(path);
@@ -135,7 +138,7 @@ int main(int argc, char** argv) {
         file.close();
         StampingPort port(eComm());
         setEComm(&port);
-        put = measure(port, mmc.RxTimeOut(), [&] { mmc.PutFile(path, nullptr, nullptr, nullptr); });
+        put = measure(port, mmc.RxTimeOut(), [&] { mmc.PutFile(path); });
         setEComm(nullptr);
         CloseComPort();
     }

@@ -62,8 +62,9 @@ int main(int argc, char** argv) {
     QTimer timer;
     LabelPanel statusPanel(&status);
     BarGauge gauge(&bar);
-    bool cancelled = false;
-    searchHooks().screen = [&] { return SearchScreen{&gauge, &statusPanel, &timer, &cancelled}; };
+    searchHooks().screen = [&] {
+        return SearchScreen{{&statusPanel, &gauge}, [&timer] { timer.stop(); }};
+    };
     searchHooks().closeScreen = [] {};
     double searchSeconds = -1;
     searchHooks().showMainWindow = [&] { searchSeconds = port.sinceOpen.nsecsElapsed() / 1e9; };

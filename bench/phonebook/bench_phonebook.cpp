@@ -87,7 +87,10 @@ int main(int argc, char** argv) {
     if (!eComm().Open(ComPortName(1)))
         BenchSim::fail("cannot open " + sim.path() + ": " + eComm().lastError());
     eComm().Configure(QStringLiteral("%1,N,8,1").arg(kBaud));
-    InitComPort();
+    {
+        LinkOperation setup;
+        InitComPort();
+    }
 
     QVector<PhoneBookEntry> rows;
     QElapsedTimer wall;

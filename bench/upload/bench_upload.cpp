@@ -162,8 +162,8 @@ int main(int argc, char** argv) {
                 {source, QStringLiteral("t"), alone.filePath(QStringLiteral("o"))}, alone.path(),
                 30);
         } else if (k.phoneType == 9) {
-            ConvertSoundG722(nullptr, source, alone.filePath(QStringLiteral("BenchKlang.722")),
-                             nullptr, nullptr, 0, alone.path());
+            ConvertSoundG722(source, alone.filePath(QStringLiteral("BenchKlang.722")), {}, 0,
+                             alone.path());
         } else {
             frmMmcOpenControls panel;
             panel.ResetForUpload();
@@ -185,7 +185,10 @@ int main(int argc, char** argv) {
         if (!eComm().Open(ComPortName(1)))
             BenchSim::fail("cannot open " + sim.path() + ": " + eComm().lastError());
         eComm().Configure(Sy.ComSettings);
-        InitComPort();
+        {
+            LinkOperation setup;
+            InitComPort();
+        }
         CountingPort counting(eComm());
         setEComm(&counting);
 
@@ -195,7 +198,7 @@ int main(int argc, char** argv) {
         page.connectMmcEvents();
         LabelPanel sta(page.staPanel());
         BarGauge bar(page.progressBar());
-        if (!mmc.Online(&sta, &bar, 0))
+        if (!mmc.Online(0))
             BenchSim::fail("no OBEX session");
         page.FFSMemAct();
         page.FfsListRefresh();
@@ -233,7 +236,7 @@ int main(int argc, char** argv) {
                     k.name, k.phoneType, counting.writes, counting.tx, counting.rx, wallMs, lineMs,
                     convMs, ratio, waitCpu * 100);
         setEComm(nullptr);
-        mmc.Offline(nullptr, nullptr);
+        mmc.Offline();
         CloseComPort();
     }
     const bool met = worst <= 1.05 && worstCpu < 2.0;

@@ -64,6 +64,19 @@ private:
     QPointer<QCheckBox> m_box;
 };
 
+// A window's own sinks, each replaced where `instead` has one (tests record through them).
+inline OperationSinks ReplacedSinks(OperationSinks own, const OperationSinks& instead) {
+    if (instead.status)
+        own.status = instead.status;
+    if (instead.progress)
+        own.progress = instead.progress;
+    if (instead.busy)
+        own.busy = instead.busy;
+    if (instead.cancel)
+        own.cancel = instead.cancel;
+    return own;
+}
+
 // The adapter's address, or null when there is no widget behind it (callers pass null to
 // mean "show nothing").
 inline StatusSink* sinkOf(LabelPanel& panel) {

@@ -45,10 +45,10 @@ bool EndLeftDataMode() {
     DebugTrace(QStringLiteral("eComm"), QStringLiteral("Data channel left open: closing it"));
     for (int attempt = 0; attempt < 3; ++attempt) {
         // "+++" counts as the escape only with a silence before and after it.
-        Pause(1.0);
+        LinkPause(1.0);
         if (!TxDir(QByteArrayLiteral("+++")))
             break;
-        Pause(1.4);
+        LinkPause(1.4);
         QByteArray answer;
         if (!TxDir(QByteArrayLiteral("AT^SQWE=0\r\n")))
             break;

@@ -12,6 +12,7 @@
 #include "timebase.h"
 
 #include <QCoreApplication>
+#include <QtGlobal>
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -113,6 +114,7 @@ bool endedByLoss() {
 }
 
 int g_operationDepth = 0;
+OperationSinks g_sinks;
 bool g_failureTold = false;
 bool g_ownMessage = false;
 bool g_timedOut = false;
@@ -155,7 +157,7 @@ void txImpl(const QString& command) {
 } // namespace
 
 void Tx(const QString& command) {
-    RequireLinkOperation("Tx");
+    const LinkTraffic traffic("Tx");
     if (refuseNested("Tx"))
         return;
     txImpl(command);
@@ -163,7 +165,7 @@ void Tx(const QString& command) {
 
 bool Rx(QString& reply, const QString& command, double timeoutSeconds, bool shortTail,
         bool repeatable) {
-    RequireLinkOperation("Rx");
+    const LinkTraffic traffic("Rx");
     ExchangeScope scope;
     if (!scope.ok()) {
         refuseNested("Rx");
@@ -204,6 +206,7 @@ bool Rx(QString& reply, const QString& command, double timeoutSeconds, bool shor
                 break;
             if (deadline.expired()) {
                 ++waitEndings().byDeadline;
+                waitEndings().pausesAtDeadline = timebase::pausesWaited();
                 late = true;
                 break;
             }
@@ -218,24 +221,26 @@ bool Rx(QString& reply, const QString& command, double timeoutSeconds, bool shor
             txImpl(command);
             continue;
         }
-        if (!repeatable)
-            RxError();
+        // A time-out ends the operation's waits, the recovery's pauses included.
         if (late)
             ExchangeTimedOut();
+        if (!repeatable)
+            RxError();
         reply.clear();
         return false;
     }
 }
 
 void RxError() {
+    const LinkTraffic traffic("RxError");
     if (PortGone())
         return;
     DebugTrace(QStringLiteral("RxError"), QStringLiteral("Proc ENTER"));
-    Pause(0.2);
+    LinkPause(0.2);
     for (int i = 0; i < 2; ++i) {
-        Pause(0.15);
+        LinkPause(0.15);
         txImpl(QStringLiteral("ATZ\r"));
-        Pause(0.15);
+        LinkPause(0.15);
         QCoreApplication::processEvents();
         PurgeComInput();
     }
@@ -248,6 +253,7 @@ void PurgeComInput() {
 }
 
 void SPortPurgeQueue(eCommControl& port) {
+    const LinkTraffic traffic("SPortPurgeQueue");
     auto scratch = std::make_unique<ComBuffer>();
     for (int i = 0; i < 11; ++i) {
         if (port.InCount() < 1)
@@ -261,8 +267,13 @@ void SPortPurgeQueue(eCommControl& port) {
                  MsgBox::Buttons::Ok, MsgBox::Icon::Critical);
 }
 
+QString TakeInputText() {
+    const LinkTraffic traffic("InputText");
+    return eComm().InputText();
+}
+
 bool TxDir(const QByteArray& data) {
-    RequireLinkOperation("TxDir");
+    const LinkTraffic traffic("TxDir");
     if (refuseNested("TxDir") || refuseGone("TxDir"))
         return false;
     PurgeComInput();
@@ -306,7 +317,7 @@ bool TxDir(const QByteArray& data) {
 }
 
 int16_t RxDir(QByteArray& data, double timeoutSeconds) {
-    RequireLinkOperation("RxDir");
+    const LinkTraffic traffic("RxDir");
     ExchangeScope scope;
     if (!scope.ok()) {
         refuseNested("RxDir");
@@ -343,6 +354,7 @@ int16_t RxDir(QByteArray& data, double timeoutSeconds) {
         }
         if (deadline.expired()) {
             ++waitEndings().byDeadline;
+            waitEndings().pausesAtDeadline = timebase::pausesWaited();
             ExchangeTimedOut();
             break;
         }
@@ -389,6 +401,19 @@ bool OperationTimedOut() {
     return g_timedOut;
 }
 
+void LinkPause(double seconds) {
+    if (LinkFailed())
+        return;
+    if (timebase::scaledMs(seconds) <= 0) {
+        Pause(seconds);
+        return;
+    }
+    timebase::countPause();
+    timebase::EventWait wait;
+    wait.wakeOn(&linkEvents(), &LinkEvents::connectionLost);
+    wait.until([] { return PortLost(); }, timebase::Deadline(seconds));
+}
+
 bool LinkFailed() {
     return PortLost() || g_timedOut;
 }
@@ -413,9 +438,61 @@ QString PortOpenFailedText(int port, bool permission, bool busy) {
     return text;
 }
 
-LinkOperation::LinkOperation(Telling telling) {
+namespace {
+
+// The sinks `add` brings that `into` lacks.
+void fillIn(OperationSinks& into, const OperationSinks& add) {
+    if (!into.status)
+        into.status = add.status;
+    if (!into.progress)
+        into.progress = add.progress;
+    if (!into.busy)
+        into.busy = add.busy;
+    if (!into.cancel)
+        into.cancel = add.cancel;
+}
+
+// A nested scope cannot open the port again under its operation: it tells the loss instead.
+void tellNestedLoss() {
+    DebugTrace(QStringLiteral("Warning:"),
+               QStringLiteral("A nested operation found the port lost"));
+    if (g_failureTold)
+        return;
+    g_failureTold = true;
+    MsgBox::show(kConnectionLostText, MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation,
+                 QString::fromLatin1(kAppName));
+}
+
+// Set for every test run: traffic outside an operation ends it.
+const bool g_guardAborts = qEnvironmentVariable("KORVO_LINK_GUARD") == QLatin1String("abort");
+
+} // namespace
+
+OperationReports::OperationReports(const OperationSinks& sinks, Mode mode) : m_outer(g_sinks) {
+    if (mode == Only) {
+        g_sinks.status = sinks.status;
+        g_sinks.progress = sinks.progress;
+        return;
+    }
+    fillIn(g_sinks, sinks);
+    if (!m_outer.busy && sinks.busy) {
+        m_busy = sinks.busy;
+        m_busy->setBusy(true);
+    }
+}
+
+OperationReports::~OperationReports() {
+    if (m_busy)
+        m_busy->setBusy(false);
+    g_sinks = m_outer;
+}
+
+// Busy before the first byte: the reopen below is already traffic.
+LinkOperation::LinkOperation(Telling telling, const OperationSinks& sinks) : m_reports(sinks) {
     if (g_operationDepth++ > 0) {
         m_ok = !PortLost();
+        if (!m_ok)
+            tellNestedLoss();
         return;
     }
     g_failureTold = false;
@@ -430,12 +507,24 @@ LinkOperation::~LinkOperation() {
         g_timedOut = false;
 }
 
-void RequireLinkOperation(const char* what) {
-    if (g_operationDepth == 0)
+const OperationSinks& LinkOperation::sinks() {
+    return g_sinks;
+}
+
+LinkTraffic::LinkTraffic(const char* what) {
+    if (g_operationDepth > 0)
+        return;
+    if (g_guardAborts)
         qFatal("%s outside a LinkOperation: every exchange belongs to an operation the user "
                "started",
                what);
+    DebugTrace(QStringLiteral("Warning:"),
+               QStringLiteral("%1 outside a LinkOperation: run as an operation of its own")
+                   .arg(QLatin1String(what)));
+    m_own = std::make_unique<LinkOperation>();
 }
+
+LinkTraffic::~LinkTraffic() = default;
 
 void CloseComPort() {
     if (eComm().IsOpen())
@@ -447,10 +536,11 @@ QString ComPortName(int n) {
 }
 
 void InitComPort() {
+    const LinkTraffic traffic("InitComPort");
     eComm().setInBufferSize(16600);
     eComm().setOutBufferSize(4096);
     SPortPurgeQueue(eComm());
-    eComm().InputText();
+    TakeInputText();
 }
 
 bool StringToByteArray(const QByteArray& text, ComBuffer& buffer) {

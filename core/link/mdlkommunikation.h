@@ -2,9 +2,12 @@
 // The AT command link over the port control, and the raw send and receive used while the
 // port carries OBEX.
 
+#include "text/statussink.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 class eCommControl;
@@ -13,6 +16,8 @@ struct ComBuffer {
     uint8_t Bytes[10000];
     int32_t Length = 0;
 };
+
+// Every function below that reads or writes the port belongs to a LinkOperation (see there).
 
 // Sends an AT command (LF appended in LF mode).
 void Tx(const QString& command);
@@ -23,6 +28,8 @@ bool Rx(QString& reply, const QString& command, double timeoutSeconds, bool shor
 void RxError();
 void PurgeComInput();
 void SPortPurgeQueue(eCommControl& port);
+// What the port received as text, taken out of it.
+QString TakeInputText();
 // Raw send; false (after the message) when the data cannot be sent whole.
 bool TxDir(const QByteArray& data);
 // Waits for the AT answer that ends a data-channel switch: 32 complete, -1 time-out,
@@ -56,41 +63,80 @@ bool FailureTold();
 // waits again.
 void ExchangeTimedOut();
 bool OperationTimedOut();
+// A pause of an operation: none after its loss or time-out, and it ends when the port goes.
+void LinkPause(double seconds);
 // A lost port or a silent handset: what the screen showed stays.
 bool LinkFailed();
 // How the waits of the link ended, for the tests and the bench.
 struct WaitEndings {
     int byLoss = 0;
     int byDeadline = 0;
+    // timebase::pausesWaited() at the last wait that ended on its deadline.
+    int pausesAtDeadline = 0;
 };
 WaitEndings& waitEndings();
 // The first line of the port-open refusal, with its reason (no question after it).
 QString PortOpenFailedText(int port, bool permission, bool busy);
 
+// The running operation's sinks for a scope. FillIn adds the sinks it lacks (and holds the
+// window busy for the scope when it had no busy sink); Only reports this scope's status and
+// progress to the given ones alone (a step that shows less), busy and cancel unchanged.
+class OperationReports {
+public:
+    enum Mode { FillIn, Only };
+    explicit OperationReports(const OperationSinks& sinks, Mode mode = FillIn);
+    ~OperationReports();
+    OperationReports(const OperationReports&) = delete;
+    OperationReports& operator=(const OperationReports&) = delete;
+
+private:
+    OperationSinks m_outer;
+    BusySink* m_busy = nullptr;
+};
+
 // One operation the user started on the handset; scopes nest, the outermost counts. It
 // opens a lost port again on the same device and settings; when that fails, ok() is false
-// after one message.
+// after one message. It owns the reports: the window is busy (sinks' busy) from the
+// construction of the outermost scope, before its first byte, to its end; the procedures,
+// the search and the OBEX client report status, progress and read cancel through sinks().
+// A nested scope adds the sinks the running operation lacks, for its own lifetime; it never
+// opens a lost port (the outer operation's state went with it) and tells that loss once.
 class LinkOperation {
 public:
     // OwnMessage: the operation ends with its own failure text, the steps keep quiet on a
     // loss.
     enum Telling { StepsTell, OwnMessage };
-    explicit LinkOperation(Telling telling = StepsTell);
+    explicit LinkOperation(Telling telling = StepsTell, const OperationSinks& sinks = {});
+    explicit LinkOperation(const OperationSinks& sinks) : LinkOperation(StepsTell, sinks) {}
     ~LinkOperation();
     LinkOperation(const LinkOperation&) = delete;
     LinkOperation& operator=(const LinkOperation&) = delete;
     bool ok() const { return m_ok; }
     // The port was opened again: a session of the old port is gone.
     bool reopened() const { return m_reopened; }
+    // The running operation's sinks (all null outside one).
+    static const OperationSinks& sinks();
 
 private:
+    OperationReports m_reports;
     bool m_ok = true;
     bool m_reopened = false;
 };
 
-// Port traffic outside a LinkOperation is a programming error: it ends the program, so every
-// test that reaches it fails. Tx, Rx, TxDir, RxDir and the OBEX frame reader call it.
-void RequireLinkOperation(const char* what);
+// Port traffic outside a LinkOperation is a programming error. Each port function holds a
+// LinkTraffic: in a test run (KORVO_LINK_GUARD=abort, set for every test) it ends the
+// program, so the test fails; the shipped program writes one line to the debug log and runs
+// the exchange as an operation of its own.
+class LinkTraffic {
+public:
+    explicit LinkTraffic(const char* what);
+    ~LinkTraffic();
+    LinkTraffic(const LinkTraffic&) = delete;
+    LinkTraffic& operator=(const LinkTraffic&) = delete;
+
+private:
+    std::unique_ptr<LinkOperation> m_own;
+};
 
 bool StringToByteArray(const QByteArray& text, ComBuffer& buffer);
 QByteArray ByteArrayToString(const ComBuffer& buffer);

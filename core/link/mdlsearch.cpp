@@ -13,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <QList>
-#include <QTimer>
 #include <cstdlib>
 #include <limits>
 
@@ -54,31 +53,25 @@ void endProgram() {
         searchHooks().endProgram();
 }
 
-// The start window's controls as the search uses them; without a start window (no hook, or
-// a control left out) every call does nothing and nobody cancels.
+// The start window's sinks as the search uses them; without a start window (no hook, or a
+// sink left out) every call does nothing and nobody cancels.
 class Screen {
 public:
     Screen() {
         if (searchHooks().screen)
             m_s = searchHooks().screen();
     }
-    void setBar(int value) const {
-        if (m_s.progress)
-            m_s.progress->setValue(value);
-    }
-    void setBarMaximum(int value) const {
-        if (m_s.progress)
-            m_s.progress->setMaximum(value);
-    }
-    void setStatus(const QString& text) const { SetStatus(m_s.status, text); }
+    const OperationSinks& sinks() const { return m_s.sinks; }
+    void setBar(int value) const { MoveGauge(m_s.sinks.progress, value); }
+    void setStatus(const QString& text) const { SetStatus(m_s.sinks.status, text); }
     void stopTimer() const {
-        if (m_s.tmrStart)
-            m_s.tmrStart->stop();
+        if (m_s.stopTimer)
+            m_s.stopTimer();
     }
-    bool cancelled() const { return m_s.blnEsc && *m_s.blnEsc; }
+    bool cancelled() const { return m_s.sinks.cancel && m_s.sinks.cancel->isChecked(); }
     void clearCancel() const {
-        if (m_s.blnEsc)
-            *m_s.blnEsc = false;
+        if (m_s.sinks.cancel)
+            m_s.sinks.cancel->reset();
     }
 
 private:
@@ -151,38 +144,41 @@ SearchHooks& searchHooks() {
 
 bool ProbeATZ() {
     const Screen start;
+    const LinkOperation probe(start.sinks());
+    ProgressSink* gauge = LinkOperation::sinks().progress;
     int bar = 0;
     auto setBar = [&](int value) {
         bar = value;
-        start.setBar(value);
+        MoveGauge(gauge, value);
     };
+    if (gauge)
+        gauge->setMaximum(12);
     setBar(0);
-    start.setBarMaximum(12);
 
     const QString atz = QStringLiteral("ATZ\r");
     PurgeComInput();
     Tx(atz);
     AppendStartLog(QStringLiteral("TX:ATZ"));
-    Pause(0.7);
+    LinkPause(0.7);
     PurgeComInput(); // the answer to the first ATZ is dropped
 
     auto step = [&] {
-        Pause(bar / 100.0 + 0.11);
+        LinkPause(bar / 100.0 + 0.11);
         setBar(bar + 1);
     };
     for (;;) {
         if (start.cancelled())
             return false;
-        eComm().InputText();
+        TakeInputText();
         step();
         step();
         Tx(atz);
         AppendStartLog(QStringLiteral("TX:") + atz);
         step();
         step();
-        const QString text = eComm().InputText();
+        const QString text = TakeInputText();
         AppendStartLog(QStringLiteral("RX:") + text);
-        Pause(bar / 100.0 + 0.11);
+        LinkPause(bar / 100.0 + 0.11);
         if (text.contains(QLatin1String("OK")))
             return true;
         if (bar > 11)
@@ -254,7 +250,10 @@ void SearchPhone() {
                     }
                     break;
                 }
-                InitComPort();
+                {
+                    LinkOperation setup(start.sinks());
+                    InitComPort();
+                }
                 AppendStartLog(QStringLiteral("eComm.InBufferSize=%1").arg(eComm().InBufferSize()));
                 AppendStartLog(
                     QStringLiteral("eComm.OutBufferSize=%1").arg(eComm().OutBufferSize()));
@@ -262,7 +261,7 @@ void SearchPhone() {
             eComm().Configure(Sy.ComSettings);
             WriteDebugHeader();
 
-            LinkOperation op;
+            LinkOperation op(start.sinks());
             if (ProbeATZ())
                 step = Step::Identify;
             else
@@ -270,7 +269,7 @@ void SearchPhone() {
             break;
         }
         case Step::Identify: {
-            LinkOperation op;
+            LinkOperation op(start.sinks());
             QString reply;
             if (IdentifyPhone(Sy.PhoneType, reply)) {
                 step = Step::Success;
@@ -321,12 +320,12 @@ void SearchPhone() {
                              static_cast<float>(lf ? -baud : baud)))
                 ReportIniWriteFailure();
             {
-                LinkOperation op;
+                LinkOperation op(start.sinks());
                 const QString cmee = QStringLiteral("AT+CMEE=0\r");
                 QString ignored;
                 Tx(cmee);
                 Rx(ignored, cmee, 1.0, false);
-                Pause(0.1);
+                LinkPause(0.1);
                 QString revision;
                 Sy.PhoneSVN = GetPhoneRevision(revision) ? revision : QStringLiteral("9999");
             }

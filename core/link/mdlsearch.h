@@ -9,15 +9,13 @@
 #include <QUrl>
 #include <functional>
 
-class QTimer;
-
-// The controls of the start window that the search drives. The window lives above the
-// link, so it hands them in through searchHooks().
+// What the search reports to on the start window: its bar (progress), status line (status)
+// and the user's cancel, which the search takes back at each new attempt; stopTimer holds
+// the window's own start timer. The window lives above the link, so it hands them in
+// through searchHooks(); the search's operations carry them.
 struct SearchScreen {
-    ProgressSink* progress = nullptr; // progbarStart
-    StatusSink* status = nullptr;     // lblStatus
-    QTimer* tmrStart = nullptr;
-    bool* blnEsc = nullptr; // the user's cancel
+    OperationSinks sinks;
+    std::function<void()> stopTimer;
 };
 
 // The program's web site (a reserved name until the project has one).

@@ -115,7 +115,8 @@ void InstallStartWindowHooks() {
         frmStart& start = frmStart::instance();
         start.statusSink.setLabel(start.lblStatus);
         start.barSink.setBar(start.progbarStart);
-        return SearchScreen{&start.barSink, &start.statusSink, start.tmrStart, &start.blnEsc};
+        return SearchScreen{{&start.statusSink, &start.barSink, nullptr, &start.escCancel},
+                            [&start] { start.tmrStart->stop(); }};
     };
     hooks.closeScreen = [] { frmStart::unload(); };
     settingsDialogHooks().loadStartWindow = [] { LoadStartWindow(); };

@@ -47,9 +47,15 @@ public:
     QTimer* tmrStart = nullptr;
     // The search's cancel flag.
     bool blnEsc = false;
-    // lblStatus and progbarStart as the search sees them.
+    // lblStatus, progbarStart and blnEsc as the search sees them.
     LabelPanel statusSink;
     BarGauge barSink;
+    struct EscCancel final : CancelSink {
+        bool& flag;
+        explicit EscCancel(bool& f) : flag(f) {}
+        bool isChecked() const override { return flag; }
+        void reset() override { flag = false; }
+    } escCancel{blnEsc};
 
 public slots:
     void lblEsc_Click();

@@ -35,13 +35,16 @@ class CancelSink {
 public:
     virtual ~CancelSink() = default;
     virtual bool isChecked() const = 0;
+    // The request was taken: a new attempt starts unasked.
+    virtual void reset() {}
 };
 
-// The sinks one operation of the procedure libraries reports to; any may be null.
+// The sinks one operation reports to; any may be null.
 struct OperationSinks {
     StatusSink* status = nullptr;
     ProgressSink* progress = nullptr;
     BusySink* busy = nullptr;
+    CancelSink* cancel = nullptr;
 };
 
 inline void SetStatus(StatusSink* sink, const QString& text) {

@@ -173,21 +173,6 @@ frmImportPb::frmImportPb(ImportHost& host, int importType, ImportDestination des
     else if (destination == ImportDestination::ProviderList)
         lblHeader->setText(kHeaderBase + QStringLiteral(" > Providerliste"));
     if (clsMmc* mmc = m_host.mmc()) {
-        connect(mmc, &clsMmc::BusyOn, this, [this] {
-            if (m_uploading)
-                QApplication::setOverrideCursor(Qt::WaitCursor);
-            else
-                SetFormBusy(this, 0);
-        });
-        connect(mmc, &clsMmc::BusyOff, this, [this] {
-            // During an upload the window stays disabled: only the pointer comes back.
-            if (m_uploading) {
-                while (QApplication::overrideCursor())
-                    QApplication::restoreOverrideCursor();
-            } else {
-                SetFormBusy(this, 1);
-            }
-        });
         connect(mmc, &clsMmc::BytesRxed, this, &frmImportPb::onBytesRxed);
         connect(mmc, &clsMmc::LongTimeOutMsg, this, [this](const QString& m) { setStatus(m); });
     }
@@ -1328,8 +1313,7 @@ void frmImportPb::ImportVcfToHandset() {
     m_uploading = true;
     bool ok = false;
     {
-        // Disabled from the first record to the last: the client's busy events in between
-        // only change the pointer.
+        // Disabled from the first record to the last.
         FormBusyGuard busy(this);
         LabelPanel panel(staPanel);
         BarGauge gauge(prg);

@@ -166,12 +166,16 @@ PageDIV::PageDIV(QWidget* parent) : QWidget(parent) {
 
 void PageDIV::setServices(QWidget* busyWindow, QLabel* sta) {
     m_busyWindow = busyWindow ? busyWindow : this;
-    m_sta = sta;
+    m_sta.setLabel(sta);
+}
+
+OperationSinks PageDIV::sinks() {
+    m_busy.setWindow(m_busyWindow);
+    return ReplacedSinks({sinkOf(m_sta), nullptr, &m_busy}, m_replaced);
 }
 
 void PageDIV::status(const QString& text) {
-    if (m_sta)
-        m_sta->setText(StatusText(text));
+    SetStatus(LinkOperation::sinks().status, StatusText(text));
 }
 
 QString PageDIV::ClockText(const QDateTime& dateTime) {
@@ -235,10 +239,9 @@ void PageDIV::clockNotSupported() {
 }
 
 void PageDIV::DisplayRefresh() {
-    LinkOperation op;
+    LinkOperation op(sinks());
     if (!op.ok())
         return;
-    FormBusyGuard busy(m_busyWindow);
     const struct {
         const char* text;
         bool (*query)(QString&);
@@ -288,10 +291,9 @@ void PageDIV::DisplayRefresh() {
 }
 
 void PageDIV::cmdUhrSync_Click() {
-    LinkOperation op;
+    LinkOperation op(sinks());
     if (!op.ok())
         return;
-    FormBusyGuard busy(m_busyWindow);
     QString year, month, day, hour, minute, second;
     SplitNowParts(year, month, day, hour, minute, second);
     if (year.size() > 2)
@@ -319,7 +321,7 @@ void PageDIV::cmdUhrSync_Click() {
                                     "\"00\""),
                      MsgBox::Buttons::Ok, MsgBox::Icon::Information,
                      QStringLiteral("Korvo  -  Zeitsychronisation"));
-    Pause(0.5);
+    LinkPause(0.5);
     QDateTime phone;
     const bool ok = GetPhoneClock(phone);
     if (!PortLost())

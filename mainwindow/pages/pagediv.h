@@ -2,6 +2,8 @@
 // The status page: the handset's maker, model, version and serial number, its signal and
 // battery, and for phone type 1 its clock beside the PC's with a button that sets it.
 
+#include "controls/widgetsinks.h"
+
 #include <QVector>
 #include <QWidget>
 
@@ -16,6 +18,8 @@ public:
     explicit PageDIV(QWidget* parent = nullptr);
     // The window disabled during exchanges (by default the page) and the status panel.
     void setServices(QWidget* busyWindow, QLabel* sta);
+    // What the page's operations report to instead of its controls (tests record so).
+    void replaceSinks(const OperationSinks& sinks) { m_replaced = sinks; }
 
     // Toolbar "refresh" on this page; every visit runs it.
     void DisplayRefresh();
@@ -47,6 +51,8 @@ public:
     QPushButton* cmdUhrSync = nullptr;
 
 private:
+    OperationSinks sinks();
+    // A text of the running operation.
     void status(const QString& text);
     void showClock(bool ok, const class QDateTime& phone);
     void clockNotSupported();
@@ -55,5 +61,7 @@ private:
     bool refreshBattery();
 
     QWidget* m_busyWindow = this;
-    QLabel* m_sta = nullptr;
+    LabelPanel m_sta;
+    WindowBusy m_busy;
+    OperationSinks m_replaced;
 };

@@ -64,15 +64,11 @@ class PageFFS::UploadHost : public FfsUploadHost {
 public:
     explicit UploadHost(PageFFS& page) : m_page(page) {}
     bool isFileInActDir(const QString& name) override { return m_page.m_mmc->IsFileInActDir(name); }
-    bool del(const QString& name) override {
-        return m_page.m_mmc->Del(name, m_page.staSink(), nullptr, false, false);
-    }
-    bool putFile(const QString& path) override {
-        return m_page.m_mmc->PutFile(path, m_page.staSink(), m_page.prgSink(), nullptr, 0);
-    }
+    bool del(const QString& name) override { return m_page.m_mmc->Del(name); }
+    bool putFile(const QString& path) override { return m_page.m_mmc->PutFile(path); }
     bool querySpaceFree(int64_t& freeBytes) override {
         qint64 value = 0;
-        if (!m_page.m_mmc->GetSpaceFree(value, m_page.staSink(), m_page.prgSink(), false))
+        if (!m_page.m_mmc->GetSpaceFree(value))
             return false;
         freeBytes = value;
         m_page.ucFfsMem1->setMeFree(value);
@@ -81,8 +77,7 @@ public:
     int64_t spaceTotal() const override { return m_page.ucFfsMem1->MeTotal(); }
     bool convertSound(const QString& source, const QString& destination,
                       int16_t trimSeconds) override {
-        return ConvertSoundG722(m_page.m_busyWindow, source, destination, m_page.staSink(),
-                                m_page.prgSink(), trimSeconds,
+        return ConvertSoundG722(source, destination, LinkOperation::sinks(), trimSeconds,
                                 QFileInfo(destination).absolutePath());
     }
     void listRefresh() override { m_page.FfsListRefresh(); }
@@ -91,15 +86,6 @@ public:
 private:
     PageFFS& m_page;
 };
-
-PageFFS::BusyHold::BusyHold(PageFFS& page)
-    : m_page(page), m_guard(std::make_unique<FormBusyGuard>(page.m_busyWindow)) {
-    ++m_page.m_holdBusy;
-}
-
-PageFFS::BusyHold::~BusyHold() {
-    --m_page.m_holdBusy;
-}
 
 PageFFS::PageFFS(clsMmc* mmc, QWidget* parent) : QWidget(parent), m_mmc(mmc) {
     setObjectName(QStringLiteral("fraFFS"));
@@ -213,11 +199,14 @@ void PageFFS::setBusyWindow(QWidget* window) {
 }
 
 void PageFFS::connectMmcEvents() {
-    connect(m_mmc, &clsMmc::BusyOn, this, &PageFFS::Mmc_BusyOn);
-    connect(m_mmc, &clsMmc::BusyOff, this, &PageFFS::Mmc_BusyOff);
     connect(m_mmc, &clsMmc::BytesRxed, this, &PageFFS::Mmc_BytesRxed);
     connect(m_mmc, &clsMmc::DirChange, this, &PageFFS::Mmc_DirChange);
     connect(m_mmc, &clsMmc::LongTimeOutMsg, this, &PageFFS::Mmc_LongTimeOutMsg);
+}
+
+OperationSinks PageFFS::sinks() {
+    m_busy.setWindow(m_busyWindow);
+    return ReplacedSinks({staSink(), prgSink(), &m_busy}, m_replaced);
 }
 
 QAction* PageFFS::button(const QString& key) const {
@@ -238,8 +227,7 @@ bool PageFFS::begin(const LinkOperation& op) {
         return true;
     // A port opened again after a loss has a handset in AT mode: the page's session first,
     // then back down to the folder the list shows; where that is gone, the root's listing.
-    BusyHold hold(*this);
-    if (!m_mmc->Online(staSink(), prgSink(), 0))
+    if (!m_mmc->Online(0))
         return false;
     if (m_mmc->DirActRestore())
         return true;
@@ -251,7 +239,7 @@ bool PageFFS::begin(const LinkOperation& op) {
 bool PageFFS::FfsListRefresh() {
     QList<MmcDirEntry> entries;
     QString raw;
-    if (m_mmc->Dir(entries, staSink(), prgSink(), nullptr, raw)) {
+    if (m_mmc->Dir(entries, nullptr, raw)) {
         DirInLvw(entries, lvwFFs);
         m_mmc->DirActSave();
         return true;
@@ -265,11 +253,11 @@ bool PageFFS::FfsListRefresh() {
 
 void PageFFS::FFSMemAct() {
     qint64 freeBytes = 0;
-    if (!m_mmc->GetSpaceFree(freeBytes, staSink(), prgSink(), false))
+    if (!m_mmc->GetSpaceFree(freeBytes))
         return;
     ucFfsMem1->setMeFree(freeBytes);
     qint64 total = 0;
-    if (m_mmc->GetSpaceTotal(total, staSink(), prgSink(), true))
+    if (m_mmc->GetSpaceTotal(total, true))
         ucFfsMem1->setMeTotal(total);
 }
 
@@ -280,7 +268,7 @@ void PageFFS::lvwFFs_DblClick() {
         row = selected.isEmpty() ? nullptr : selected.first();
     if (!row)
         return;
-    LinkOperation op;
+    LinkOperation op(sinks());
     if (!begin(op))
         return;
     const QString key = keyOf(row);
@@ -288,7 +276,6 @@ void PageFFS::lvwFFs_DblClick() {
     const QString name = key.mid(4);
     if (kind == QLatin1String("CDU_") || kind == QLatin1String("ROT_") ||
         kind == QLatin1String("FOL_")) {
-        BusyHold hold(*this);
         const QString shown = txtFFscDirAct->text();
         const bool ok = kind == QLatin1String("CDU_")   ? m_mmc->CdUp()
                         : kind == QLatin1String("ROT_") ? m_mmc->CdRoot()
@@ -325,10 +312,7 @@ void PageFFS::lvwFFs_DblClick() {
     int16_t code = 0;
     // Saved atomically: the older copy stays until the new one is whole.
     bool got = false;
-    {
-        BusyHold hold(*this);
-        got = m_mmc->GetFile(name, data, staSink(), prgSink(), local, &code, false, nullptr, false);
-    }
+    { got = m_mmc->GetFile(name, data, local, &code); }
     if (!got)
         return;
     if (previewable) {
@@ -354,7 +338,7 @@ void PageFFS::tlbFFS_ButtonClick(const QString& key) {
         mnuFFSsave->popup(at);
         return;
     }
-    LinkOperation op;
+    LinkOperation op(sinks());
     if (!begin(op))
         return;
     if (key == QLatin1String("del")) {
@@ -369,13 +353,12 @@ void PageFFS::tlbFFS_ButtonClick(const QString& key) {
             MsgBox::Buttons::YesNo, MsgBox::Icon::Question, kTitle, 2);
         if (answer != MsgBox::Result::Yes)
             return;
-        BusyHold hold(*this);
         for (int i = lvwFFs->topLevelItemCount() - 1; i >= 0; --i) {
             QTreeWidgetItem* r = lvwFFs->topLevelItem(i);
             const QString rowKey = keyOf(r);
             if (!r->isSelected() || isCommandRow(rowKey))
                 continue;
-            if (!m_mmc->Del(rowKey.mid(4), staSink(), nullptr, false, false)) {
+            if (!m_mmc->Del(rowKey.mid(4))) {
                 FfsListRefresh();
                 FFSMemAct();
                 return;
@@ -386,7 +369,6 @@ void PageFFS::tlbFFS_ButtonClick(const QString& key) {
     } else if (key == QLatin1String("show")) {
         lvwFFs_DblClick();
     } else if (key == QLatin1String("refresh")) {
-        BusyHold hold(*this);
         FFSMemAct();
         FfsListRefresh();
     }
@@ -407,7 +389,7 @@ void PageFFS::mnuFFSsave_Sel_Click(int index) {
 }
 
 void PageFFS::downloadSelected(const QString& folder) {
-    LinkOperation op;
+    LinkOperation op(sinks());
     if (!begin(op))
         return;
     for (int i = 0; i < lvwFFs->topLevelItemCount(); ++i) {
@@ -433,8 +415,7 @@ void PageFFS::downloadSelected(const QString& folder) {
         }
         QByteArray data;
         int16_t code = 0;
-        BusyHold hold(*this);
-        if (!m_mmc->GetFile(name, data, staSink(), prgSink(), local, &code, false, nullptr, false))
+        if (!m_mmc->GetFile(name, data, local, &code))
             return;
     }
 }
@@ -445,7 +426,7 @@ void PageFFS::FfsUpload(bool multiple) {
         MsgBox::show(NoUploadFolderText(), MsgBox::Buttons::Ok, MsgBox::Icon::Information, kTitle);
         return;
     }
-    LinkOperation op;
+    LinkOperation op(sinks());
     if (!begin(op))
         return;
     if (!m_panel)
@@ -471,8 +452,6 @@ void PageFFS::FfsUpload(bool multiple) {
         return;
     SetLastInitDir(QStringLiteral("frmPB"), QStringLiteral("dsCmDlg"), answer.folder);
 
-    // Window and list stay disabled from here to the end, conversions included.
-    BusyHold hold(*this);
     EnsureDirExistsNoMsgBox(tempFolder());
     QTemporaryDir work(tempFolder() + QStringLiteral("/upload-XXXXXX"));
     if (!work.isValid()) {
@@ -491,21 +470,6 @@ void PageFFS::FfsUpload(bool multiple) {
         UploadHost host(*this);
         FfsUploadFiles(files, host, options);
     }
-}
-
-// The client's calls nest (Online inside it connects, an upload reads the gauge): only the
-// outermost busy-off, outside an upload's hold, gives the window back.
-void PageFFS::Mmc_BusyOn() {
-    ++m_busyDepth;
-    SetFormBusy(m_busyWindow, 0);
-}
-
-void PageFFS::Mmc_BusyOff() {
-    if (m_busyDepth > 0)
-        --m_busyDepth;
-    if (m_busyDepth > 0 || m_holdBusy > 0)
-        return;
-    SetFormBusy(m_busyWindow, 1);
 }
 
 void PageFFS::Mmc_BytesRxed(float sngCount) {

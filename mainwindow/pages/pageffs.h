@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <memory>
 
-class FormBusyGuard;
 class LinkOperation;
 class clsMmc;
 class frmMmcOpenControls;
@@ -33,11 +32,11 @@ public:
     // The status panel "sta" and the progress bar "prg" of the main window; until they are
     // set the page uses hidden ones of its own.
     void setStatusControls(QLabel* sta, QProgressBar* prg);
-    // The window the busy handlers disable (default: the page's own window).
+    // The window the page's operations disable (default: the page's own window).
     void setBusyWindow(QWidget* window);
     // The client, when it is made after the page.
     void setMmc(clsMmc* mmc) { m_mmc = mmc; }
-    // Connects the client's five events to the handlers below.
+    // Connects the client's events to the handlers below.
     void connectMmcEvents();
 
     // True when the listing came; the session remembers it as the folder the list shows.
@@ -49,25 +48,14 @@ public:
     void mnuFFSsave_Sel_Click(int index);
     void FfsUpload(bool multiple);
 
-    void Mmc_BusyOn();
-    void Mmc_BusyOff();
     void Mmc_BytesRxed(float sngCount);
     void Mmc_DirChange(const QString& strNewDir);
     void Mmc_LongTimeOutMsg(const QString& strMsg);
 
-    // Keeps the busy window disabled for a whole operation of the page, whatever the client's
-    // busy events in between say.
-    class BusyHold {
-    public:
-        explicit BusyHold(PageFFS& page);
-        ~BusyHold();
-        BusyHold(const BusyHold&) = delete;
-        BusyHold& operator=(const BusyHold&) = delete;
-
-    private:
-        PageFFS& m_page;
-        std::unique_ptr<FormBusyGuard> m_guard;
-    };
+    // What the page's operations report to instead of its controls (tests record so).
+    void replaceSinks(const OperationSinks& sinks) { m_replaced = sinks; }
+    // The panel, bar and busy window an operation of the page reports to.
+    OperationSinks sinks();
 
     QLabel* staPanel() const { return m_sta; }
     QProgressBar* progressBar() const { return m_prg; }
@@ -112,6 +100,6 @@ private:
     LabelPanel m_staSink;
     BarGauge m_prgSink;
     frmMmcOpenControls* m_panel = nullptr;
-    int m_holdBusy = 0;
-    int m_busyDepth = 0;
+    WindowBusy m_busy;
+    OperationSinks m_replaced;
 };

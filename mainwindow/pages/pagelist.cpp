@@ -62,13 +62,15 @@ class PageList::Transfer {
 public:
     explicit Transfer(PageList& page)
         : m_status(page), m_gauge(page),
-          m_busy(page.m_busyWindow ? page.m_busyWindow : page.window()) {}
-    OperationSinks sinks() { return {&m_status, &m_gauge, &m_busy}; }
+          m_busy(page.m_busyWindow ? page.m_busyWindow : page.window()),
+          m_replaced(page.m_replaced) {}
+    OperationSinks sinks() { return ReplacedSinks({&m_status, &m_gauge, &m_busy}, m_replaced); }
 
 private:
     StatusSignal m_status;
     RowGauge m_gauge;
     WindowBusy m_busy;
+    OperationSinks m_replaced;
 };
 
 PageList::PageList(const QString& frameName, const QString& listName, const QStringList& headers,
@@ -201,12 +203,12 @@ void PageList::Read() {
         !askYesNo(m_texts.readQuestion + kCrLf + kCrLf + QStringLiteral("Trotzdem fortfahren?"),
                   true))
         return;
-    LinkOperation op;
+    Transfer transfer(*this);
+    LinkOperation op(transfer.sinks());
     if (!op.ok())
         return;
-    Transfer transfer(*this);
     bool complete = false;
-    const bool ok = readList(transfer.sinks(), &complete);
+    const bool ok = readList(LinkOperation::sinks(), &complete);
     if (complete && !m_everRead) {
         m_everRead = true;
         emit listRead();
@@ -257,7 +259,9 @@ void PageList::Write() {
     }
     if (!writeAutoBackup())
         return;
-    LinkOperation op;
+    // Busy from the first exchange, the model query included.
+    Transfer transfer(*this);
+    LinkOperation op(transfer.sinks());
     if (!op.ok())
         return;
     QString model;
@@ -266,8 +270,7 @@ void PageList::Write() {
             info(*text);
         return;
     }
-    Transfer transfer(*this);
-    if (writeList(transfer.sinks())) {
+    if (writeList(LinkOperation::sinks())) {
         setChanged(false);
         if (m_texts.hidesReminder)
             emit reminderRequested(false);

@@ -23,6 +23,8 @@ public:
     void setBusyWindow(QWidget* window) { m_busyWindow = window; }
     // The bar "prg" that shows a write's progress.
     void setProgressBar(QProgressBar* prg) { m_bar.setBar(prg); }
+    // What the page's operations report to instead of its controls (tests record so).
+    void replaceSinks(const OperationSinks& sinks) { m_replaced = sinks; }
     // True once every entry was read from the handset in this run.
     bool everRead() const { return m_everRead; }
     void setEverRead(bool read) { m_everRead = read; }
@@ -105,6 +107,7 @@ private:
     QTreeWidget* m_list;
     QWidget* m_busyWindow = nullptr;
     BarGauge m_bar;
+    OperationSinks m_replaced;
     bool m_everRead = false;
     ListSorter* m_sorter = nullptr;
 

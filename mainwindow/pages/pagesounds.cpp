@@ -91,9 +91,14 @@ PageSounds::PageSounds(QWidget* parent) : QWidget(parent) {
 void PageSounds::setServices(QWidget* busyWindow, QLabel* sta, QProgressBar* prg,
                              bool* noCmbChange) {
     m_busyWindow = busyWindow ? busyWindow : this;
-    m_sta = sta;
-    m_prg = prg;
+    m_sta.setLabel(sta);
+    m_prg.setBar(prg);
     m_noCmbChange = noCmbChange ? noCmbChange : &m_ownNoCmbChange;
+}
+
+OperationSinks PageSounds::sinks() {
+    m_busy.setWindow(m_busyWindow);
+    return ReplacedSinks({sinkOf(m_sta), sinkOf(m_prg), &m_busy}, m_replaced);
 }
 
 RingtoneControls PageSounds::controls() const {
@@ -119,15 +124,13 @@ void PageSounds::FillVolumeCombos() {
 void PageSounds::ReadAll(double pauseBetween) {
     if (Sy.PhoneType < 2 || Sy.PhoneType > 4)
         return;
-    LinkOperation op;
+    LinkOperation op(sinks());
     if (!op.ok())
         return;
-    FormBusyGuard busy(m_busyWindow);
-    if (!ReadSoundList(m_busyWindow, m_sta, m_prg, controls()) && PortLost())
+    if (!ReadSoundList(controls()) && PortLost())
         return;
-    SetFormBusy(m_busyWindow, 0);
-    Pause(pauseBetween);
-    ReadRingtoneSettings(m_busyWindow, m_sta, m_prg, controls());
+    LinkPause(pauseBetween);
+    ReadRingtoneSettings(controls());
 }
 
 void PageSounds::Refresh() {
@@ -159,13 +162,12 @@ void PageSounds::assignmentChanged(int row) {
         return;
     const QString command = RingtoneSetCommand(static_cast<RingtoneEvent>(row), code,
                                                c.cmbVol[row]->currentIndex() + 1);
-    LinkOperation op;
-    FormBusyGuard busy(m_busyWindow);
+    LinkOperation op(sinks());
     // A refused or lost change reads nothing back: the combos show the last read settings.
-    if (!op.ok() || !SetRingtone(command, m_busyWindow, m_sta, m_prg)) {
+    if (!op.ok() || !SetRingtone(command)) {
         ShowRingtoneSettings(c);
         return;
     }
-    Pause(1.0);
-    ReadRingtoneSettings(m_busyWindow, m_sta, m_prg, c);
+    LinkPause(1.0);
+    ReadRingtoneSettings(c);
 }

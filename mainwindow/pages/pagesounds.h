@@ -2,6 +2,7 @@
 // The ringtone page (phone types 2-4): the handset's melody list and the melody and volume
 // of its four events. A user's choice in a combo is sent to the handset at once.
 
+#include "controls/widgetsinks.h"
 #include "mdlav.h"
 
 #include <QWidget>
@@ -19,6 +20,8 @@ public:
     // The window disabled during exchanges, the status panel, the progress bar and the
     // flag that holds the combos back; by default the page itself and its own flag.
     void setServices(QWidget* busyWindow, QLabel* sta, QProgressBar* prg, bool* noCmbChange);
+    // What the page's operations report to instead of its controls (tests record so).
+    void replaceSinks(const OperationSinks& sinks) { m_replaced = sinks; }
 
     // The volume combos' entries "1".."5" and "ansteigend".
     void FillVolumeCombos();
@@ -45,10 +48,13 @@ public:
 
 private:
     void assignmentChanged(int row);
+    OperationSinks sinks();
 
     QWidget* m_busyWindow = this;
-    QLabel* m_sta = nullptr;
-    QProgressBar* m_prg = nullptr;
+    LabelPanel m_sta;
+    BarGauge m_prg;
+    WindowBusy m_busy;
+    OperationSinks m_replaced;
     bool m_ownNoCmbChange = false;
     bool* m_noCmbChange = &m_ownNoCmbChange;
 };

@@ -155,28 +155,39 @@ void PageVCF::setStatus(const QString& text) {
 
 OperationSinks PageVCF::sinks() {
     m_busy.setWindow(window_());
-    return {sinkOf(m_staSink), sinkOf(m_prgSink), &m_busy};
+    return ReplacedSinks({sinkOf(m_staSink), sinkOf(m_prgSink), &m_busy}, m_replaced);
 }
+
+// The prefix check's texts go to the panel and whoever follows the page's status.
+class PageVCF::PageStatus final : public StatusSink {
+public:
+    explicit PageStatus(PageVCF& page) : m_page(page) {}
+    void setText(const QString& text) override { m_page.setStatus(text); }
+
+private:
+    PageVCF& m_page;
+};
 
 // ---- routes ------------------------------------------------------------------------------
 
-void PageVCF::prefixCheck(bool always) {
+bool PageVCF::prefixCheck(bool always) {
     QString reply;
     bool set = false;
     {
-        LinkOperation op;
+        PageStatus status(*this);
+        OperationSinks ui = sinks();
+        ui.status = m_replaced.status ? m_replaced.status : &status;
+        ui.progress = nullptr;
+        LinkOperation op(ui);
         if (!op.ok())
-            return;
-        FormBusyGuard busy(window_());
-        struct PageStatus final : StatusSink {
-            PageVCF& page;
-            explicit PageStatus(PageVCF& p) : page(p) {}
-            void setText(const QString& text) override { page.setStatus(text); }
-        } status(*this);
-        set = CheckVorwahlSettings(&status, reply);
+            return false;
+        set = CheckVorwahlSettings(reply);
+        if (LinkFailed())
+            return false;
     }
+    // The dialog sends with an operation of its own: none may be running around it.
     if (reply.isEmpty() || (set && !always))
-        return;
+        return true;
     QWidget* main = window_();
     main->hide();
     {
@@ -190,6 +201,7 @@ void PageVCF::prefixCheck(bool always) {
     main->show();
     main->raise();
     main->activateWindow();
+    return true;
 }
 
 void PageVCF::vorwahlenNode() {
@@ -197,28 +209,34 @@ void PageVCF::vorwahlenNode() {
 }
 
 bool PageVCF::refresh() {
-    LinkOperation op(LinkOperation::OwnMessage);
-    if (op.ok() && hasPrefixes())
-        prefixCheck(false);
-    const bool ok = op.ok() && m_mmc && VcfReadAll(m_book, *m_mmc, sinks());
-    if (!ok) {
-        // A step that told its failure (a refused session) is the one message.
-        if (const auto text =
-                FailureTold() ? std::nullopt
-                              : FailureText(QStringLiteral("Fehler beim Lesen des Adressbuchs.")))
-            MsgBox::show(*text, MsgBox::Buttons::Ok, MsgBox::Icon::Information,
-                         QStringLiteral("Korvo - Fehler"));
-    } else if (hasPrefixes() && HasInvalidNumbers(m_book.rows())) {
-        if (MsgBox::show(QStringLiteral("Mindestens ein Eintrag im Telefonbuch scheint vom "
-                                        "Telefon mit einer fehlerhaften (Vorwahl-)Nummer "
-                                        "empfangen worden zu sein.\r\nMeistens sind falsch "
-                                        "eingestellte Vorwahl-Einstellungen die Ursache.\r\n\r\n"
-                                        "Möchten Sie die Vorwahl-Einstellungen bearbeiten?"),
-                         MsgBox::Buttons::YesNo, MsgBox::Icon::Question, QString(),
-                         1) == MsgBox::Result::Yes)
-            prefixCheck(false);
-    }
     blnTBEverRead = true;
+    // The prefix check, its dialog, the read and the question after it are each on their own:
+    // a dialog or question that talks to the handset never opens inside another operation.
+    // A check that found the link down (and told so) ends the refresh.
+    if (hasPrefixes() && !prefixCheck(false))
+        return false;
+    bool ok = false;
+    {
+        LinkOperation op(LinkOperation::OwnMessage, sinks());
+        ok = op.ok() && m_mmc && VcfReadAll(m_book, *m_mmc, LinkOperation::sinks());
+        // A step that told its failure (a refused session) is the one message.
+        if (!ok)
+            if (const auto text =
+                    FailureTold()
+                        ? std::nullopt
+                        : FailureText(QStringLiteral("Fehler beim Lesen des Adressbuchs.")))
+                MsgBox::show(*text, MsgBox::Buttons::Ok, MsgBox::Icon::Information,
+                             QStringLiteral("Korvo - Fehler"));
+    }
+    if (ok && hasPrefixes() && HasInvalidNumbers(m_book.rows()) &&
+        MsgBox::show(QStringLiteral("Mindestens ein Eintrag im Telefonbuch scheint vom "
+                                    "Telefon mit einer fehlerhaften (Vorwahl-)Nummer "
+                                    "empfangen worden zu sein.\r\nMeistens sind falsch "
+                                    "eingestellte Vorwahl-Einstellungen die Ursache.\r\n\r\n"
+                                    "Möchten Sie die Vorwahl-Einstellungen bearbeiten?"),
+                     MsgBox::Buttons::YesNo, MsgBox::Icon::Question, QString(),
+                     1) == MsgBox::Result::Yes)
+        prefixCheck(false);
     return ok;
 }
 
@@ -261,9 +279,9 @@ void PageVCF::editEntry() {
 }
 
 void PageVCF::deleteEntries() {
-    LinkOperation op(LinkOperation::OwnMessage);
+    LinkOperation op(LinkOperation::OwnMessage, sinks());
     if (m_mmc && op.ok())
-        VcfDelSelected(m_book, sinks(), *m_mmc);
+        VcfDelSelected(m_book, LinkOperation::sinks(), *m_mmc);
 }
 
 void PageVCF::openBackup() {

@@ -32,6 +32,8 @@ public:
         m_staSink.setLabel(sta);
     }
     void setProgressBar(QProgressBar* prg) { m_prgSink.setBar(prg); }
+    // What the page's operations report to instead of its controls (tests record so).
+    void replaceSinks(const OperationSinks& sinks) { m_replaced = sinks; }
 
     QTreeWidget* lvwVCF = nullptr;
     QLabel* lblVCFkap = nullptr;
@@ -76,10 +78,12 @@ protected:
 
 private:
     QWidget* window_() const;
+    class PageStatus;
     // The status panel, bar and window an operation reports to.
     OperationSinks sinks();
-    // Checks the prefixes; opens the dialog when `always` or when they look unset.
-    void prefixCheck(bool always);
+    // Checks the prefixes in an operation of its own, then, outside it, opens the dialog
+    // when `always` or when they look unset. False when the link failed.
+    bool prefixCheck(bool always);
     void showRows();
     void showCounts();
     // A sort or selection made in the view, into the book.
@@ -93,6 +97,7 @@ private:
     LabelPanel m_staSink;
     BarGauge m_prgSink;
     WindowBusy m_busy;
+    OperationSinks m_replaced;
     bool m_showing = false;
     ListSorter* m_sorter = nullptr;
 };

@@ -136,9 +136,9 @@ private slots:
 
         clsMmc mmc;
         QString text;
-        QVERIFY(mmc.Online(nullptr, nullptr, 0));
-        QVERIFY(mmc.VcxRead(0, text, nullptr, nullptr));
-        QVERIFY(mmc.Offline(nullptr, nullptr));
+        QVERIFY(mmc.Online(0));
+        QVERIFY(mmc.VcxRead(0, text));
+        QVERIFY(mmc.Offline());
         setEComm(nullptr);
         RegistryStore::setFileForTests(QString());
 

@@ -117,8 +117,6 @@ struct Session {
     std::unique_ptr<SimPort> port;
     clsMmc mmc;
     QStringList dirChanges;
-    int busyOn = 0;
-    int busyOff = 0;
     QList<float> rxed;
 
     explicit Session(int phoneType = 8, ObexSimConfig oc = {}, SimConfig sc = {})
@@ -138,8 +136,6 @@ struct Session {
         port->Open(QStringLiteral("sim"));
         setEComm(port.get());
         QObject::connect(&mmc, &clsMmc::DirChange, [this](const QString& d) { dirChanges << d; });
-        QObject::connect(&mmc, &clsMmc::BusyOn, [this] { ++busyOn; });
-        QObject::connect(&mmc, &clsMmc::BusyOff, [this] { ++busyOff; });
         QObject::connect(&mmc, &clsMmc::BytesRxed, [this](float n) { rxed << n; });
     }
     ~Session() {
@@ -152,10 +148,9 @@ struct Session {
         return oc;
     }
     bool open(int target = 0) {
-        const bool ok = mmc.Online(nullptr, nullptr, target);
+        const bool ok = mmc.Online(target);
         server.clearRecords();
         dirChanges.clear();
-        busyOn = busyOff = 0;
         return ok;
     }
     // Request packets since the last clear, by opcode.
@@ -379,7 +374,7 @@ void TestClsMmcSession::openClose() {
         expectedBoxes << errText(recode::NoSwitchBack);
     }
 
-    QTEST(s.mmc.Online(nullptr), "online");
+    QTEST(s.mmc.Online(), "online");
     if (s.mmc.IsOnline() == 1) {
         QCOMPARE(s.mmc.DirAct(), QStringLiteral("Mobile:\\"));
         QCOMPARE(s.dirChanges, QStringList{QStringLiteral("Mobile:\\")});
@@ -388,7 +383,7 @@ void TestClsMmcSession::openClose() {
             ReadIniStr(QStringLiteral("Reminder"), QStringLiteral("LastUnclosedObexDeviceCOM")),
             QStringLiteral("115200,N,8,1"));
         QVERIFY(s.handset->inDataMode());
-        QTEST(s.mmc.Offline(nullptr), "offline");
+        QTEST(s.mmc.Offline(), "offline");
     }
     QTEST(s.mmc.IsOnline(), "isOnlineAfter");
     QFETCH(bool, markerAfter);
@@ -400,7 +395,6 @@ void TestClsMmcSession::openClose() {
     const QStringList commands = s.handset->commands();
     QTEST(int(commands.count(QStringLiteral("AT^SQWE=3"))), "switchOnSent");
     QTEST(int(s.handset->receivedBytes().count("+++")), "escapesSent");
-    QCOMPARE(s.busyOn, s.busyOff);
     QTEST(writes.changes, "markerWrites");
     if (f == OpenFault::EscapeTakenLate) {
         QCOMPARE(s.server.packets().last(), QByteArray("+++AT^SQWE=0\r\n"));
@@ -412,7 +406,7 @@ void TestClsMmcSession::openClose() {
 void TestClsMmcSession::secondConnectSwitchesTarget() {
     Session s;
     QVERIFY(s.open(0));
-    QVERIFY(s.mmc.connect(nullptr, nullptr, 1));
+    QVERIFY(s.mmc.connect(1));
     QCOMPARE(s.server.target(), ObexServer::Target::IrmcSync);
     QCOMPARE(s.mmc.IsOnline(), 1);
     QCOMPARE(s.mmc.DirAct(), QStringLiteral("Mobile:\\"));
@@ -492,7 +486,6 @@ void TestClsMmcSession::navigation() {
     QVERIFY(s.mmc.Md(QStringLiteral("x\\y")));
     QVERIFY(s.server.fs().find(QStringLiteral("x/y")));
     QCOMPARE(s.mmc.DirAct(), QStringLiteral("Mobile:\\x\\y"));
-    QCOMPARE(s.busyOn, s.busyOff);
 }
 
 void TestClsMmcSession::navigationNeverCreates() {
@@ -540,7 +533,7 @@ void TestClsMmcSession::listingAndCache() {
     QString raw;
     QVERIFY(!s.mmc.IsFileInActDir(QStringLiteral("Bär.jpg"))); // no listing yet
     QVERIFY(s.mmc.Cd(QStringLiteral("Pictures")));
-    QVERIFY(s.mmc.Dir(entries, nullptr, nullptr, nullptr, raw));
+    QVERIFY(s.mmc.Dir(entries, nullptr, raw));
     QVERIFY(raw.contains(QStringLiteral("Bär.jpg")));
     QVERIFY(s.mmc.IsFileInActDir(QStringLiteral("BÄR.JPG")));
     QVERIFY(s.mmc.IsFileInActDir(QStringLiteral("bär.jpg")));
@@ -556,7 +549,7 @@ void TestClsMmcSession::listingAndCache() {
     QVERIFY(names.contains(QStringLiteral("a/b")));
     QVERIFY(names.contains(QStringLiteral("../x")));
     QByteArray data;
-    QVERIFY(s.mmc.GetFile(QStringLiteral("Bär.jpg"), data, nullptr));
+    QVERIFY(s.mmc.GetFile(QStringLiteral("Bär.jpg"), data));
     QCOMPARE(data, QByteArray(1500, 'x'));
     QVERIFY(s.boxes.shown().empty());
 }
@@ -569,21 +562,18 @@ void TestClsMmcSession::memory() {
     s.server.fs().addFile(QString(), QStringLiteral("f"), QByteArray(1000, 'x'));
     QVERIFY(s.open());
     qint64 v = 0;
-    QVERIFY(s.mmc.GetSpaceTotal(v, nullptr, nullptr, true));
+    QVERIFY(s.mmc.GetSpaceTotal(v, true));
     QCOMPARE(v, qint64(4000000));
-    QCOMPARE(s.busyOn, 0); // the flash capacity leaves the busy state alone
-    QVERIFY(s.mmc.GetSpaceFree(v, nullptr, nullptr));
+    QVERIFY(s.mmc.GetSpaceFree(v));
     QCOMPARE(v, qint64(3999000));
-    QCOMPARE(s.busyOn, 1);
-    QCOMPARE(s.busyOff, 1);
     QVERIFY(s.mmc.GetSpaceTotalMmc(v));
     QCOMPARE(v, 3LL * 1024 * 1024 * 1024);
-    QVERIFY(s.mmc.GetSpaceFreeMmc(v, nullptr, nullptr));
+    QVERIFY(s.mmc.GetSpaceFreeMmc(v));
     QCOMPARE(s.server.packets().size(), 4);
     QCOMPARE(s.server.packets()[2], obex::MemoryQueryPacket(true, false));
 
     s.server.clearRecords();
-    QVERIFY(s.mmc.GetSpaceTotal(v, nullptr, nullptr, true)); // cached
+    QVERIFY(s.mmc.GetSpaceTotal(v, true)); // cached
     QCOMPARE(v, qint64(4000000));
     QVERIFY(s.server.packets().isEmpty());
 
@@ -594,7 +584,7 @@ void TestClsMmcSession::memory() {
     full.server.fs().addFile(QString(), QStringLiteral("f"), QByteArray(1000, 'x'));
     QVERIFY(full.open());
     for (int i = 0; i < 2; ++i) {
-        QVERIFY(full.mmc.GetSpaceFree(v, nullptr, nullptr, true));
+        QVERIFY(full.mmc.GetSpaceFree(v, true));
         QCOMPARE(v, qint64(0));
     }
     QCOMPARE(full.server.packets().size(), 2);
@@ -607,7 +597,7 @@ void TestClsMmcSession::memoryWithoutParameters() {
     QVERIFY(s.open());
     s.boxes.answer(MsgBox::Result::Ok);
     qint64 v = 7;
-    QVERIFY(!s.mmc.GetSpaceFree(v, nullptr, nullptr, true));
+    QVERIFY(!s.mmc.GetSpaceFree(v, true));
     QCOMPARE(v, qint64(0));
     QCOMPARE(s.boxes.texts(), QStringList{errText(recode::ProtocolError)});
 }
@@ -634,8 +624,7 @@ void TestClsMmcSession::roundTrip() {
     QVERIFY(s.mmc.Cd(QStringLiteral("Bilder")));
     s.server.clearRecords();
 
-    ProgressSink* noBar = nullptr;
-    QVERIFY(s.mmc.PutFile(local, nullptr, noBar, nullptr));
+    QVERIFY(s.mmc.PutFile(local));
     QTEST(s.count(0x02) + s.count(0x82), "putPackets");
     for (const QByteArray& p : s.server.packets()) {
         QVERIFY(p.size() <= 1000);
@@ -649,16 +638,15 @@ void TestClsMmcSession::roundTrip() {
 
     QList<MmcDirEntry> entries;
     QString raw;
-    QVERIFY(s.mmc.Dir(entries, nullptr, nullptr, nullptr, raw));
+    QVERIFY(s.mmc.Dir(entries, nullptr, raw));
     const QString back = s.dir.filePath(QStringLiteral("back.bin"));
     QByteArray got;
-    QVERIFY(s.mmc.GetFile(QStringLiteral("a.bin"), got, nullptr, nullptr, back));
+    QVERIFY(s.mmc.GetFile(QStringLiteral("a.bin"), got, back));
     QCOMPARE(got, data);
     QVERIFY(cmpEqual(local, back));
     // The handset's date became the file's modification time.
     QCOMPARE(QFileInfo(back).lastModified(), kNow.addYears(-3));
     QVERIFY(s.boxes.shown().empty());
-    QCOMPARE(s.busyOn, s.busyOff);
 }
 
 void TestClsMmcSession::getAcrossFrames_data() {
@@ -694,7 +682,7 @@ void TestClsMmcSession::getAcrossFrames() {
     QVERIFY(s.open());
     QByteArray got;
     int16_t code = 0;
-    QVERIFY(s.mmc.GetFile(QStringLiteral("big.bin"), got, nullptr, nullptr, QString(), &code));
+    QVERIFY(s.mmc.GetFile(QStringLiteral("big.bin"), got, QString(), &code));
     QCOMPARE(got, data);
     QCOMPARE(code, int16_t(noFinalBit ? 0x20 : 0xA0));
     QVERIFY(s.rxed.size() > 3);
@@ -715,13 +703,13 @@ void TestClsMmcSession::downloadLocalFaults() {
     int16_t code = 0;
     // A target whose last component is no safe file name: nothing is asked for.
     s.boxes.answer(MsgBox::Result::Ok);
-    QVERIFY(!s.mmc.GetFile(QStringLiteral("f.txt"), got, nullptr, nullptr,
-                           s.dir.filePath(QStringLiteral("..")), &code));
+    QVERIFY(
+        !s.mmc.GetFile(QStringLiteral("f.txt"), got, s.dir.filePath(QStringLiteral("..")), &code));
     QCOMPARE(code, recode::NameRefused);
     QCOMPARE(s.server.packets().size(), 0);
     // A folder that does not exist: the read succeeds, the write fails, the session stays.
     s.boxes.answer(MsgBox::Result::Ok);
-    QVERIFY(!s.mmc.GetFile(QStringLiteral("f.txt"), got, nullptr, nullptr,
+    QVERIFY(!s.mmc.GetFile(QStringLiteral("f.txt"), got,
                            s.dir.filePath(QStringLiteral("missing/f.txt")), &code));
     QCOMPARE(code, recode::LocalFileError);
     QCOMPARE(got, QByteArray());
@@ -729,17 +717,18 @@ void TestClsMmcSession::downloadLocalFaults() {
              (QStringList{errText(recode::NameRefused), errText(recode::LocalFileError)}));
     // An existing file is replaced whole, a shorter content leaves nothing behind.
     const QString target = s.write(QStringLiteral("f.txt"), "a much longer old content");
-    QVERIFY(s.mmc.GetFile(QStringLiteral("f.txt"), got, nullptr, nullptr, target));
+    QVERIFY(s.mmc.GetFile(QStringLiteral("f.txt"), got, target));
     QFile f(target);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("hello"));
     // A handset error with the flag set shows nothing.
-    QVERIFY(!s.mmc.GetFile(QStringLiteral("nope"), got, nullptr, nullptr, QString(), &code, true));
+    QVERIFY(!s.mmc.GetFile(QStringLiteral("nope"), got, QString(), &code, true));
     QCOMPARE(code, int16_t(0xC4));
     QCOMPARE(s.boxes.shown().size(), size_t(2));
     // A name from outside reaches the status panel as it is (the label shows it as plain text).
     TextSink pn;
-    QVERIFY(!s.mmc.GetFile(QStringLiteral("<b>x</b>"), got, &pn, nullptr, QString(), &code, true));
+    const OperationReports reports({&pn});
+    QVERIFY(!s.mmc.GetFile(QStringLiteral("<b>x</b>"), got, QString(), &code, true));
     QCOMPARE(pn.text(), QStringLiteral("Download <b>x</b> nicht abgeschlossen."));
 }
 
@@ -765,11 +754,11 @@ void TestClsMmcSession::downloadStamp() {
     if (listFirst) {
         QList<MmcDirEntry> entries;
         QString raw;
-        QVERIFY(s.mmc.Dir(entries, nullptr, nullptr, nullptr, raw));
+        QVERIFY(s.mmc.Dir(entries, nullptr, raw));
     }
     const QString target = s.dir.filePath(QStringLiteral("f.txt"));
     QByteArray got;
-    QVERIFY(s.mmc.GetFile(QStringLiteral("f.txt"), got, nullptr, nullptr, target));
+    QVERIFY(s.mmc.GetFile(QStringLiteral("f.txt"), got, target));
     QCOMPARE(QFileInfo(target).lastModified() == listed, applied);
     QVERIFY(s.boxes.shown().empty());
 }
@@ -797,7 +786,7 @@ void TestClsMmcSession::badGetAnswers() {
     s.boxes.answer(MsgBox::Result::Ok);
     QByteArray got;
     int16_t re = 0;
-    QVERIFY(!s.mmc.GetFile(QStringLiteral("x"), got, nullptr, nullptr, QString(), &re));
+    QVERIFY(!s.mmc.GetFile(QStringLiteral("x"), got, QString(), &re));
     QCOMPARE(int(re), code);
     QVERIFY(got.isEmpty());
     QCOMPARE(s.boxes.texts(), QStringList{errText(int16_t(code))});
@@ -825,9 +814,9 @@ void TestClsMmcSession::endlessContinue() {
     QByteArray got;
     int16_t re = 0;
     if (listing)
-        QVERIFY(!s.mmc.Dir(entries, nullptr, nullptr, nullptr, raw));
+        QVERIFY(!s.mmc.Dir(entries, nullptr, raw));
     else
-        QVERIFY(!s.mmc.GetFile(QStringLiteral("a.txt"), got, nullptr, nullptr, QString(), &re));
+        QVERIFY(!s.mmc.GetFile(QStringLiteral("a.txt"), got, QString(), &re));
     QCOMPARE(s.boxes.texts(), QStringList{errText(-6)});
     if (!listing)
         QCOMPARE(int(re), -6);
@@ -835,10 +824,9 @@ void TestClsMmcSession::endlessContinue() {
     QCOMPARE(s.count(0x83), 1 + 100);
     QCOMPARE(s.count(0xFF), 1);
     QCOMPARE(uint8_t(s.server.packets().last()[0]), uint8_t(0xFF));
-    QCOMPARE(s.busyOn, s.busyOff);
     s.server.config().endlessContinue = false;
-    QVERIFY(s.mmc.Dir(entries, nullptr, nullptr, nullptr, raw));
-    QVERIFY(s.mmc.GetFile(QStringLiteral("a.txt"), got, nullptr));
+    QVERIFY(s.mmc.Dir(entries, nullptr, raw));
+    QVERIFY(s.mmc.GetFile(QStringLiteral("a.txt"), got));
     QCOMPARE(got, QByteArray(10, 'a'));
     QCOMPARE(s.boxes.texts().size(), 1);
 }
@@ -855,11 +843,10 @@ void TestClsMmcSession::trickledFrame() {
     s.boxes.answer(MsgBox::Result::Ok);
     QByteArray got;
     int16_t re = 0;
-    QVERIFY(!s.mmc.GetFile(QStringLiteral("a.bin"), got, nullptr, nullptr, QString(), &re));
+    QVERIFY(!s.mmc.GetFile(QStringLiteral("a.bin"), got, QString(), &re));
     QCOMPARE(int(re), -1);
     QVERIFY(got.isEmpty());
     QCOMPARE(s.boxes.texts(), QStringList{errText(-1)});
-    QCOMPARE(s.busyOn, s.busyOff);
 }
 
 void TestClsMmcSession::downloadLengthMismatch_data() {
@@ -887,13 +874,13 @@ void TestClsMmcSession::downloadLengthMismatch() {
     s.boxes.answer(MsgBox::Result::Ok);
     QByteArray got;
     int16_t re = 0;
-    QVERIFY(!s.mmc.GetFile(QStringLiteral("a.bin"), got, nullptr, nullptr, target, &re));
+    QVERIFY(!s.mmc.GetFile(QStringLiteral("a.bin"), got, target, &re));
     QCOMPARE(int(re), -6);
     QVERIFY(got.isEmpty());
     QFile old(target);
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("old content"));
-    QVERIFY(!s.mmc.GetFile(QStringLiteral("a.bin"), got, nullptr, nullptr, fresh, &re));
+    QVERIFY(!s.mmc.GetFile(QStringLiteral("a.bin"), got, fresh, &re));
     QVERIFY(!QFile::exists(fresh));
     QCOMPARE(s.boxes.texts(), (QStringList{errText(-6), errText(-6)}));
     QVERIFY(QDir(s.dir.path()).entryList({QStringLiteral("*.bin*")}, QDir::Files) ==
@@ -919,7 +906,8 @@ void TestClsMmcSession::namesWithPlaceholders() {
     QVERIFY(s.open());
     s.boxes.answer(MsgBox::Result::Ok);
     TextSink pn;
-    QVERIFY(!s.mmc.PutFile(local, &pn, nullptr, nullptr));
+    const OperationReports reports({&pn});
+    QVERIFY(!s.mmc.PutFile(local));
     QCOMPARE(s.boxes.texts(),
              QStringList{
                  QStringLiteral("Das Telefon hat behauptet, bereits die komplette Datei "
@@ -936,8 +924,8 @@ void TestClsMmcSession::namesWithPlaceholders() {
              QStringLiteral("Übertragung ") + name + QStringLiteral(" nicht abgeschlossen."));
     s.server.config().earlyFinalAtPacket = 0;
     QByteArray got;
-    QVERIFY(s.mmc.PutFile(local, &pn, nullptr, nullptr));
-    QVERIFY(s.mmc.GetFile(name, got, &pn));
+    QVERIFY(s.mmc.PutFile(local));
+    QVERIFY(s.mmc.GetFile(name, got));
     QCOMPARE(pn.text(), QStringLiteral("Download ") + name + QStringLiteral(" abgeschlossen."));
 }
 
@@ -991,14 +979,14 @@ void TestClsMmcSession::putEndings() {
     QVERIFY(s.open());
     FlagSink cancel;
     cancel.setChecked(f == PutFault::Cancel || f == PutFault::CancelAfterLast);
+    const OperationReports reports({nullptr, nullptr, nullptr, &cancel});
     if (!box.isEmpty())
         s.boxes.answer(MsgBox::Result::Ok);
-    QTEST(s.mmc.PutFile(local, nullptr, nullptr, &cancel), "result");
+    QTEST(s.mmc.PutFile(local), "result");
     QCOMPARE(s.boxes.texts(), box.isEmpty() ? QStringList{} : QStringList{box});
     if (f == PutFault::EarlySuccess)
         QCOMPARE(s.boxes.shown().front().title, QStringLiteral("Korvo - OBEX Übertragungsfehler"));
     QTEST(s.opcodes(), "opcodes");
-    QCOMPARE(s.busyOn, s.busyOff);
     QCOMPARE(s.mmc.IsOnline(), 1); // the session stays
 }
 
@@ -1028,12 +1016,12 @@ void TestClsMmcSession::putName() {
     s.server.clearRecords();
     // The handset may store such names or not; only the Name header matters here.
     s.boxes.answer(MsgBox::Result::Ok);
-    s.mmc.PutFile(local, nullptr, nullptr, nullptr);
+    s.mmc.PutFile(local);
     QVERIFY(!s.server.packets().isEmpty());
     QVERIFY(s.server.packets().first().contains(obex::NameHeader(sent)));
     // A delete names the object the same way.
     int16_t code = 0;
-    s.mmc.Del(QStringLiteral("ab.txt"), nullptr, &code, true);
+    s.mmc.Del(QStringLiteral("ab.txt"), &code, true);
     QCOMPARE(s.server.packets().last(), obex::DeletePacket(sent));
 }
 
@@ -1049,7 +1037,7 @@ void TestClsMmcSession::timeOutThenLateAnswer() {
     s.handset->config().lateReplyMs = 2200;
     s.boxes.answer(MsgBox::Result::Ok);
     qint64 v = 0;
-    QVERIFY(!s.mmc.GetSpaceFree(v, nullptr, nullptr));
+    QVERIFY(!s.mmc.GetSpaceFree(v));
     QCOMPARE(s.boxes.texts(), QStringList{errText(recode::TimeOut)});
     QVERIFY(!notices.isEmpty());
     QCOMPARE(notices.first(), QStringLiteral("Telefon reorganisiert... 1"));
@@ -1080,12 +1068,11 @@ void TestClsMmcSession::secondOperationRefusedWhileWaiting() {
         packetsSeen = int(s.server.packets().size());
         qint64 v = 0;
         // A window event handler that tries to start another operation mid-transfer.
-        QTimer::singleShot(0, [&] {
-            nested << s.mmc.Cd(QStringLiteral("a")) << s.mmc.GetSpaceFree(v, nullptr, nullptr);
-        });
+        QTimer::singleShot(
+            0, [&] { nested << s.mmc.Cd(QStringLiteral("a")) << s.mmc.GetSpaceFree(v); });
     });
     QByteArray got;
-    QVERIFY(s.mmc.GetFile(QStringLiteral("big.bin"), got, nullptr));
+    QVERIFY(s.mmc.GetFile(QStringLiteral("big.bin"), got));
     QCOMPARE(got, patterned(3000));
     QCOMPARE(nested, (QList<bool>{false, false}));
     QCOMPARE(s.count(0x85), 0);
@@ -1102,7 +1089,7 @@ void TestClsMmcSession::deleteRenamePermissions() {
     QVERIFY(s.open());
     QString from = QStringLiteral("Mobile:\\Bilder\\a.jpg");
     QString to = QStringLiteral("Mobile:\\Bilder\\\\b.jpg");
-    QVERIFY(s.mmc.Rename(from, to, nullptr, nullptr));
+    QVERIFY(s.mmc.Rename(from, to));
     QCOMPARE(from, QStringLiteral("Bilder\\a.jpg"));
     QCOMPARE(to, QStringLiteral("Bilder\\b.jpg"));
     QVERIFY(bilder->child(QStringLiteral("b.jpg")));
@@ -1116,7 +1103,7 @@ void TestClsMmcSession::deleteRenamePermissions() {
     s.server.config().refusals << ObexRefusal{0x82, QStringLiteral("c.jpg"), 1, 1, 0xC3};
     s.server.clearRecords();
     int16_t code = 0;
-    QVERIFY(s.mmc.Del(QStringLiteral("c.jpg"), nullptr, &code, false, true));
+    QVERIFY(s.mmc.Del(QStringLiteral("c.jpg"), &code, false, true));
     QCOMPARE(code, int16_t(0xA0));
     QCOMPARE(s.server.packets().size(), 2);
     QCOMPARE(s.server.packets()[0],
@@ -1129,14 +1116,14 @@ void TestClsMmcSession::deleteRenamePermissions() {
     s.server.config().noFinalBit = true;
     s.boxes.answer(MsgBox::Result::Ok);
     QString again = QStringLiteral("Bilder\\b.jpg"), other = QStringLiteral("Bilder\\d.jpg");
-    QVERIFY(!s.mmc.Rename(again, other, nullptr, nullptr));
+    QVERIFY(!s.mmc.Rename(again, other));
     QCOMPARE(s.boxes.texts(), QStringList{errText(0x20)});
     s.server.config().noFinalBit = false;
     s.boxes.clear();
 
     // A refused delete with the box suppressed.
     s.server.config().refusals << ObexRefusal{0x82, QStringLiteral("b.jpg"), 1, 0, 0xC3};
-    QVERIFY(!s.mmc.Del(QStringLiteral("b.jpg"), nullptr, &code, true));
+    QVERIFY(!s.mmc.Del(QStringLiteral("b.jpg"), &code, true));
     QCOMPARE(code, int16_t(0xC3));
     QVERIFY(s.boxes.shown().empty());
 }
@@ -1156,8 +1143,8 @@ void TestClsMmcSession::folderStatistics() {
     }
     QVERIFY(s.open());
     qint64 bytes = 0, files = 0;
-    QVERIFY(s.mmc.GetFolderInfosRec(QStringLiteral("t"), bytes, files, nullptr, nullptr,
-                                    QStringLiteral("Mobile:\\")));
+    QVERIFY(
+        s.mmc.GetFolderInfosRec(QStringLiteral("t"), bytes, files, QStringLiteral("Mobile:\\")));
     QCOMPARE(s.mmc.DirAct(), QStringLiteral("Mobile:\\"));
     const qint64 deepCounted = kMaxFolderDepth - 2; // levels below "t\deep" within the limit
     QCOMPARE(bytes, 350 + deepCounted);
@@ -1196,7 +1183,7 @@ void TestClsMmcSession::irmcInfo() {
     if (box)
         s.boxes.answer(MsgBox::Result::Ok);
     VcfInfo info;
-    QCOMPARE(s.mmc.VcfGetInfo(info, nullptr, nullptr), ok);
+    QCOMPARE(s.mmc.VcfGetInfo(info), ok);
     if (ok) {
         QTEST(int(info.intKap), "kap");
         QTEST(int(info.intBelegt), "used");
@@ -1225,7 +1212,7 @@ void TestClsMmcSession::irmcReadRetries() {
     if (!ok)
         s.boxes.answer(MsgBox::Result::Ok);
     QString text;
-    QCOMPARE(s.mmc.VcxRead(0, text, nullptr, nullptr), ok);
+    QCOMPARE(s.mmc.VcxRead(0, text), ok);
     int reads = 0;
     for (const QByteArray& p : s.server.packets())
         reads += p.contains(obex::NameHeader(QStringLiteral("pb.vcf"))) ? 1 : 0;
@@ -1243,10 +1230,10 @@ void TestClsMmcSession::irmcWriteAndDelete() {
     s.mmc.setUtf8ContactsSource([] { return true; });
     s.server.phoneBook().changeCounter = 17;
     QVERIFY(s.open(0));
-    QVERIFY(s.mmc.connect(nullptr, nullptr, 1));
+    QVERIFY(s.mmc.connect(1));
     QVERIFY(s.mmc.CDluidPB());
     qint64 cc = 0;
-    QVERIFY(s.mmc.VcxGetCc(cc, nullptr, nullptr));
+    QVERIFY(s.mmc.VcxGetCc(cc));
     QCOMPARE(cc, qint64(17));
 
     VcfRecord r;
@@ -1255,7 +1242,7 @@ void TestClsMmcSession::irmcWriteAndDelete() {
     r.MobilePhone = QStringLiteral("0171");
     r.Email = QStringLiteral("z@example.org");
     QString luid;
-    QVERIFY(s.mmc.VcFWrite(r, cc, luid, nullptr, nullptr, 1, 1));
+    QVERIFY(s.mmc.VcFWrite(r, cc, luid, 1, 1));
     QCOMPARE(s.mmc.RxTimeOut(), 25.0f);
     const IrmcChange& change = s.server.phoneBook().changes().last();
     QCOMPARE(change.object, s.mmc.BuildVcard(r));
@@ -1279,7 +1266,7 @@ void TestClsMmcSession::irmcWriteAndDelete() {
     QCOMPARE(QString::fromUtf8(py.readAllStandardOutput()), QStringLiteral("Bär=ß|Zoë;€|0171"));
 
     QString delLuid = luid;
-    QVERIFY(s.mmc.VcxDel(0, delLuid, cc, nullptr, 1, 1));
+    QVERIFY(s.mmc.VcxDel(0, delLuid, cc, 1, 1));
     QVERIFY(s.server.phoneBook().entries().isEmpty());
     QCOMPARE(s.server.phoneBook().changes().last().sentCounter,
              QByteArray::number(change.counterAfter));
@@ -1325,11 +1312,11 @@ void TestClsMmcSession::irmcWithoutParameters() {
     QString luid = remove ? QString::fromLatin1(existing) : QString();
     bool ok;
     if (remove) {
-        ok = s.mmc.VcxDel(0, luid, cc, nullptr);
+        ok = s.mmc.VcxDel(0, luid, cc);
     } else {
         VcfRecord r;
         r.LastName = QStringLiteral("Neu");
-        ok = s.mmc.VcFWrite(r, cc, luid, nullptr, nullptr, 0, 0);
+        ok = s.mmc.VcFWrite(r, cc, luid, 0, 0);
     }
     QTEST(ok, "ok");
     QTEST(cc, "counterAfter");
@@ -1343,7 +1330,6 @@ void TestClsMmcSession::irmcWithoutParameters() {
         QCOMPARE(luid.size(), QStringLiteral("NOVALIDLUID_").size() + date.size() + 9);
     }
     QCOMPARE(s.mmc.RxTimeOut(), 25.0f);
-    QCOMPARE(s.busyOn, s.busyOff);
 }
 
 void TestClsMmcSession::irmcContinueOnLastPacket() {
@@ -1362,7 +1348,7 @@ void TestClsMmcSession::irmcContinueOnLastPacket() {
     qint64 cc = 3;
     QString luid;
     s.boxes.answer(MsgBox::Result::Ok);
-    QVERIFY(!s.mmc.VcFWrite(r, cc, luid, nullptr, nullptr, 0, 0));
+    QVERIFY(!s.mmc.VcFWrite(r, cc, luid, 0, 0));
     QCOMPARE(s.boxes.texts(), QStringList{errText(recode::ProtocolError)});
     QVERIFY(s.count(0x02) >= 1);
     QCOMPARE(s.count(0x82), 1); // the final packet went once, not again
@@ -1390,7 +1376,8 @@ void TestClsMmcSession::deleteRefused() {
     QString luid = QStringLiteral("3");
     qint64 cc = 12;
     TextSink pn;
-    QVERIFY(!s.mmc.VcxDel(0, luid, cc, &pn, 5, 2));
+    const OperationReports reports({&pn});
+    QVERIFY(!s.mmc.VcxDel(0, luid, cc, 5, 2));
     QTEST(s.boxes.texts().value(0), "box");
     QCOMPARE(pn.text(), status);
     QCOMPARE(luid, QStringLiteral("3"));
@@ -1399,7 +1386,6 @@ void TestClsMmcSession::deleteRefused() {
              obex::Packet(obex::OpPutFinal, obex::NameHeader(QStringLiteral("3.vcf")) +
                                                 obex::ChangeCounterHeader(12)));
     QCOMPARE(s.mmc.RxTimeOut(), 25.0f);
-    QCOMPARE(s.busyOn, s.busyOff);
 }
 
 void TestClsMmcSession::organizerWrite_data() {
@@ -1432,7 +1418,7 @@ void TestClsMmcSession::organizerWrite() {
     qint64 cc = 0; // not even a counter of 0 excuses the missing answer here
     QString luid = QStringLiteral("old");
     s.boxes.answer(MsgBox::Result::Ok);
-    QVERIFY(!s.mmc.VcxWrite(type, r, cc, luid, nullptr, nullptr, 0, 0));
+    QVERIFY(!s.mmc.VcxWrite(type, r, cc, luid, 0, 0));
     QCOMPARE(s.boxes.texts(), QStringList{QStringLiteral("LUID konnte beim Schreiben nicht "
                                                          "berechnet werden. Bitte wenden Sie "
                                                          "sich an den Programmautor.")});
@@ -1440,7 +1426,6 @@ void TestClsMmcSession::organizerWrite() {
     QTEST(s.count(0x02) + s.count(0x82), "packets");
     QVERIFY(s.server.packets().first().contains(obex::NameHeader(object)));
     QCOMPARE(s.mmc.RxTimeOut(), 25.0f);
-    QCOMPARE(s.busyOn, s.busyOff);
 }
 
 QTEST_MAIN(TestClsMmcSession)

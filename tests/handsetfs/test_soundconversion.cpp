@@ -149,7 +149,7 @@ private slots:
         const QString dest = m_dir.filePath(destination);
         TextSink pn;
         GaugeSink prg;
-        QVERIFY(ConvertSoundG722(nullptr, m_source, dest, &pn, &prg, int16_t(trim), m_work));
+        QVERIFY(ConvertSoundG722(m_source, dest, {&pn, &prg}, int16_t(trim), m_work));
         QCOMPARE(runner.calls.size(), 2);
         QStringList sox{QStringLiteral("/usr/bin/sox"),
                         m_source,
@@ -225,7 +225,7 @@ private slots:
         QDir().mkpath(m_dir.filePath(QStringLiteral("out")));
         QFile::remove(dest);
         GaugeSink prg;
-        const bool ok = ConvertSoundG722(nullptr, m_source, dest, nullptr, &prg, 0, m_work);
+        const bool ok = ConvertSoundG722(m_source, dest, {nullptr, &prg}, 0, m_work);
         QCOMPARE(ok, !expected.isEmpty());
         if (ok)
             QCOMPARE(readFile(dest), expected);
@@ -262,8 +262,7 @@ private slots:
             soundHelpers().encoder = missing;
         GaugeSink prg;
         prg.setValue(7);
-        QVERIFY(
-            !ConvertSoundG722(nullptr, source, m_dir.filePath("x.722"), nullptr, &prg, 0, m_work));
+        QVERIFY(!ConvertSoundG722(source, m_dir.filePath("x.722"), {nullptr, &prg}, 0, m_work));
         QCOMPARE(boxes.texts(), QStringList{message.arg(missing)});
         QCOMPARE(boxes.shown().front().icon, MsgBox::Icon::Exclamation);
         QVERIFY(runner.calls.isEmpty());
@@ -293,7 +292,7 @@ private slots:
                         {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
                          "sine=frequency=1000:sample_rate=44100:duration=2", "-ac", "2", src}));
         const QString dest = m_dir.filePath(QStringLiteral("tone.722"));
-        QVERIFY(ConvertSoundG722(nullptr, src, dest, nullptr, nullptr, int16_t(trim), m_work));
+        QVERIFY(ConvertSoundG722(src, dest, {}, int16_t(trim), m_work));
         const QString pcmPath = m_dir.filePath(QStringLiteral("decoded.raw"));
         QFile::remove(pcmPath);
         QVERIFY(runTool("/usr/bin/ffmpeg", {"-loglevel", "error", "-y", "-f", "g722", "-i", dest,

@@ -490,10 +490,6 @@ private slots:
         QCOMPARE(w.staPanel->text(), after);
         emit client.LongTimeOutMsg(QStringLiteral("Telefon reorganisiert... 5"));
         QCOMPARE(w.staPanel->text(), QStringLiteral("Telefon reorganisiert... 5"));
-        emit client.BusyOn();
-        QVERIFY(!w.isEnabled());
-        emit client.BusyOff();
-        QVERIFY(w.isEnabled());
     }
 
     void sortedOrderIsTheImportOrder() {

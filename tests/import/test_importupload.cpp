@@ -261,9 +261,9 @@ print(json.dumps(out))
             QCOMPARE(host.belegt, QStringLiteral("4"));
             // Read back: the owner's card, then the preloaded and the new cards.
             QString text;
-            QVERIFY(host.client.Online(nullptr, nullptr, 0));
-            QVERIFY(host.client.VcxRead(0, text, nullptr, nullptr));
-            host.client.Offline(nullptr, nullptr);
+            QVERIFY(host.client.Online(0));
+            QVERIFY(host.client.VcxRead(0, text));
+            host.client.Offline();
             QCOMPARE(text.count(QStringLiteral("END:VCARD")), 5);
             QVERIFY(text.contains(QStringLiteral("Bergmann-Schnarr")));
             QVERIFY(text.contains(QStringLiteral("EvilBEGIN:VCARD")));

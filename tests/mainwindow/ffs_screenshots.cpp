@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
         page.FfsUpload(false);
         {
             LinkOperation op;
-            mmc.Offline(nullptr, nullptr);
+            mmc.Offline();
         }
     }
     {
@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
         shoot(&page, out + QStringLiteral("/ffs_page_low.png"));
         {
             LinkOperation op;
-            mmc.Offline(nullptr, nullptr);
+            mmc.Offline();
         }
     }
     RegistryStore::setFileForTests(QString());

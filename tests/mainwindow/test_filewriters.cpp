@@ -127,9 +127,9 @@ bool download(const QString& path) {
         LinkOperation op;
         clsMmc mmc;
         QByteArray data;
-        if (mmc.Online(nullptr, nullptr, 0))
-            ok = mmc.GetFile(QStringLiteral("f.txt"), data, nullptr, nullptr, path);
-        mmc.Offline(nullptr, nullptr);
+        if (mmc.Online(0))
+            ok = mmc.GetFile(QStringLiteral("f.txt"), data, path);
+        mmc.Offline();
     }
     setEComm(nullptr);
     return ok;

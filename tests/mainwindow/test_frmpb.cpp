@@ -56,7 +56,7 @@ public:
     void VcfButton(const QString& key) override { calls << QStringLiteral("Vcf ") + key; }
     void ExportList(int context) override { calls << QStringLiteral("Export %1").arg(context); }
     void ImportMenu(int context) override { calls << QStringLiteral("Import %1").arg(context); }
-    bool CheckVorwahlSettings(QLabel*, QString& reply) override {
+    bool CheckVorwahlSettings(QString& reply) override {
         calls << QStringLiteral("CheckVorwahl");
         reply = vorwahlReply;
         return !reply.isEmpty();

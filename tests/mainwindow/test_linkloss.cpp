@@ -1,12 +1,18 @@
 // A handset that goes away in the middle of an operation, as a pulled cable does: the
 // simulator program on a pseudo-terminal hangs up at a chosen request. The operation ends on
 // the loss, not on its time-out, with one message; the next one fails with one message until
-// the handset is back on the same device, then works. The main window's busy state and close
-// request during a session switch on the in-process handset.
+// the handset is back on the same device, then works. A silent handset: one message and no
+// wait after the time-out. Each page's operation holds the window busy from its first byte
+// and reports through the sinks it is given; a dialog that talks to the handset runs as an
+// operation of its own. The main window's busy state and close request during a session
+// switch on the in-process handset.
 
 #include "mainwindowfixture.h"
 
 #include "changedflags.h"
+#include "fixtures/recordingsinks.h"
+#include "fixtures/typing.h"
+
 #include "clsmmc.h"
 #include "controls/listview.h"
 #include "controls/widgetsinks.h"
@@ -25,6 +31,7 @@
 #include "pages/pagepbtb.h"
 #include "pages/pagesounds.h"
 #include "pages/pagevcf.h"
+#include "settings/debuglog.h"
 #include "settings/resstrings.h"
 #include "settings/settingsstore.h"
 
@@ -43,6 +50,7 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sys/prctl.h>
 
@@ -112,6 +120,7 @@ public:
         if (!eComm().Open(ComPortName(kPort)))
             return false;
         eComm().Configure(Sy.ComSettings);
+        LinkOperation setup;
         InitComPort();
         return true;
     }
@@ -242,6 +251,22 @@ struct Scene {
         window.show();
     }
 
+    // The page's operations report to `sinks` instead of its controls.
+    void replaceSinks(const OperationSinks& sinks) {
+        if (tb)
+            tb->replaceSinks(sinks);
+        if (ne)
+            ne->replaceSinks(sinks);
+        if (vcf)
+            vcf->replaceSinks(sinks);
+        if (div)
+            div->replaceSinks(sinks);
+        if (sounds)
+            sounds->replaceSinks(sinks);
+        if (ffs)
+            ffs->replaceSinks(sinks);
+    }
+
     // What the user sees of the page: its list, and the status and ringtone pages' fields.
     QStringList screen() const {
         QStringList out = list ? columnTexts(list) : QStringList();
@@ -280,13 +305,13 @@ struct Scene {
             return list->topLevelItemCount() == 1;
         }
         LinkOperation op0;
-        if (!mmc.Online(&staSink, &prgSink, 0))
+        if (!mmc.Online(0))
             return false;
         ffs->FfsListRefresh();
         if (op == QLatin1String("listing"))
             return rowOf(list, QStringLiteral("FOL_Pictures"));
         if (op == QLatin1String("connect"))
-            return mmc.Offline(&staSink, &prgSink);
+            return mmc.Offline();
         if (!mmc.CdFolder(QStringLiteral("Pictures")))
             return false;
         ffs->FfsListRefresh();
@@ -351,9 +376,8 @@ struct Scene {
 
     // What the window's node does for the file-system page.
     void enterPage() {
-        LinkOperation op;
-        PageFFS::BusyHold hold(*ffs);
-        if (op.ok() && mmc.Online(&staSink, &prgSink, 0))
+        LinkOperation op(ffs->sinks());
+        if (op.ok() && mmc.Online(0))
             ffs->FfsListRefresh();
     }
 
@@ -443,9 +467,14 @@ int frameReaderOutsideAnOperation(std::optional<LinkOperation>& op) {
 }
 
 // A child run of this program that talks to the port as `mode` says, then says "survived".
+// A second argument is the debug log to write.
 int trafficChild(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QByteArray mode(argv[1] + 10);
+    if (argc > 2) {
+        DebugMode = true;
+        DebugLogFile = QString::fromLocal8Bit(argv[2]);
+    }
     QString reply;
     QByteArray data;
     std::optional<LinkOperation> op;
@@ -461,6 +490,14 @@ int trafficChild(int argc, char** argv) {
         TxDir(QByteArrayLiteral("+++"));
     else if (mode == "RxDir")
         RxDir(data, 0.1);
+    else if (mode == "purge")
+        PurgeComInput();
+    else if (mode == "recovery")
+        RxError();
+    else if (mode == "setup")
+        InitComPort();
+    else if (mode == "input")
+        TakeInputText();
     else
         Tx(QStringLiteral("ATZ\r"));
     std::puts("survived");
@@ -500,6 +537,34 @@ int disconnects(const MainWindowEnv& env) {
         n += !p.isEmpty() && quint8(p[0]) == 0x81 ? 1 : 0;
     return n;
 }
+
+// The recording sinks, each also writing into one log in the order the events came.
+struct OrderedSinks {
+    QStringList log;
+    struct Text : TextSink {
+        QStringList* log = nullptr;
+        void setText(const QString& text) override {
+            TextSink::setText(text);
+            *log << QStringLiteral("text");
+        }
+    } status;
+    struct Gauge : GaugeSink {
+        QStringList* log = nullptr;
+        void setValue(int value) override {
+            GaugeSink::setValue(value);
+            *log << QStringLiteral("gauge");
+        }
+    } progress;
+    struct Busy : BusyCount {
+        QStringList* log = nullptr;
+        void setBusy(bool busy) override {
+            BusyCount::setBusy(busy);
+            *log << (busy ? QStringLiteral("busy") : QStringLiteral("ready"));
+        }
+    } busy;
+    OrderedSinks() { status.log = progress.log = busy.log = &log; }
+    OperationSinks sinks() { return {&status, &progress, &busy}; }
+};
 
 } // namespace
 
@@ -654,6 +719,206 @@ private slots:
         QVERIFY(scene.sta.text() != kConnectionLostText);
     }
 
+    // A silent handset on each page: its operation tells one message, waits no more once an
+    // exchange ran out of time (closing pauses included), leaves the window usable, and the
+    // next operation with a handset that answers works.
+    void silentHandset_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("stallAt");
+        QTest::addColumn<QString>("box"); // the one message, from its start
+        const QString access = QStringLiteral("Fehler beim Zugriff auf das Telefon");
+        const QString transfer = GetResString(2002);
+        QTest::newRow("AT phone book write, silent at entry 10")
+            << 3 << QStringList{"--entries", "50"} << "tb"
+            << "tb write"
+            << "AT^WSWE:11" << access;
+        QTest::newRow("provider write, silent at entry 2")
+            << 3 << QStringList{"--entries", "20"} << "ne"
+            << "ne write"
+            << "AT^WSWE:3" << access;
+        QTest::newRow("AT phone book read, silent at entry 5")
+            << 3 << QStringList{"--entries", "50"} << "tb"
+            << "tb read"
+            << "AT^WSRE:5" << access;
+        QTest::newRow("melodies read, silent at the list")
+            << 3 << QStringList{} << "sounds"
+            << "sounds read"
+            << "AT^WFFO:2" << transfer + QStringLiteral("AT^WFFO=\"0\"\r");
+        QTest::newRow("ringtone change, silent at the setting")
+            << 3 << QStringList{} << "sounds"
+            << "sounds change"
+            << "AT^WRAL=:1" << transfer + QStringLiteral("AT^WRAL=");
+        QTest::newRow("clock set, silent at the setting")
+            << 1 << QStringList{} << "div"
+            << "clock set"
+            << "AT+CCLK=:1" << transfer + QStringLiteral("AT+CCLK=");
+    }
+
+    void silentHandset() {
+        QFETCH(int, type);
+        QFETCH(QStringList, extra);
+        QFETCH(QString, page);
+        QFETCH(QString, op);
+        QFETCH(QString, stallAt);
+        QFETCH(QString, box);
+        PtyHandset handset(type, extra);
+        QVERIFY(handset.start(QString(), {QStringLiteral("--stall-at"), stallAt}));
+        QVERIFY(handset.open());
+        MsgBox::Scripted boxes;
+        Scene scene(page);
+        QVERIFY(QTest::qWaitForWindowExposed(&scene.window));
+        QVERIFY2(scene.prepare(op), qPrintable(boxes.texts().join('|')));
+        QCOMPARE(boxes.texts(), QStringList());
+        const WaitEndings endings = waitEndings();
+
+        // A second box stops the test: the twin has one answer.
+        boxes.answer(MsgBox::Result::Ok);
+        scene.run(op);
+        QCOMPARE(boxes.shown().size(), size_t(1));
+        QVERIFY2(boxes.texts().first().startsWith(box), qPrintable(boxes.texts().first()));
+        QVERIFY(waitEndings().byDeadline > endings.byDeadline);
+        QCOMPARE(timebase::pausesWaited(), waitEndings().pausesAtDeadline);
+        QVERIFY(scene.window.isEnabled());
+
+        // A handset that answers on the same device: the next operation waits again.
+        boxes.clear();
+        QVERIFY(handset.start(QString()));
+        QTRY_VERIFY(PortLost());
+        scene.next(op);
+        QVERIFY2(boxes.shown().empty(), qPrintable(boxes.texts().join('|')));
+        QVERIFY(!PortLost());
+        QVERIFY(scene.window.isEnabled());
+    }
+
+    // The write's first exchange asks a silent handset for its model: the window is busy
+    // from there, so "Lesen" clicked meanwhile starts nothing, and the write tells its own
+    // failure.
+    void secondOperationDuringTheFirstWait() {
+        PtyHandset handset(3, {QStringLiteral("--entries"), QStringLiteral("5")});
+        QVERIFY(
+            handset.start(QString(), {QStringLiteral("--stall-at"), QStringLiteral("AT+CGMM:1")}));
+        QVERIFY(handset.open());
+        MsgBox::Scripted boxes;
+        Scene scene(QStringLiteral("tb"));
+        auto* read = new QPushButton(QStringLiteral("Lesen"), &scene.window);
+        scene.window.layout()->addWidget(read);
+        QObject::connect(read, &QPushButton::clicked, scene.tb, &PageList::Read);
+        QVERIFY(QTest::qWaitForWindowExposed(&scene.window));
+        QVERIFY2(scene.prepare(QStringLiteral("tb write")), qPrintable(boxes.texts().join('|')));
+        QSignalSpy clicks(read, &QPushButton::clicked);
+        bool clickedWhileWaiting = false;
+        // Runs with the first events the write lets through: inside its first wait.
+        QTimer::singleShot(0, read, [&] {
+            clickedWhileWaiting = true;
+            QTest::mouseClick(read, Qt::LeftButton);
+        });
+        boxes.answer(MsgBox::Result::Ok);
+        scene.tb->Write();
+        QVERIFY(clickedWhileWaiting);
+        QCOMPARE(clicks.size(), 0);
+        // The model query's own message is the write's one.
+        QCOMPARE(boxes.shown().size(), size_t(1));
+        QVERIFY2(!boxes.texts().first().startsWith(QStringLiteral("Fehler beim Zugriff")),
+                 qPrintable(boxes.texts().first()));
+        QVERIFY(scene.window.isEnabled());
+    }
+
+    // The prefix dialog of a vCard read is shown outside the read's operation: pulled while
+    // it is up and plugged in again, "Speichern" opens the port again and sends the prefixes;
+    // the read then works, without a box.
+    void prefixDialogAfterReplug() {
+        PtyHandset handset(9, {QStringLiteral("--prefixes"), QStringLiteral("0,0,0,0")});
+        QVERIFY(handset.start(QString()));
+        QVERIFY(handset.open());
+        MsgBox::Scripted boxes;
+        Scene scene(QStringLiteral("vcf"));
+        QVERIFY(QTest::qWaitForWindowExposed(&scene.window));
+        bool saved = false;
+        scene.vcf->showPrefixDialog = [&](frmVorwahl& dialog) {
+            ++scene.prefixDialogs;
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            // Pulled and plugged in again: a new handset on the same device.
+            QVERIFY(handset.start(QString(), {QStringLiteral("--verbose")}));
+            QTRY_VERIFY(PortLost());
+            const QStringList values{"00", "49", "0", "521"};
+            for (int i = 0; i < 4; ++i)
+                typeInto(dialog.txtVw[i], values[i]);
+            QTest::mouseClick(dialog.cmdSpeicher, Qt::LeftButton);
+            saved = dialog.result() == QDialog::Accepted;
+        };
+        QVERIFY(scene.vcf->refresh());
+        QCOMPARE(scene.prefixDialogs, 1);
+        QVERIFY(saved);
+        QVERIFY2(boxes.shown().empty(), qPrintable(boxes.texts().join('|')));
+        QTRY_VERIFY2(handset.commands().contains(QStringLiteral("AT^SACO=00,49,0,521")),
+                     qPrintable(handset.commands().join('|')));
+        QVERIFY(scene.list->topLevelItemCount() > 0);
+        QVERIFY(scene.window.isEnabled());
+    }
+
+    // Every page's operation reports through the sinks it is given: busy before anything
+    // else, ready after everything else, and its texts (and gauge) in between.
+    void operationsReportThroughTheirSinks_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<bool>("texts"); // it shows status texts (setting the clock shows none)
+        QTest::newRow("AT phone book read") << 3 << "tb"
+                                            << "tb read" << true;
+        QTest::newRow("AT phone book write") << 3 << "tb"
+                                             << "tb write" << true;
+        QTest::newRow("provider write") << 3 << "ne"
+                                        << "ne write" << true;
+        QTest::newRow("vCard read") << 9 << "vcf"
+                                    << "vcf read" << true;
+        QTest::newRow("prefixes") << 9 << "vcf"
+                                  << "prefixes" << true;
+        QTest::newRow("folder opened") << 9 << "ffs"
+                                       << "listing" << true;
+        QTest::newRow("download") << 9 << "ffs"
+                                  << "download" << true;
+        QTest::newRow("status refresh") << 3 << "div"
+                                        << "div refresh" << true;
+        QTest::newRow("clock set") << 1 << "div"
+                                   << "clock set" << false;
+        QTest::newRow("melodies read") << 3 << "sounds"
+                                       << "sounds read" << true;
+        QTest::newRow("ringtone change") << 3 << "sounds"
+                                         << "sounds change" << true;
+    }
+
+    void operationsReportThroughTheirSinks() {
+        QFETCH(int, type);
+        QFETCH(QString, page);
+        QFETCH(QString, op);
+        QFETCH(bool, texts);
+        PtyHandset handset(type, {QStringLiteral("--entries"), QStringLiteral("5")});
+        QVERIFY(handset.start(QString()));
+        QVERIFY(handset.open());
+        MsgBox::Scripted boxes;
+        // The clock's success note.
+        if (op == QLatin1String("clock set"))
+            boxes.answer(MsgBox::Result::Ok);
+        Scene scene(page);
+        QVERIFY(QTest::qWaitForWindowExposed(&scene.window));
+        QVERIFY2(scene.prepare(op), qPrintable(boxes.texts().join('|')));
+        OrderedSinks sinks;
+        scene.replaceSinks(sinks.sinks());
+        scene.run(op);
+        QVERIFY2(boxes.texts().size() <= (op == QLatin1String("clock set") ? 1 : 0),
+                 qPrintable(boxes.texts().join('|')));
+        QVERIFY(!sinks.log.isEmpty());
+        QCOMPARE(sinks.log.first(), QStringLiteral("busy"));
+        QCOMPARE(sinks.log.last(), QStringLiteral("ready"));
+        QCOMPARE(sinks.busy.depth, 0);
+        QCOMPARE(sinks.log.contains(QStringLiteral("text")), texts);
+        QVERIFY(scene.window.isEnabled());
+    }
+
     // The start-up search: a loss while it identifies the handset is told once, then it goes
     // on as with a port that does not answer: the other line speeds, the question whether to
     // search again, and the handset, back by then, is found. No question about a device with
@@ -725,26 +990,49 @@ private slots:
         QCOMPARE(scene.sta.text(), kConnectionLostText);
     }
 
-    // Traffic outside an operation ends the program, whichever way it goes to the port; inside
-    // one it goes on.
+    // Traffic outside an operation ends a test run, whichever way it goes to the port; inside
+    // one it goes on. The shipped program (no KORVO_LINK_GUARD) logs one line and goes on.
     void trafficOutsideAnOperationFails_data() {
         QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("shipped");
         QTest::addColumn<bool>("fails");
-        QTest::newRow("AT command") << "Tx" << true;
-        QTest::newRow("AT reply") << "Rx" << true;
-        QTest::newRow("raw send") << "TxDir" << true;
-        QTest::newRow("data-channel answer") << "RxDir" << true;
-        QTest::newRow("OBEX frame") << "RxObxFra" << true;
-        QTest::newRow("after the operation ended") << "after" << true;
-        QTest::newRow("inside an operation") << "inside" << false;
+        QTest::newRow("AT command") << "Tx" << false << true;
+        QTest::newRow("AT reply") << "Rx" << false << true;
+        QTest::newRow("raw send") << "TxDir" << false << true;
+        QTest::newRow("data-channel answer") << "RxDir" << false << true;
+        QTest::newRow("OBEX frame") << "RxObxFra" << false << true;
+        QTest::newRow("input purge") << "purge" << false << true;
+        QTest::newRow("recovery") << "recovery" << false << true;
+        QTest::newRow("port set-up") << "setup" << false << true;
+        QTest::newRow("input text") << "input" << false << true;
+        QTest::newRow("after the operation ended") << "after" << false << true;
+        QTest::newRow("inside an operation") << "inside" << false << false;
+        QTest::newRow("shipped: AT command") << "Tx" << true << false;
+        QTest::newRow("shipped: data-channel answer") << "RxDir" << true << false;
+        QTest::newRow("shipped: input purge") << "purge" << true << false;
     }
     void trafficOutsideAnOperationFails() {
         QFETCH(QString, mode);
+        QFETCH(bool, shipped);
         QFETCH(bool, fails);
         // The guard that must stop it: the mode's own, Tx's after the operation.
-        const QString guard = mode == QLatin1String("after") ? QStringLiteral("Tx") : mode;
+        const std::map<QString, QString> guards{{"after", "Tx"},
+                                                {"purge", "SPortPurgeQueue"},
+                                                {"recovery", "RxError"},
+                                                {"setup", "InitComPort"},
+                                                {"input", "InputText"}};
+        const QString guard = guards.count(mode) ? guards.at(mode) : mode;
+        QTemporaryDir dir;
+        const QString log = dir.filePath(QStringLiteral("debug.log"));
         QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--traffic-") + mode});
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (shipped)
+            env.remove(QStringLiteral("KORVO_LINK_GUARD"));
+        else
+            env.insert(QStringLiteral("KORVO_LINK_GUARD"), QStringLiteral("abort"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--traffic-") + mode, log});
         QVERIFY(child.waitForFinished(60000));
         const QByteArray out = child.readAllStandardOutput();
         const QString err = QString::fromUtf8(child.readAllStandardError());
@@ -754,6 +1042,12 @@ private slots:
         if (fails)
             QVERIFY2(err.contains(guard + QLatin1String(" outside a LinkOperation")),
                      qPrintable(err));
+        if (!shipped)
+            return;
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        QCOMPARE(text.count(QLatin1String("outside a LinkOperation")), 1);
     }
 
     void afterTheLoss_data() {
@@ -906,7 +1200,7 @@ private slots:
         QVERIFY(w.isEnabled());
         inside = true;
         {
-            LinkOperation op;
+            LinkOperation op(w.fraFFS->sinks());
             QVERIFY(w.Mmc->CdFolder(QStringLiteral("Sounds")));
             w.fraFFS->FfsListRefresh();
         }
@@ -947,16 +1241,18 @@ private slots:
         refusal.times = 1;
         oc.refusals << refusal;
         MainWindowEnv env(SimOfType(9), oc);
+        HookedBoxes boxes;
         frmPB w;
         start(w);
-        env.boxes.answer(MsgBox::Result::Ok); // the refusal
+        boxes.answer(MsgBox::Result::Ok); // the refusal
         bool asked = false;
         bool askedWhileWaiting = false;
-        QObject::connect(w.Mmc, &clsMmc::BusyOff, &w, [&] {
+        boxes.onShow = [&] {
             if (asked)
                 return;
             asked = true;
-            // The user's close arrives with the next events, inside the switch back.
+            // The user's close arrives with the next events, inside the switch back that
+            // follows the refusal.
             QMetaObject::invokeMethod(
                 &w,
                 [&] {
@@ -964,11 +1260,11 @@ private slots:
                     w.close();
                 },
                 Qt::QueuedConnection);
-        });
+        };
         clickNode(w, QStringLiteral("FFS"));
         QVERIFY(asked);
         QVERIFY(askedWhileWaiting);
-        QCOMPARE(env.boxes.shown().size(), size_t(1));
+        QCOMPARE(boxes.shown().size(), size_t(1));
         QTRY_COMPARE(env.programEnds, 1);
         QVERIFY(!w.isVisible());
         QVERIFY(!w.Mmc);
@@ -978,7 +1274,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    if (argc == 2 && qstrncmp(argv[1], "--traffic-", 10) == 0)
+    if (argc >= 2 && qstrncmp(argv[1], "--traffic-", 10) == 0)
         return trafficChild(argc, argv);
     QApplication app(argc, argv);
     TestLinkLoss t;

@@ -127,7 +127,7 @@ struct Fixture {
     }
     // What the window's node does, as one operation.
     bool enter() {
-        LinkOperation op;
+        LinkOperation op(page->sinks());
         if (!onlineWith(mmc, page->staPanel(), page->progressBar()))
             return false;
         page->FFSMemAct();
@@ -390,15 +390,10 @@ private slots:
         QCOMPARE(page.staPanel()->text(), after);
     }
 
-    void busyHandlers() {
+    void clientEvents() {
         clsMmc mmc;
         QWidget window;
         PageFFS page(&mmc, &window);
-        page.setBusyWindow(&window);
-        page.Mmc_BusyOn();
-        QVERIFY(!window.isEnabled());
-        page.Mmc_BusyOff();
-        QVERIFY(window.isEnabled());
         page.Mmc_DirChange(QStringLiteral("Mobile:\\Sounds"));
         QCOMPARE(page.txtFFscDirAct->text(), QStringLiteral("Mobile:\\Sounds"));
         page.Mmc_LongTimeOutMsg(QStringLiteral("Warte noch 5 s"));
@@ -568,7 +563,10 @@ private slots:
         setEComm(nullptr);
         QVERIFY(eComm().Open(ComPortName(7)));
         eComm().Configure(Sy.ComSettings);
-        InitComPort();
+        {
+            LinkOperation setup;
+            InitComPort();
+        }
         MsgBox::Scripted boxes;
         ScriptedFileDialogs dialogs;
         {
@@ -596,11 +594,11 @@ private slots:
             QVERIFY2(boxes.shown().empty(), qPrintable(boxes.texts().join('|')));
             QVERIFY(mmc.IsFileInActDir(QStringLiteral("Foto.jpg")));
             QByteArray back;
-            QVERIFY(mmc.GetFile(QStringLiteral("Foto.jpg"), back, nullptr));
+            QVERIFY(mmc.GetFile(QStringLiteral("Foto.jpg"), back));
             QImage stored;
             QVERIFY(stored.loadFromData(back, "JPG"));
             QCOMPARE(stored.size(), QSize(128, 160));
-            QVERIFY(mmc.Offline(nullptr, nullptr));
+            QVERIFY(mmc.Offline());
         }
         CloseComPort();
         sim.terminate();

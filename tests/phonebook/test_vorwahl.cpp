@@ -36,7 +36,8 @@ private slots:
         s.handset->config().prefixes.value = stored;
         TextSink status;
         QString reply;
-        QCOMPARE(CheckVorwahlSettings(&status, reply), set);
+        LinkOperation reporting(OperationSinks{&status});
+        QCOMPARE(CheckVorwahlSettings(reply), set);
         QCOMPARE(reply, QString::fromLatin1(stored));
         QCOMPARE(status.texts, (QStringList{"Prüfe Vorwahl Einstellungen...", "Bereit."}));
         QCOMPARE(s.handset->commands(), QStringList{QStringLiteral("AT^SACO?")});
@@ -53,7 +54,8 @@ private slots:
         s.boxes.answer(MsgBox::Result::Ok);
         QString reply = QStringLiteral("alt");
         TextSink status;
-        QVERIFY(!CheckVorwahlSettings(&status, reply));
+        LinkOperation reporting(OperationSinks{&status});
+        QVERIFY(!CheckVorwahlSettings(reply));
         QVERIFY(reply.isEmpty());
         QCOMPARE(status.texts, QStringList{QStringLiteral("Prüfe Vorwahl Einstellungen...")});
         QCOMPARE(s.boxes.shown().front().icon, MsgBox::Icon::Exclamation);
@@ -130,7 +132,7 @@ private slots:
         VcfSession s(5);
         s.boxes.answer(MsgBox::Result::Ok);
         QString reply;
-        QVERIFY(!CheckVorwahlSettings(nullptr, reply));
+        QVERIFY(!CheckVorwahlSettings(reply));
         QVERIFY(!s.handset->violations().isEmpty());
     }
 };

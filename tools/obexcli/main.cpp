@@ -286,9 +286,9 @@ int main(int argc, char** argv) {
                  .arg(p.value(QStringLiteral("port")), port.lastError()));
         return 1;
     }
-    InitComPort();
     // The whole session is the one operation the user started.
     LinkOperation op;
+    InitComPort();
 
     clsMmc mmc;
     if (timeout > 0)
@@ -302,15 +302,14 @@ int main(int argc, char** argv) {
     }
     const bool stats = p.isSet(QStringLiteral("stats"));
 
-    if (!mmc.Online(nullptr, nullptr, 0)) {
+    if (!mmc.Online(0)) {
         warn(QStringLiteral("no session"));
         port.Close();
         return 1;
     }
 
     const auto irmcStart = [&](qint64& cc) {
-        return mmc.connect(nullptr, nullptr, 1) && mmc.CDluidPB() &&
-               mmc.VcxGetCc(cc, nullptr, nullptr);
+        return mmc.connect(1) && mmc.CDluidPB() && mmc.VcxGetCc(cc);
     };
 
     int rc = 0;
@@ -325,7 +324,7 @@ int main(int argc, char** argv) {
         if (cmd == QLatin1String("ls")) {
             QList<MmcDirEntry> entries;
             QString raw;
-            ok = mmc.Dir(entries, nullptr, nullptr, nullptr, raw);
+            ok = mmc.Dir(entries, nullptr, raw);
             for (qsizetype i = 1; ok && i < entries.size(); ++i) {
                 const MmcDirEntry& e = entries[i];
                 if (e.EntryType == 1)
@@ -355,34 +354,33 @@ int main(int argc, char** argv) {
                 warn(why);
             } else {
                 QByteArray data;
-                ok = mmc.GetFile(name, data, nullptr, nullptr, path);
+                ok = mmc.GetFile(name, data, path);
                 if (ok)
                     say(QStringLiteral("got %1 %2 -> %3")
                             .arg(name, QString::number(data.size()), path));
             }
         } else if (cmd == QLatin1String("put")) {
-            ok = mmc.PutFile(a[0], nullptr, nullptr, nullptr);
+            ok = mmc.PutFile(a[0]);
             if (ok)
                 say(QStringLiteral("put %1 %2").arg(a[0], QString::number(QFileInfo(a[0]).size())));
         } else if (cmd == QLatin1String("rm")) {
-            ok = mmc.Del(a[0], nullptr);
+            ok = mmc.Del(a[0]);
         } else if (cmd == QLatin1String("mem")) {
             qint64 total = 0, free = 0;
-            ok = mmc.GetSpaceTotal(total, nullptr, nullptr) &&
-                 mmc.GetSpaceFree(free, nullptr, nullptr);
+            ok = mmc.GetSpaceTotal(total) && mmc.GetSpaceFree(free);
             if (ok) {
                 say(QStringLiteral("flash-total %1").arg(total));
                 say(QStringLiteral("flash-free %1").arg(free));
             }
         } else if (cmd == QLatin1String("pb-info")) {
             VcfInfo info;
-            ok = mmc.VcfGetInfo(info, nullptr, nullptr);
+            ok = mmc.VcfGetInfo(info);
             if (ok)
                 say(QStringLiteral("capacity %1 used %2")
                         .arg(QString::number(info.intKap), QString::number(info.intBelegt)));
         } else if (cmd == QLatin1String("pb-read")) {
             QString text;
-            ok = mmc.VcxRead(0, text, nullptr, nullptr) && mmc.CdRoot();
+            ok = mmc.VcxRead(0, text) && mmc.CdRoot();
             if (ok)
                 std::fwrite(text.toUtf8().constData(), 1, size_t(text.toUtf8().size()), stdout);
         } else if (cmd == QLatin1String("pb-write")) {
@@ -394,17 +392,17 @@ int main(int argc, char** argv) {
                 r.Luid = a[3];
             qint64 cc = 0;
             QString luid;
-            ok = irmcStart(cc) && mmc.VcFWrite(r, cc, luid, nullptr, nullptr, 0, 0);
+            ok = irmcStart(cc) && mmc.VcFWrite(r, cc, luid, 0, 0);
             if (ok)
                 say(QStringLiteral("luid %1 counter %2").arg(luid, QString::number(cc)));
-            ok = mmc.connect(nullptr, nullptr, 0) && ok;
+            ok = mmc.connect(0) && ok;
         } else if (cmd == QLatin1String("pb-delete")) {
             QString luid = a[0];
             qint64 cc = 0;
-            ok = irmcStart(cc) && mmc.VcxDel(0, luid, cc, nullptr);
+            ok = irmcStart(cc) && mmc.VcxDel(0, luid, cc);
             if (ok)
                 say(QStringLiteral("deleted %1 counter %2").arg(a[0], QString::number(cc)));
-            ok = mmc.connect(nullptr, nullptr, 0) && ok;
+            ok = mmc.connect(0) && ok;
         }
         if (stats)
             std::fprintf(stderr, "stats: %s wall_ms=%lld cpu_ms=%.1f writes=%lld tx=%lld rx=%lld\n",
@@ -418,7 +416,7 @@ int main(int argc, char** argv) {
             break;
         }
     }
-    if (mmc.IsOnline() == 1 && !mmc.Offline(nullptr))
+    if (mmc.IsOnline() == 1 && !mmc.Offline())
         rc = rc ? rc : 1;
     port.Close();
     setEComm(nullptr);

@@ -2,6 +2,8 @@
 // draining the input, and the port names.
 
 #include "linkfixture.h"
+
+#include "fixtures/recordingsinks.h"
 #include "settings/debuglog.h"
 
 #include "link/comporttable.h"
@@ -41,6 +43,8 @@ private slots:
     void purgeQueue();
     void comPortName_data();
     void comPortName();
+    void nestedScopeTellsALostPort();
+    void scopesShareTheOperationsSinks();
 };
 
 namespace {
@@ -423,6 +427,54 @@ void TestAtLink::comPortName() {
     QVERIFY(ComPortTable::enter(12, QStringLiteral("/dev/pts/7")));
     QVERIFY(ComPortTable::enter(3, QStringLiteral("/dev/serial/by-id/usb-Gigaset_SL400H-if00")));
     QTEST(ComPortName(number), "path");
+}
+
+// A scope inside an operation cannot open a lost port under it: it fails, and says so once.
+void TestAtLink::nestedScopeTellsALostPort() {
+    LinkEnv env;
+    MsgBox::Scripted boxes;
+    boxes.answer(MsgBox::Result::Ok);
+    SetPortLost(true);
+    {
+        LinkOperation nested;
+        QVERIFY(!nested.ok());
+    }
+    {
+        LinkOperation again;
+        QVERIFY(!again.ok());
+    }
+    SetPortLost(false);
+    QCOMPARE(boxes.texts(), QStringList{kConnectionLostText});
+}
+
+// The outermost operation holds the window busy from its start to its end; a scope inside
+// adds the sinks it lacks for its own lifetime, and a quiet step shows nothing.
+void TestAtLink::scopesShareTheOperationsSinks() {
+    m_op.reset();
+    LinkEnv env;
+    BusyCount busy;
+    TextSink status;
+    BusyCount innerBusy;
+    {
+        LinkOperation op(OperationSinks{nullptr, nullptr, &busy});
+        QCOMPARE(busy.changes, QList<bool>{true});
+        QVERIFY(!LinkOperation::sinks().status);
+        {
+            const OperationReports inner({&status, nullptr, &innerBusy});
+            QCOMPARE(LinkOperation::sinks().status, &status);
+            QCOMPARE(LinkOperation::sinks().busy, &busy);
+            {
+                const OperationReports quiet({}, OperationReports::Only);
+                QVERIFY(!LinkOperation::sinks().status);
+                QCOMPARE(LinkOperation::sinks().busy, &busy);
+            }
+            QCOMPARE(LinkOperation::sinks().status, &status);
+        }
+        QVERIFY(!LinkOperation::sinks().status);
+    }
+    QCOMPARE(busy.changes, (QList<bool>{true, false}));
+    QVERIFY(innerBusy.changes.isEmpty());
+    QVERIFY(!LinkOperation::sinks().busy);
 }
 
 QTEST_MAIN(TestAtLink)
