@@ -456,11 +456,11 @@ int frameReaderOutsideAnOperation(std::optional<LinkOperation>& op) {
     MainWindowEnv env(SimOfType(8));
     clsMmc mmc;
     op.emplace();
-    if (!mmc.Online(nullptr))
+    if (!mmc.Online())
         return 2;
     RequestHook hook(env.obex, [&op] { op.reset(); });
     env.handset.setDataPeer(&hook);
-    mmc.Offline(nullptr);
+    mmc.Offline();
     env.handset.setDataPeer(&env.obex);
     std::puts("survived");
     return 0;
