@@ -1,10 +1,15 @@
 #include "registrystore.h"
 
+#include "../fixtures/childprocess.h"
+#include "../fixtures/flockas.h"
+#include "timebase.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/file.h>
 
 using RegistryStore::Root;
 
@@ -284,6 +289,71 @@ private slots:
         f.close();
         QCOMPARE(RegistryStore::read(Root::CurrentUser, kOwnKey, "StoragePath"),
                  QVariant("/home/u/a, b"));
+    }
+
+    // Two Korvos changing the store at once keep each other's values, also where flock wants
+    // a descriptor open for writing.
+    void twoProcessesKeepEachOthersValues_data() {
+        QTest::addColumn<int>("flock");
+        QTest::newRow("local file system") << int(filelock::Flock::Real);
+        QTest::newRow("NFS") << int(filelock::Flock::Nfs);
+    }
+    void twoProcessesKeepEachOthersValues() {
+        QFETCH(int, flock);
+        const FlockAs fs{filelock::Flock(flock)};
+        constexpr int kWrites = 200;
+        std::vector<pid_t> writers;
+        for (const char* name : {"first", "second"})
+            writers.push_back(ForkChild([&] {
+                int failed = 0;
+                for (int i = 0; i < kWrites; ++i)
+                    failed += RegistryStore::write(Root::CurrentUser, kOwnKey,
+                                                   QString::fromLatin1(name) + QString::number(i),
+                                                   i) != 0;
+                return std::min(failed, 100);
+            }));
+        for (const pid_t pid : writers)
+            QCOMPARE(WaitChild(pid), 0);
+        const QList<RegistryStore::Value> values =
+            RegistryStore::values(Root::CurrentUser, kOwnKey);
+        QStringList missing;
+        for (const char* name : {"first", "second"})
+            for (int i = 0; i < kWrites; ++i) {
+                const QString key = QString::fromLatin1(name) + QString::number(i);
+                if (RegistryStore::valueIn(values, key) != QVariant(qint32(i)))
+                    missing << key;
+            }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
+    }
+
+    // A change that cannot have the lock stores nothing, says so and ends: another Korvo that
+    // keeps it (stopped with Ctrl-Z), a mount without a lock service.
+    void changeWithoutTheLock_data() {
+        QTest::addColumn<bool>("held");
+        QTest::newRow("another Korvo keeps the lock") << true;
+        QTest::newRow("no lock service") << false;
+    }
+    void changeWithoutTheLock() {
+        QFETCH(bool, held);
+        QCOMPARE(RegistryStore::write(Root::CurrentUser, kOwnKey, "StoragePath", "old"), 0);
+        const QByteArray before = fileText();
+        QFile holder(m_file);
+        QVERIFY(holder.open(QIODevice::ReadWrite));
+        if (held)
+            QCOMPARE(::flock(holder.handle(), LOCK_EX | LOCK_NB), 0);
+        const FlockAs fs{held ? filelock::Flock::Real : filelock::Flock::None};
+        timebase::setScale(0.01);
+        // In a copy of the test: a change that waited for ever would stop only that copy.
+        const int status = WaitChild(ForkChild([&] {
+            const bool refused =
+                RegistryStore::write(Root::CurrentUser, kOwnKey, "StoragePath", "new") != 0 &&
+                !RegistryStore::createKey(Root::CurrentUser, kOwnKey + "\\Empty") &&
+                !RegistryStore::remove(Root::CurrentUser, kOwnKey, "StoragePath");
+            return refused ? 0 : 1;
+        }));
+        timebase::setScale(1.0);
+        QCOMPARE(status, 0);
+        QCOMPARE(fileText(), before);
     }
 
     // Without a test file the store is the user's native settings file of the program, and
