@@ -57,6 +57,26 @@ QByteArray temporaryPrefixOf(const QString& target) {
            '-';
 }
 
+// A write of `target` killed in the middle of its bytes: its temporary stays behind.
+void killWriteMidway(const QString& target) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // The size limit's signal kills the writer in the middle of its bytes.
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 4096;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        WriteFileAtomic(target, QByteArray(100000, 'y'));
+        ::_exit(0);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ);
+}
+
 struct Umask {
     explicit Umask(mode_t m) : old(::umask(m)) {}
     ~Umask() { ::umask(old); }
@@ -142,8 +162,6 @@ private slots:
         QTest::newRow("same target, writer still running") << "Korvo.ini" << true << false << real;
         QTest::newRow("another target") << "Other.ini" << false << false << real;
         QTest::newRow("same target, on NFS") << "Korvo.ini" << false << true << nfs;
-        QTest::newRow("same target, writer still running, on NFS")
-            << "Korvo.ini" << true << false << nfs;
     }
     void killedWrite() {
         QFETCH(QString, killedTarget);
@@ -154,22 +172,9 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("Korvo.ini"));
         put(path, "old");
-        const pid_t child = ::fork();
-        if (child == 0) {
-            // The size limit's signal kills the writer in the middle of its bytes.
-            const rlimit noCore{0, 0};
-            ::setrlimit(RLIMIT_CORE, &noCore);
-            std::signal(SIGXFSZ, SIG_DFL);
-            rlimit limit{};
-            ::getrlimit(RLIMIT_FSIZE, &limit);
-            limit.rlim_cur = 4096;
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-            WriteFileAtomic(dir.filePath(killedTarget), QByteArray(100000, 'y'));
-            ::_exit(0);
-        }
-        int status = 0;
-        QCOMPARE(::waitpid(child, &status, 0), child);
-        QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ);
+        killWriteMidway(dir.filePath(killedTarget));
+        if (QTest::currentTestFailed())
+            return;
         QStringList left = entries(dir.path());
         left.removeOne(QStringLiteral("Korvo.ini"));
         QCOMPARE(left.size(), 1);
@@ -186,7 +191,8 @@ private slots:
     }
 
     // Korvos writing one file at the same time: each write either lands whole or is the one
-    // replaced by a later one, none fails, and no temporary is left.
+    // replaced by a later one, none fails, and none takes another's temporary for a killed
+    // write's; the one a killed write left is gone afterwards.
     void writersInSeveralProcesses_data() {
         QTest::addColumn<int>("flock");
         QTest::newRow("local file system") << int(filelock::Flock::Real);
@@ -200,6 +206,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("book.csv"));
         const auto content = [](int writer) { return QByteArray(3000, char('a' + writer)); };
+        killWriteMidway(path);
         std::vector<pid_t> writers;
         for (int w = 0; w < kWriters; ++w)
             writers.push_back(ForkChild([&] {
