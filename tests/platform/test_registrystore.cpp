@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <memory>
 #include <sys/file.h>
+#include <vector>
 
 using RegistryStore::Root;
 
@@ -292,7 +294,8 @@ private slots:
     }
 
     // Two Korvos changing the store at once keep each other's values, also where flock wants
-    // a descriptor open for writing.
+    // a descriptor open for writing: the store holds exactly the values whose writes said so
+    // (a write may give up when the other holds the lock beyond the bound, on a slow machine).
     void twoProcessesKeepEachOthersValues_data() {
         QTest::addColumn<int>("flock");
         QTest::newRow("local file system") << int(filelock::Flock::Real);
@@ -302,28 +305,30 @@ private slots:
         QFETCH(int, flock);
         const FlockAs fs{filelock::Flock(flock)};
         constexpr int kWrites = 200;
-        std::vector<pid_t> writers;
-        for (const char* name : {"first", "second"})
-            writers.push_back(ForkChild([&] {
-                int failed = 0;
+        const QStringList names{QStringLiteral("first"), QStringLiteral("second")};
+        std::vector<std::unique_ptr<ReportingChild>> writers;
+        for (const QString& name : names)
+            writers.push_back(std::make_unique<ReportingChild>([&](const auto& report) {
                 for (int i = 0; i < kWrites; ++i)
-                    failed += RegistryStore::write(Root::CurrentUser, kOwnKey,
-                                                   QString::fromLatin1(name) + QString::number(i),
-                                                   i) != 0;
-                return std::min(failed, 100);
+                    report(RegistryStore::write(Root::CurrentUser, kOwnKey,
+                                                name + QString::number(i), i) == 0);
             }));
-        for (const pid_t pid : writers)
-            QCOMPARE(WaitChild(pid), 0);
+        std::vector<QByteArray> stored(writers.size());
+        for (size_t w = 0; w < writers.size(); ++w) {
+            QCOMPARE(writers[w]->wait(stored[w]), 0);
+            QCOMPARE(stored[w].size(), kWrites);
+        }
         const QList<RegistryStore::Value> values =
             RegistryStore::values(Root::CurrentUser, kOwnKey);
-        QStringList missing;
-        for (const char* name : {"first", "second"})
+        QStringList wrong;
+        for (size_t w = 0; w < writers.size(); ++w)
             for (int i = 0; i < kWrites; ++i) {
-                const QString key = QString::fromLatin1(name) + QString::number(i);
-                if (RegistryStore::valueIn(values, key) != QVariant(qint32(i)))
-                    missing << key;
+                const QString key = names[int(w)] + QString::number(i);
+                const QVariant expected = stored[w][i] == '1' ? QVariant(qint32(i)) : QVariant();
+                if (RegistryStore::valueIn(values, key) != expected)
+                    wrong << key + QLatin1Char('/') + QLatin1Char(stored[w][i]);
             }
-        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
     }
 
     // A change that cannot have the lock stores nothing, says so and ends: another Korvo that

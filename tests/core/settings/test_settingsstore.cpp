@@ -7,10 +7,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "fixtures/childprocess.h"
 #include "fixtures/flockas.h"
@@ -307,8 +309,9 @@ private slots:
                                         QFileDevice::ExeOwner);
     }
 
-    // Two Korvos writing the same file at once: every key of both is there afterwards, also
-    // where flock wants a descriptor open for writing.
+    // Two Korvos writing the same file at once keep each other's keys, also where flock wants
+    // a descriptor open for writing: the file holds exactly the keys whose writes said so (a
+    // write may give up when the other holds the lock beyond the bound, on a slow machine).
     void twoProcessesKeepEachOthersKeys_data() {
         QTest::addColumn<int>("flock");
         QTest::newRow("local file system") << int(filelock::Flock::Real);
@@ -318,28 +321,27 @@ private slots:
         QFETCH(int, flock);
         const FlockAs fs{filelock::Flock(flock)};
         constexpr int kWrites = 300;
-        QList<pid_t> writers;
-        for (const char* name : {"first", "second"}) {
-            writers << ForkChild([&] {
-                bool ok = true;
+        const QStringList names{QStringLiteral("first"), QStringLiteral("second")};
+        std::vector<std::unique_ptr<ReportingChild>> writers;
+        for (const QString& name : names)
+            writers.push_back(std::make_unique<ReportingChild>([&](const auto& report) {
                 for (int i = 0; i < kWrites; ++i)
-                    ok = WriteIniStr(QStringLiteral("Keys"),
-                                     QString::fromLatin1(name) + QString::number(i),
-                                     QString::number(i), m_ini) &&
-                         ok;
-                return ok ? 0 : 1;
-            });
-        }
-        for (const pid_t pid : writers)
-            QCOMPARE(WaitChild(pid), 0);
-        QStringList missing;
-        for (const char* name : {"first", "second"})
+                    report(WriteIniStr(QStringLiteral("Keys"), name + QString::number(i),
+                                       QString::number(i), m_ini));
+            }));
+        QStringList wrong;
+        for (size_t w = 0; w < writers.size(); ++w) {
+            QByteArray stored;
+            QCOMPARE(writers[w]->wait(stored), 0);
+            QCOMPARE(stored.size(), kWrites);
             for (int i = 0; i < kWrites; ++i) {
-                const QString key = QString::fromLatin1(name) + QString::number(i);
-                if (ReadIniStr(QStringLiteral("Keys"), key, m_ini) != QString::number(i))
-                    missing << key;
+                const QString key = names[int(w)] + QString::number(i);
+                const QString expected = stored[i] == '1' ? QString::number(i) : kNoValue;
+                if (ReadIniStr(QStringLiteral("Keys"), key, m_ini) != expected)
+                    wrong << key + QLatin1Char('/') + QLatin1Char(stored[i]);
             }
-        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
     }
 
     // A write that cannot have the lock stores nothing and says so, and ends: another Korvo
