@@ -1,5 +1,7 @@
 #include "atomicfile.h"
 
+#include "filelock.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
@@ -9,7 +11,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,7 +66,8 @@ QByteArray temporaryPrefix(const QString& target) {
 }
 
 // A writer holds a lock on its temporary until it is renamed or removed; one without a lock
-// was left by a writer that died mid-way.
+// was left by a writer that died mid-way. Only regular files are opened, and without waiting:
+// anyone may plant a pipe of a temporary's name in a shared folder.
 void removeStaleTemporaries(const QByteArray& folder, const QByteArray& prefix) {
     DIR* dir = ::opendir(folder.constData());
     if (!dir)
@@ -74,41 +76,68 @@ void removeStaleTemporaries(const QByteArray& folder, const QByteArray& prefix) 
     while (const dirent* entry = ::readdir(dir)) {
         if (std::strncmp(entry->d_name, prefix.constData(), size_t(prefix.size())) != 0)
             continue;
-        const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        const int fd = filelock::openForLock(dirFd, entry->d_name, O_NOFOLLOW);
         if (fd < 0)
             continue;
         struct stat held {};
         struct stat named {};
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
+        if (filelock::lock(fd, 0) == 0 && ::fstat(fd, &held) == 0 &&
             ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            held.st_dev == named.st_dev && held.st_ino == named.st_ino && S_ISREG(held.st_mode))
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino)
             ::unlinkat(dirFd, entry->d_name, 0);
         ::close(fd);
     }
     ::closedir(dir);
 }
 
-// A fresh name beside the target, created exclusively and locked.
-int openTemporary(const QString& target, mode_t mode, QByteArray& tempName) {
-    const QByteArray stem =
-        QFile::encodeName(QFileInfo(target).absolutePath()) + '/' + temporaryPrefix(target);
-    for (int attempt = 0; attempt < 100; ++attempt) {
+// A fresh name beside the target for a file that is locked before anyone can see it: made
+// without a name and linked once locked. Where the file system cannot do that, the name is
+// created and locked at once; a sweep that got in first removes it, and another name is tried.
+// -1 with the reason in `error`.
+int openTemporary(const QString& target, mode_t mode, QByteArray& tempName, int& error) {
+    const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
+    const QByteArray stem = folder + '/' + temporaryPrefix(target);
+    const auto freshName = [&] {
         tempName = stem + QByteArray::number(QRandomGenerator::global()->generate(), 36);
-        const int fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    };
+    if (const int fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode); fd >= 0) {
+        error = filelock::lock(fd, 0);
+        if (error != 0) {
+            ::close(fd);
+            return -1;
+        }
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            freshName();
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, tempName.constData(),
+                         AT_SYMLINK_FOLLOW) == 0)
+                return fd;
+            if (errno != EEXIST)
+                break;
+        }
+        ::close(fd);
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        freshName();
+        const int fd =
+            ::open(tempName.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
-            return fd;
+            error = errno;
+            return -1;
         }
-        // Another writer's clean-up may have taken the file between its creation and the lock.
+        error = filelock::lock(fd, 0);
         struct stat st {};
-        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-        }
-        if (::fstat(fd, &st) == 0 && st.st_nlink > 0)
+        if (error == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0)
             return fd;
         ::close(fd);
+        if (error != EWOULDBLOCK && error != 0) {
+            ::unlink(tempName.constData());
+            return -1;
+        }
     }
-    errno = EEXIST;
+    error = EEXIST;
     return -1;
 }
 
@@ -142,12 +171,23 @@ FileWriteResult writeFile(const QString& path, const QByteArray& bytes, FileAcce
                            temporaryPrefix(target));
     QByteArray tempName;
     // 0666 lets the umask decide for a new file, as every other program's files.
-    const int fd = openTemporary(target, access == FileAccess::OwnerOnly ? 0600 : 0666, tempName);
+    const int fd =
+        openTemporary(target, access == FileAccess::OwnerOnly ? 0600 : 0666, tempName, error);
     if (fd < 0)
-        return failed(Step::Open, errno);
-    const auto abandon = [&](Step step, int err) {
-        ::close(fd);
+        return failed(Step::Open, error);
+    // The lock lives on this copy until the rename is done: the close below must not hand
+    // the finished temporary to another writer's sweep.
+    const int lockFd = ::dup(fd);
+    if (lockFd < 0) {
+        error = errno;
         ::unlink(tempName.constData());
+        ::close(fd);
+        return failed(Step::Open, error);
+    }
+    const auto abandon = [&](Step step, int err) {
+        ::unlink(tempName.constData());
+        ::close(fd);
+        ::close(lockFd);
         return failed(step, err);
     };
     // The mode is settled before the first byte, so no one reads an owner-only file early.
@@ -172,6 +212,7 @@ FileWriteResult writeFile(const QString& path, const QByteArray& bytes, FileAcce
     if (::close(fd) != 0) {
         const int err = errno;
         ::unlink(tempName.constData());
+        ::close(lockFd);
         return failed(Step::Write, err);
     }
     const int renamed = inject.fault == Fault::Commit
@@ -180,8 +221,10 @@ FileWriteResult writeFile(const QString& path, const QByteArray& bytes, FileAcce
     if (renamed != 0) {
         const int err = errno;
         ::unlink(tempName.constData());
+        ::close(lockFd);
         return failed(Step::Commit, err);
     }
+    ::close(lockFd);
     // The new name itself reaches the disk with its folder.
     const int dir = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(),
                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -3,7 +3,8 @@
 // is checked (each write, the flush to the disk, the close) and only then does the new file
 // take the target's name. On any failure the old file stays as it was and nothing partial
 // is left behind. The new file is hidden (".korvo-" and a short code of the target's name, so
-// every name the folder takes works) and locked while it is written; before a write, the
+// every name the folder takes works) and locked from before it has a name until it takes the
+// target's; a write fails when no lock can be had (see filelock.h). Before a write, the
 // unlocked ones of the same target, left by a writer that was killed, are removed.
 //
 // A target that is a symbolic link is written through: the file it points to is replaced and

@@ -1,6 +1,8 @@
 #include "registrystore.h"
 
 #include "atomicfile.h"
+#include "filelock.h"
+#include "regularfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +11,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
+#include <optional>
 
 namespace RegistryStore {
 namespace {
@@ -37,15 +40,33 @@ QString storePath() {
         .fileName();
 }
 
+// A change holds a lock on the store's file from the copy to its replacement, so two Korvos
+// keep each other's values; a change that gets no lock stores nothing.
+enum class Use { Read, Change };
+
+struct StoreLock {
+    explicit StoreLock(Use use) {
+        if (use != Use::Change)
+            return;
+        const QString path = storePath();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        lock.emplace(path);
+    }
+    bool usable() const { return !lock || lock->locked(); }
+    std::optional<FileUpdateLock> lock;
+};
+
 // A private copy of the store's file, made before the settings object reads it.
 struct StoreCopy {
     StoreCopy() : path(storePath()), copy(dir.filePath(QStringLiteral("store.ini"))) {
-        QFile source(path);
-        if (!source.exists())
+        constexpr qint64 kMaxStoreBytes = 64 * 1024 * 1024;
+        QByteArray bytes;
+        const RegularFile::Result read = RegularFile::Read(path, kMaxStoreBytes, bytes);
+        if (read == RegularFile::Result::Missing)
             return;
         QFile target(copy);
-        readable = source.open(QIODevice::ReadOnly) && target.open(QIODevice::WriteOnly) &&
-                   target.write(source.readAll()) == source.size();
+        readable = read == RegularFile::Result::Ok && target.open(QIODevice::WriteOnly) &&
+                   target.write(bytes) == bytes.size();
     }
     QTemporaryDir dir;
     QString path;
@@ -56,14 +77,14 @@ struct StoreCopy {
 // The store's file is never written by QSettings itself: it works on a private copy (which
 // also keeps its cache from serving a file replaced behind it), and the one file writer puts
 // a changed copy in place, whole or not at all.
-class Store : private StoreCopy, public QSettings {
+class Store : private StoreLock, private StoreCopy, public QSettings {
 public:
-    Store() : QSettings(copy, QSettings::IniFormat) {
+    explicit Store(Use use) : StoreLock(use), QSettings(copy, QSettings::IniFormat) {
         // Values of the organisation or of the system are not the user's registry.
         setFallbacksEnabled(false);
     }
     QSettings::Status status() const {
-        return readable && dir.isValid() ? QSettings::status() : QSettings::AccessError;
+        return usable() && readable && dir.isValid() ? QSettings::status() : QSettings::AccessError;
     }
     // The changes into the store's file.
     QSettings::Status commit() {
@@ -73,14 +94,15 @@ public:
         QFile changed(copy);
         if (!changed.open(QIODevice::ReadOnly))
             return QSettings::AccessError;
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        return WriteFileAtomic(path, changed.readAll()).ok() ? QSettings::NoError
-                                                             : QSettings::AccessError;
+        const bool written = WriteFileAtomic(path, changed.readAll()).ok();
+        if (lock)
+            lock->written = written;
+        return written ? QSettings::NoError : QSettings::AccessError;
     }
 };
 
-std::unique_ptr<Store> open() {
-    return std::make_unique<Store>();
+std::unique_ptr<Store> open(Use use = Use::Read) {
+    return std::make_unique<Store>(use);
 }
 
 // "Software\Tannhoff Computer\Korvo\ComPorts" -> {"ComPorts"}: the program's own key is
@@ -240,7 +262,7 @@ int write(Root root, const QString& keyPath, const QString& valueName, const QVa
     if (!keySegments(keyPath, &segments) || !validValueName(valueName) ||
         !encodeValue(value, &encoded))
         return kErrorInvalidParameter;
-    auto s = open();
+    auto s = open(Use::Change);
     if (s->status() != QSettings::NoError)
         return statusCode(s->status());
     enterKey(*s, segments, true);
@@ -257,7 +279,7 @@ bool remove(Root root, const QString& keyPath, const QString& valueName) {
     QStringList segments;
     if (root != Root::CurrentUser || !keySegments(keyPath, &segments) || !validValueName(valueName))
         return false;
-    auto s = open();
+    auto s = open(Use::Change);
     if (!enterKey(*s, segments, false))
         return false;
     const QString actual = findCaseInsensitive(s->childKeys(), valueName);
@@ -322,7 +344,7 @@ bool createKey(Root root, const QString& keyPath) {
     QStringList segments;
     if (root != Root::CurrentUser || !keySegments(keyPath, &segments))
         return false;
-    auto s = open();
+    auto s = open(Use::Change);
     if (s->status() != QSettings::NoError)
         return false;
     enterKey(*s, segments, true);
@@ -337,7 +359,7 @@ bool removeKey(Root root, const QString& keyPath) {
     if (root != Root::CurrentUser || !keySegments(keyPath, &segments) ||
         keyPath.split(QLatin1Char('\\'), Qt::SkipEmptyParts).isEmpty())
         return false;
-    auto s = open();
+    auto s = open(Use::Change);
     if (s->status() != QSettings::NoError)
         return false;
     if (segments.isEmpty()) {

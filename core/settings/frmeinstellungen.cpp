@@ -105,7 +105,8 @@ bool checkValueOf(const QString& text, int& value) {
     value = text.trimmed().toInt(&ok);
     if (!ok) {
         const double d = QLocale().toDouble(text.trimmed(), &ok);
-        if (!ok)
+        // Only near 0 and 1 can round to either; anything else is refused before the cast.
+        if (!ok || !(d > -1.0 && d < 2.0))
             return false;
         value = qRound(d);
     }

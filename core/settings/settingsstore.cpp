@@ -1,20 +1,17 @@
 #include "settingsstore.h"
 
 #include "atomicfile.h"
+#include "filelock.h"
+#include "regularfile.h"
 #include "settings/sy.h"
 
 #include <QFile>
 #include <QLocale>
 #include <QStringDecoder>
 
-#include <cerrno>
 #include <cmath>
-#include <fcntl.h>
 #include <optional>
 #include <string>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #define SI_NO_CONVERSION
 #define SI_IMPLEMENTATION
@@ -105,13 +102,11 @@ std::optional<QString> lookup(const IniDoc& doc, const QString& section, const Q
     return korvo_ini::fromUtf8(first);
 }
 
-// The file's bytes; nothing when it is missing or cannot be read whole.
+// The file's bytes; nothing when it is missing, no regular file or cannot be read whole.
 std::optional<QByteArray> fileBytes(const QString& file) {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray data = f.readAll();
-    if (f.error() != QFileDevice::NoError)
+    constexpr qint64 kMaxIniBytes = 64 * 1024 * 1024;
+    QByteArray data;
+    if (RegularFile::Read(file, kMaxIniBytes, data) != RegularFile::Result::Ok)
         return std::nullopt;
     return data;
 }
@@ -160,63 +155,6 @@ QString numberText(float value) {
         return locale.toString(static_cast<qlonglong>(value));
     return locale.toString(static_cast<double>(value), 'g', 7);
 }
-
-// An advisory lock on the INI file itself from the read to the replacement: two Korvos
-// writing at once keep each other's keys. The writer puts a new file in place, so a lock
-// that ends up on a replaced file is taken again on the one now there. A file made only to
-// carry the lock goes again when nothing was written into it.
-class IniFileLock {
-public:
-    explicit IniFileLock(const QString& file) : m_name(QFile::encodeName(file)) {
-        // Each new round follows another writer's step; only a name that neither opens nor
-        // can be made (a link that points nowhere) would go round for ever.
-        int vanished = 0;
-        while (m_fd < 0) {
-            bool created = false;
-            int fd = ::open(m_name.constData(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0 && errno == ENOENT) {
-                fd = ::open(m_name.constData(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-                created = fd >= 0;
-                if (fd < 0 && errno == EEXIST && ++vanished < 100)
-                    continue;
-            }
-            if (fd < 0)
-                return; // the write itself tells why the file cannot be used
-            while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-            }
-            if (sameFile(fd)) {
-                m_fd = fd;
-                m_created = created;
-            } else {
-                ::close(fd);
-            }
-        }
-    }
-    ~IniFileLock() {
-        if (m_fd < 0)
-            return;
-        struct stat st {};
-        if (m_created && !written && sameFile(m_fd) && ::fstat(m_fd, &st) == 0 && st.st_size == 0)
-            ::unlink(m_name.constData());
-        ::close(m_fd);
-    }
-    IniFileLock(const IniFileLock&) = delete;
-    IniFileLock& operator=(const IniFileLock&) = delete;
-
-    bool written = false;
-
-private:
-    bool sameFile(int fd) const {
-        struct stat held {};
-        struct stat named {};
-        return ::fstat(fd, &held) == 0 && ::stat(m_name.constData(), &named) == 0 &&
-               held.st_dev == named.st_dev && held.st_ino == named.st_ino;
-    }
-
-    QByteArray m_name;
-    int m_fd = -1;
-    bool m_created = false;
-};
 
 // The value of a key in `doc`, the spelling of an existing key kept as on Windows.
 bool setValue(IniDoc& doc, const QString& section, const QString& key, const QString& value) {
@@ -339,7 +277,11 @@ QByteArray IniText::bytes() const {
 
 bool UpdateIni(const std::function<bool(IniText&)>& change, const QString& iniFile) {
     const QString file = resolvedFile(iniFile);
-    IniFileLock lock(file);
+    // Two Korvos writing at once keep each other's keys only under the lock: without it,
+    // nothing is written.
+    FileUpdateLock lock(file);
+    if (!lock.locked())
+        return false;
     IniText ini;
     if (QFile::exists(file)) {
         // Never replace a file we could not read: its other keys would be lost.

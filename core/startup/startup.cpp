@@ -21,11 +21,16 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QLockFile>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTimer>
 #include <QTranslator>
+#include <cerrno>
+#include <climits>
 #include <cmath>
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -70,6 +75,26 @@ InstanceLock& instanceLock() {
     return lock;
 }
 
+// Whether the lock's content names a Korvo running now. One of another machine (a shared
+// folder) cannot be asked and counts as running; so does a process whose program cannot be
+// read. A number the system gave to another program since names no Korvo.
+bool namesRunningKorvo(const QLockFile& file) {
+    qint64 pid = 0;
+    QString host;
+    QString appName;
+    if (!file.getLockInfo(&pid, &host, &appName) || pid <= 0 || pid > INT_MAX)
+        return false;
+    if (!host.isEmpty() && host != QSysInfo::machineHostName())
+        return true;
+    if (::kill(pid_t(pid), 0) != 0 && errno != EPERM)
+        return false;
+    QString program =
+        QFileInfo(QStringLiteral("/proc/") + QString::number(pid) + QStringLiteral("/exe"))
+            .symLinkTarget();
+    program.remove(QRegularExpression(QStringLiteral(" \\(deleted\\)$")));
+    return appName.isEmpty() || program.isEmpty() || QFileInfo(program).fileName() == appName;
+}
+
 } // namespace
 
 StartupEnvironment& startupEnvironment() {
@@ -110,18 +135,17 @@ InstanceLockResult AcquireInstanceLock(const QString& lockFile) {
     if (!file->tryLock(0)) {
         if (file->error() != QLockFile::LockFailedError)
             return InstanceLockResult::Failed;
-        // Qt keeps a lock it cannot read (empty, garbage): such a file names no running
-        // Korvo and would end every start.
-        qint64 pid = 0;
-        QString host;
-        QString appName;
-        if (file->getLockInfo(&pid, &host, &appName))
+        // Only a running Korvo ends the start in silence. Qt keeps a lock it cannot read, and
+        // one of a dead Korvo where it cannot remove it (a read-only or full folder): neither
+        // names a running Korvo, and either would end every start without a word.
+        if (namesRunningKorvo(*file))
             return InstanceLockResult::OtherInstance;
         if (!file->removeStaleLockFile())
             return InstanceLockResult::Failed;
         if (!file->tryLock(0))
-            return file->error() == QLockFile::LockFailedError ? InstanceLockResult::OtherInstance
-                                                               : InstanceLockResult::Failed;
+            return file->error() == QLockFile::LockFailedError && namesRunningKorvo(*file)
+                       ? InstanceLockResult::OtherInstance
+                       : InstanceLockResult::Failed;
     }
     lock.path = lockFile;
     lock.file = std::move(file);

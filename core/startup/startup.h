@@ -32,7 +32,7 @@ CommandSwitch ParseCommandLine(const QString& commandLine);
 
 // Ours while this process holds the lock (taking it on the first call); a second process of
 // the same user gets OtherInstance. Failed: the lock file cannot be made at all (folder
-// read-only, disk full).
+// read-only, disk full), also where a lock that names no running Korvo cannot be replaced.
 enum class InstanceLockResult { Ours, OtherInstance, Failed };
 InstanceLockResult AcquireInstanceLock(const QString& lockFile);
 void ReleaseInstanceLock();

@@ -1,14 +1,20 @@
 // The one file writer: whole or nothing under every failure, the modes of new and replaced
-// files, links, a write cut short by a real size limit, the temporaries of a killed write and
-// the longest names.
+// files, links, a write cut short by a real size limit, the temporaries of a killed write,
+// writers of one file in several processes, a pipe planted beside the target, file systems
+// whose flock differs, and the longest names.
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "../fixtures/childprocess.h"
 #include "../fixtures/filesizelimit.h"
+#include "../fixtures/flockas.h"
 #include "atomicfile.h"
+
+#include <QCryptographicHash>
 
 #include <csignal>
 #include <sys/file.h>
@@ -42,6 +48,33 @@ mode_t modeOf(const QString& path) {
 QStringList entries(const QString& dir) {
     return QDir(dir).entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The name a temporary of `target` would start with.
+QByteArray temporaryPrefixOf(const QString& target) {
+    const QByteArray name = QFile::encodeName(QFileInfo(target).fileName());
+    return ".korvo-" + QCryptographicHash::hash(name, QCryptographicHash::Sha1).left(4).toHex() +
+           '-';
+}
+
+// A write of `target` killed in the middle of its bytes: its temporary stays behind.
+void killWriteMidway(const QString& target) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // The size limit's signal kills the writer in the middle of its bytes.
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 4096;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        WriteFileAtomic(target, QByteArray(100000, 'y'));
+        ::_exit(0);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ);
 }
 
 struct Umask {
@@ -122,46 +155,102 @@ private slots:
         QTest::addColumn<QString>("killedTarget");
         QTest::addColumn<bool>("heldByAWriter");
         QTest::addColumn<bool>("removed");
-        QTest::newRow("same target") << "Korvo.ini" << false << true;
-        QTest::newRow("same target, writer still running") << "Korvo.ini" << true << false;
-        QTest::newRow("another target") << "Other.ini" << false << false;
+        QTest::addColumn<int>("flock");
+        const int real = int(filelock::Flock::Real);
+        const int nfs = int(filelock::Flock::Nfs);
+        QTest::newRow("same target") << "Korvo.ini" << false << true << real;
+        QTest::newRow("same target, writer still running") << "Korvo.ini" << true << false << real;
+        QTest::newRow("another target") << "Other.ini" << false << false << real;
+        QTest::newRow("same target, on NFS") << "Korvo.ini" << false << true << nfs;
     }
     void killedWrite() {
         QFETCH(QString, killedTarget);
         QFETCH(bool, heldByAWriter);
         QFETCH(bool, removed);
+        QFETCH(int, flock);
+        const FlockAs fs{filelock::Flock(flock)};
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("Korvo.ini"));
         put(path, "old");
-        const pid_t child = ::fork();
-        if (child == 0) {
-            // The size limit's signal kills the writer in the middle of its bytes.
-            const rlimit noCore{0, 0};
-            ::setrlimit(RLIMIT_CORE, &noCore);
-            std::signal(SIGXFSZ, SIG_DFL);
-            rlimit limit{};
-            ::getrlimit(RLIMIT_FSIZE, &limit);
-            limit.rlim_cur = 4096;
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-            WriteFileAtomic(dir.filePath(killedTarget), QByteArray(100000, 'y'));
-            ::_exit(0);
-        }
-        int status = 0;
-        QCOMPARE(::waitpid(child, &status, 0), child);
-        QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ);
+        killWriteMidway(dir.filePath(killedTarget));
+        if (QTest::currentTestFailed())
+            return;
         QStringList left = entries(dir.path());
         left.removeOne(QStringLiteral("Korvo.ini"));
         QCOMPARE(left.size(), 1);
         QVERIFY(left[0].startsWith(QLatin1Char('.')));
         QFile held(dir.filePath(left[0]));
         if (heldByAWriter) {
-            QVERIFY(held.open(QIODevice::ReadOnly));
+            QVERIFY(held.open(QIODevice::ReadWrite));
             QCOMPARE(::flock(held.handle(), LOCK_EX | LOCK_NB), 0);
         }
         QVERIFY(WriteFileAtomic(path, "new").ok());
         QCOMPARE(readAll(path), QByteArray("new"));
         QCOMPARE(entries(dir.path()),
                  removed ? QStringList{"Korvo.ini"} : QStringList({left[0], "Korvo.ini"}));
+    }
+
+    // Korvos writing one file at the same time: each write either lands whole or is the one
+    // replaced by a later one, none fails, and none takes another's temporary for a killed
+    // write's; the one a killed write left is gone afterwards.
+    void writersInSeveralProcesses_data() {
+        QTest::addColumn<int>("flock");
+        QTest::newRow("local file system") << int(filelock::Flock::Real);
+        QTest::newRow("NFS") << int(filelock::Flock::Nfs);
+    }
+    void writersInSeveralProcesses() {
+        QFETCH(int, flock);
+        const FlockAs fs{filelock::Flock(flock)};
+        constexpr int kWriters = 3;
+        constexpr int kWrites = 500;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("book.csv"));
+        const auto content = [](int writer) { return QByteArray(3000, char('a' + writer)); };
+        killWriteMidway(path);
+        std::vector<pid_t> writers;
+        for (int w = 0; w < kWriters; ++w)
+            writers.push_back(ForkChild([&] {
+                int failed = 0;
+                for (int i = 0; i < kWrites; ++i)
+                    failed += WriteFileAtomic(path, content(w)).ok() ? 0 : 1;
+                return std::min(failed, 100);
+            }));
+        for (const pid_t pid : writers)
+            QCOMPARE(WaitChild(pid), 0); // failed writes of that writer
+        const QByteArray last = readAll(path);
+        QVERIFY(last == content(0) || last == content(1) || last == content(2));
+        QCOMPARE(entries(dir.path()), QStringList{"book.csv"});
+    }
+
+    // A pipe of a temporary's name, planted by anyone who may write into the folder, neither
+    // blocks the write nor is taken for a temporary.
+    void pipeBesideTheTarget() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("book.csv"));
+        put(path, "old");
+        const QByteArray pipe =
+            QFile::encodeName(dir.path()) + '/' + temporaryPrefixOf(path) + "zz";
+        QCOMPARE(::mkfifo(pipe.constData(), 0666), 0);
+        const int status =
+            WaitChild(ForkChild([&] { return WriteFileAtomic(path, "new").ok() ? 0 : 1; }));
+        QCOMPARE(status, 0);
+        QCOMPARE(readAll(path), QByteArray("new"));
+        QCOMPARE(
+            entries(dir.path()),
+            QStringList({QString::fromLatin1(pipe.mid(pipe.lastIndexOf('/') + 1)), "book.csv"}));
+    }
+
+    // Where no lock can be had, nothing is written and the write says why.
+    void noLockService() {
+        const FlockAs fs{filelock::Flock::None};
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("book.csv"));
+        put(path, "old");
+        const FileWriteResult r = WriteFileAtomic(path, "new");
+        QCOMPARE(int(r.failedAt), int(Step::Open));
+        QCOMPARE(r.error, ENOLCK);
+        QCOMPARE(readAll(path), QByteArray("old"));
+        QCOMPARE(entries(dir.path()), QStringList{"book.csv"});
     }
 
     // Every name the folder takes can be written, up to the longest, in any script.

@@ -1,10 +1,17 @@
 #include "registrystore.h"
 
+#include "../fixtures/childprocess.h"
+#include "../fixtures/flockas.h"
+#include "timebase.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <memory>
+#include <sys/file.h>
+#include <vector>
 
 using RegistryStore::Root;
 
@@ -284,6 +291,74 @@ private slots:
         f.close();
         QCOMPARE(RegistryStore::read(Root::CurrentUser, kOwnKey, "StoragePath"),
                  QVariant("/home/u/a, b"));
+    }
+
+    // Two Korvos changing the store at once keep each other's values, also where flock wants
+    // a descriptor open for writing: the store holds exactly the values whose writes said so
+    // (a write may give up when the other holds the lock beyond the bound, on a slow machine).
+    void twoProcessesKeepEachOthersValues_data() {
+        QTest::addColumn<int>("flock");
+        QTest::newRow("local file system") << int(filelock::Flock::Real);
+        QTest::newRow("NFS") << int(filelock::Flock::Nfs);
+    }
+    void twoProcessesKeepEachOthersValues() {
+        QFETCH(int, flock);
+        const FlockAs fs{filelock::Flock(flock)};
+        constexpr int kWrites = 200;
+        const QStringList names{QStringLiteral("first"), QStringLiteral("second")};
+        std::vector<std::unique_ptr<ReportingChild>> writers;
+        for (const QString& name : names)
+            writers.push_back(std::make_unique<ReportingChild>([&](const auto& report) {
+                for (int i = 0; i < kWrites; ++i)
+                    report(RegistryStore::write(Root::CurrentUser, kOwnKey,
+                                                name + QString::number(i), i) == 0);
+            }));
+        std::vector<QByteArray> stored(writers.size());
+        for (size_t w = 0; w < writers.size(); ++w) {
+            QCOMPARE(writers[w]->wait(stored[w]), 0);
+            QCOMPARE(stored[w].size(), kWrites);
+        }
+        const QList<RegistryStore::Value> values =
+            RegistryStore::values(Root::CurrentUser, kOwnKey);
+        QStringList wrong;
+        for (size_t w = 0; w < writers.size(); ++w)
+            for (int i = 0; i < kWrites; ++i) {
+                const QString key = names[int(w)] + QString::number(i);
+                const QVariant expected = stored[w][i] == '1' ? QVariant(qint32(i)) : QVariant();
+                if (RegistryStore::valueIn(values, key) != expected)
+                    wrong << key + QLatin1Char('/') + QLatin1Char(stored[w][i]);
+            }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
+    }
+
+    // A change that cannot have the lock stores nothing, says so and ends: another Korvo that
+    // keeps it (stopped with Ctrl-Z), a mount without a lock service.
+    void changeWithoutTheLock_data() {
+        QTest::addColumn<bool>("held");
+        QTest::newRow("another Korvo keeps the lock") << true;
+        QTest::newRow("no lock service") << false;
+    }
+    void changeWithoutTheLock() {
+        QFETCH(bool, held);
+        QCOMPARE(RegistryStore::write(Root::CurrentUser, kOwnKey, "StoragePath", "old"), 0);
+        const QByteArray before = fileText();
+        QFile holder(m_file);
+        QVERIFY(holder.open(QIODevice::ReadWrite));
+        if (held)
+            QCOMPARE(::flock(holder.handle(), LOCK_EX | LOCK_NB), 0);
+        const FlockAs fs{held ? filelock::Flock::Real : filelock::Flock::None};
+        timebase::setScale(0.01);
+        // In a copy of the test: a change that waited for ever would stop only that copy.
+        const int status = WaitChild(ForkChild([&] {
+            const bool refused =
+                RegistryStore::write(Root::CurrentUser, kOwnKey, "StoragePath", "new") != 0 &&
+                !RegistryStore::createKey(Root::CurrentUser, kOwnKey + "\\Empty") &&
+                !RegistryStore::remove(Root::CurrentUser, kOwnKey, "StoragePath");
+            return refused ? 0 : 1;
+        }));
+        timebase::setScale(1.0);
+        QCOMPARE(status, 0);
+        QCOMPARE(fileText(), before);
     }
 
     // Without a test file the store is the user's native settings file of the program, and

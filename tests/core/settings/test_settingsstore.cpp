@@ -1,16 +1,24 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
+#include "fixtures/childprocess.h"
+#include "fixtures/flockas.h"
 #include "settings/settingsstore.h"
 #include "settings/sy.h"
+#include "timebase.h"
 
 namespace {
 
@@ -301,36 +309,75 @@ private slots:
                                         QFileDevice::ExeOwner);
     }
 
-    // Two Korvos writing the same file at once: every key of both is there afterwards.
+    // Two Korvos writing the same file at once keep each other's keys, also where flock wants
+    // a descriptor open for writing: the file holds exactly the keys whose writes said so (a
+    // write may give up when the other holds the lock beyond the bound, on a slow machine).
+    void twoProcessesKeepEachOthersKeys_data() {
+        QTest::addColumn<int>("flock");
+        QTest::newRow("local file system") << int(filelock::Flock::Real);
+        QTest::newRow("NFS") << int(filelock::Flock::Nfs);
+    }
     void twoProcessesKeepEachOthersKeys() {
-        constexpr int kWrites = 150;
-        QList<pid_t> writers;
-        for (const char* name : {"first", "second"}) {
-            const pid_t pid = ::fork();
-            if (pid == 0) {
-                bool ok = true;
+        QFETCH(int, flock);
+        const FlockAs fs{filelock::Flock(flock)};
+        constexpr int kWrites = 300;
+        const QStringList names{QStringLiteral("first"), QStringLiteral("second")};
+        std::vector<std::unique_ptr<ReportingChild>> writers;
+        for (const QString& name : names)
+            writers.push_back(std::make_unique<ReportingChild>([&](const auto& report) {
                 for (int i = 0; i < kWrites; ++i)
-                    ok = WriteIniStr(QStringLiteral("Keys"),
-                                     QString::fromLatin1(name) + QString::number(i),
-                                     QString::number(i), m_ini) &&
-                         ok;
-                ::_exit(ok ? 0 : 1);
-            }
-            writers << pid;
-        }
-        for (const pid_t pid : writers) {
-            int status = -1;
-            QCOMPARE(::waitpid(pid, &status, 0), pid);
-            QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        }
-        QStringList missing;
-        for (const char* name : {"first", "second"})
+                    report(WriteIniStr(QStringLiteral("Keys"), name + QString::number(i),
+                                       QString::number(i), m_ini));
+            }));
+        QStringList wrong;
+        for (size_t w = 0; w < writers.size(); ++w) {
+            QByteArray stored;
+            QCOMPARE(writers[w]->wait(stored), 0);
+            QCOMPARE(stored.size(), kWrites);
             for (int i = 0; i < kWrites; ++i) {
-                const QString key = QString::fromLatin1(name) + QString::number(i);
-                if (ReadIniStr(QStringLiteral("Keys"), key, m_ini) != QString::number(i))
-                    missing << key;
+                const QString key = names[int(w)] + QString::number(i);
+                const QString expected = stored[i] == '1' ? QString::number(i) : kNoValue;
+                if (ReadIniStr(QStringLiteral("Keys"), key, m_ini) != expected)
+                    wrong << key + QLatin1Char('/') + QLatin1Char(stored[i]);
             }
-        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
+    }
+
+    // A write that cannot have the lock stores nothing and says so, and ends: another Korvo
+    // that keeps the lock (stopped with Ctrl-Z), a pipe in place of the file, a mount without
+    // a lock service.
+    void writeWithoutTheLock_data() {
+        QTest::addColumn<QString>("case_");
+        QTest::newRow("another Korvo keeps the lock") << "held";
+        QTest::newRow("a pipe in place of the file") << "pipe";
+        QTest::newRow("no lock service") << "nolock";
+    }
+    void writeWithoutTheLock() {
+        QFETCH(QString, case_);
+        const QByteArray before = "[frmEinstellungen]\nVersion=1.0\n";
+        QFile holder(m_ini);
+        if (case_ == "pipe") {
+            QCOMPARE(::mkfifo(QFile::encodeName(m_ini).constData(), 0666), 0);
+        } else {
+            writeRaw(m_ini, before);
+            QVERIFY(holder.open(QIODevice::ReadWrite));
+        }
+        if (case_ == "held")
+            QCOMPARE(::flock(holder.handle(), LOCK_EX | LOCK_NB), 0);
+        const FlockAs fs{case_ == "nolock" ? filelock::Flock::None : filelock::Flock::Real};
+        timebase::setScale(0.01);
+        // In a copy of the test: a write that waited for ever would stop only that copy.
+        const int status = WaitChild(ForkChild(
+            [&] { return WriteIniStr("frmEinstellungen", "Version", "1.9.5", m_ini) ? 0 : 1; }));
+        timebase::setScale(1.0);
+        QCOMPARE(status, 1);
+        if (case_ != "pipe")
+            QCOMPARE(readRaw(m_ini), before);
+        QCOMPARE(
+            QDir(m_dir.path())
+                .entryList({QStringLiteral(".korvo-*")}, QDir::Hidden | QDir::Files | QDir::System),
+            QStringList());
     }
 
     // What we write must read the same to a reader we did not write.

@@ -3,12 +3,14 @@
 
 #include "core/startup/test_startup_fixture.h"
 
+#include "fixtures/childprocess.h"
 #include "fixtures/filesizelimit.h"
 #include "paths.h"
 
 #include <QFile>
 #include <QLockFile>
 #include <QSysInfo>
+#include <grp.h>
 #include <unistd.h>
 
 namespace {
@@ -316,7 +318,8 @@ private slots:
     }
 
     // Only another instance ends the start silently; a lock file that cannot be made is told,
-    // with its folder, and the program ends with an error status.
+    // with its folder, and the program ends with an error status. So is a lock that names no
+    // running Korvo where it cannot be replaced.
     void lockNotMade_data() {
         QTest::addColumn<QString>("folder"); // below the fixture's root
         QTest::addColumn<QString>("fault");
@@ -326,51 +329,82 @@ private slots:
                                                        << "file";
         QTest::newRow("read-only folder") << "ro"
                                           << "read-only";
-        QTest::newRow("read-only folder with a stale lock") << "ro"
-                                                            << "read-only stale";
+        QTest::newRow("read-only folder with an empty lock") << "ro"
+                                                             << "read-only stale";
+        QTest::newRow("read-only folder with a dead Korvo's lock") << "ro"
+                                                                   << "read-only dead";
         QTest::newRow("disk full") << "full"
                                    << "full";
+        QTest::newRow("disk full with a dead Korvo's lock") << "full"
+                                                            << "full dead";
     }
     void lockNotMade() {
         QFETCH(QString, folder);
         QFETCH(QString, fault);
         StartFixture f;
         const QString dir = f.path(folder);
-        startupEnvironment().lockFile = dir + QStringLiteral("/Korvo.lock");
+        const QString lockFile = dir + QStringLiteral("/Korvo.lock");
+        startupEnvironment().lockFile = lockFile;
         if (fault == QLatin1String("file")) {
             QFile plain(dir);
             QVERIFY(plain.open(QIODevice::WriteOnly));
         } else if (!fault.isEmpty()) {
             QVERIFY(QDir().mkpath(dir));
         }
-        if (fault.startsWith(QLatin1String("read-only"))) {
-            if (::geteuid() == 0)
-                QSKIP("the superuser writes into a read-only folder");
-            if (fault.endsWith(QLatin1String("stale"))) {
-                QFile stale(startupEnvironment().lockFile);
-                QVERIFY(stale.open(QIODevice::WriteOnly));
-            }
-            QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner));
+        if (fault.endsWith(QLatin1String("stale"))) {
+            QFile stale(lockFile);
+            QVERIFY(stale.open(QIODevice::WriteOnly));
+        } else if (fault.endsWith(QLatin1String("dead"))) {
+            // The lock as a Korvo leaves it when it is killed: its content names it.
+            QCOMPARE(WaitChild(ForkChild([&] {
+                         auto* dead = new QLockFile(lockFile); // never unlocked
+                         return dead->tryLock(0) ? 0 : 1;
+                     })),
+                     0);
+            qint64 pid = 0;
+            QString host;
+            QString app;
+            QVERIFY(QLockFile(lockFile).getLockInfo(&pid, &host, &app));
         }
+        const bool readOnly = fault.startsWith(QLatin1String("read-only"));
+        const QFile::Permissions readable = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                            QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+        if (readOnly)
+            QVERIFY(QFile::setPermissions(dir, readable));
         f.answer({MsgBox::Result::Ok});
-        StartResult result;
-        if (fault == QLatin1String("full")) {
-            // A full disk as the lock's write meets it: the file is made, its content is not.
-            const FileSizeLimit full(0);
-            result = LoadStartWindow();
+        const QStringList told{QStringLiteral("Die Sperrdatei kann im Ordner \"") + dir +
+                               QStringLiteral("\" nicht angelegt werden. Bitte prüfen Sie, ob der "
+                                              "Ordner beschreibbar ist und freien Speicherplatz "
+                                              "hat.")};
+        const auto failedAndTold = [&] {
+            StartResult result;
+            if (fault.startsWith(QLatin1String("full"))) {
+                // A full disk as the lock's write meets it: the file is made, its content is
+                // not.
+                const FileSizeLimit full(0);
+                result = LoadStartWindow();
+            } else {
+                result = LoadStartWindow();
+            }
+            return result == StartResult::Failed && f.boxes.texts() == told &&
+                   f.boxes.shown()[0].icon == MsgBox::Icon::Critical &&
+                   Sy.Paths.Storage.isEmpty() && f.events == QStringList{QStringLiteral("end")};
+        };
+        bool ok = false;
+        if (readOnly && ::geteuid() == 0) {
+            // The superuser writes into a read-only folder: the start runs as an ordinary user.
+            QVERIFY(QFile::setPermissions(f.root.path(), readable | QFile::WriteOwner));
+            ok = WaitChild(ForkChild([&] {
+                     if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 ||
+                         ::setuid(65534) != 0)
+                         return 2;
+                     return failedAndTold() ? 0 : 1;
+                 })) == 0;
         } else {
-            result = LoadStartWindow();
+            ok = failedAndTold();
         }
         QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QCOMPARE(result, StartResult::Failed);
-        QCOMPARE(f.boxes.texts(),
-                 QStringList{QStringLiteral("Die Sperrdatei kann im Ordner \"") + dir +
-                             QStringLiteral("\" nicht angelegt werden. Bitte prüfen Sie, ob der "
-                                            "Ordner beschreibbar ist und freien Speicherplatz "
-                                            "hat.")});
-        QCOMPARE(f.boxes.shown()[0].icon, MsgBox::Icon::Critical);
-        QVERIFY(Sy.Paths.Storage.isEmpty());
-        QCOMPARE(f.events, QStringList{QStringLiteral("end")});
+        QVERIFY2(ok, qPrintable(f.boxes.texts().join(QLatin1Char('|'))));
     }
 
     // A lock that names no running Korvo is stale: the start goes through and the lock is

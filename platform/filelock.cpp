@@ -1,0 +1,134 @@
+#include "filelock.h"
+
+#include "timebase.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace filelock {
+
+namespace {
+
+Flock g_flock = Flock::Real;
+
+int tryFlock(int fd) {
+    if (g_flock == Flock::None) {
+        errno = ENOLCK;
+        return -1;
+    }
+    if (g_flock == Flock::Nfs) {
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0 && (flags & O_ACCMODE) == O_RDONLY) {
+            errno = EBADF;
+            return -1;
+        }
+    }
+    return ::flock(fd, LOCK_EX | LOCK_NB);
+}
+
+} // namespace
+
+int lock(int fd, qint64 waitMs) {
+    // flock has no time-out of its own: a waiting writer asks again until the bound.
+    const QDeadlineTimer deadline(std::max<qint64>(waitMs, 0));
+    for (;;) {
+        if (tryFlock(fd) == 0)
+            return 0;
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            return errno;
+        if (deadline.hasExpired())
+            return EWOULDBLOCK;
+        const timespec pause{0, 10 * 1000 * 1000};
+        ::nanosleep(&pause, nullptr);
+    }
+}
+
+int openForLock(int dirFd, const char* name, int extraFlags) {
+    // Looked at before the open: opening a serial device can already move its lines.
+    struct stat st {};
+    if (::fstatat(dirFd, name, &st, (extraFlags & O_NOFOLLOW) ? AT_SYMLINK_NOFOLLOW : 0) == 0 &&
+        !S_ISREG(st.st_mode)) {
+        errno = EISDIR;
+        return -1;
+    }
+    // Without blocking: the name may have been swapped for a pipe since.
+    const int flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC | extraFlags;
+    int fd = ::openat(dirFd, name, O_RDWR | flags);
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+        fd = ::openat(dirFd, name, O_RDONLY | flags);
+    if (fd < 0)
+        return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EISDIR;
+        return -1;
+    }
+    return fd;
+}
+
+void setFlockForTests(Flock mode) {
+    g_flock = mode;
+}
+
+} // namespace filelock
+
+FileUpdateLock::FileUpdateLock(const QString& path) : m_name(QFile::encodeName(path)) {
+    const QDeadlineTimer deadline(timebase::scaledMs(filelock::kWaitSeconds));
+    // Each new round follows another writer's step; only a name that neither opens nor can be
+    // made (a link that points nowhere) would go round for ever.
+    int vanished = 0;
+    while (m_fd < 0) {
+        bool created = false;
+        int fd = filelock::openForLock(AT_FDCWD, m_name.constData());
+        if (fd < 0 && errno == ENOENT) {
+            fd = ::open(m_name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            created = fd >= 0;
+            if (fd < 0 && errno == EEXIST && ++vanished < 100)
+                continue;
+        }
+        if (fd < 0) {
+            m_error = errno;
+            return;
+        }
+        const int error = filelock::lock(fd, deadline.remainingTime());
+        if (error != 0) {
+            if (created)
+                ::unlink(m_name.constData());
+            ::close(fd);
+            m_error = error;
+            return;
+        }
+        if (sameFile(fd)) {
+            m_fd = fd;
+            m_created = created;
+        } else {
+            ::close(fd);
+        }
+    }
+}
+
+FileUpdateLock::~FileUpdateLock() {
+    if (m_fd < 0)
+        return;
+    struct stat st {};
+    if (m_created && !written && sameFile(m_fd) && ::fstat(m_fd, &st) == 0 && st.st_size == 0)
+        ::unlink(m_name.constData());
+    ::close(m_fd);
+}
+
+bool FileUpdateLock::sameFile(int fd) const {
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd, &held) == 0 && ::stat(m_name.constData(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The one locking rule for files two Korvos may change at once (the INI, Korvo.conf, the
+// writer's temporaries): an exclusive flock on a descriptor opened for writing where the file
+// allows it (NFS grants an exclusive lock only there), its result always looked at, and no
+// wait without an end. A lock that cannot be had fails the write; so does another holder that
+// keeps it past the bound (a stopped Korvo), with EWOULDBLOCK.
+
+#include <QByteArray>
+#include <QString>
+
+namespace filelock {
+
+// How long a write waits for another holder, in program seconds (scaled by the time base).
+inline constexpr double kWaitSeconds = 5.0;
+
+// 0 when `fd` is locked; EWOULDBLOCK when another holder keeps it beyond `waitMs` (0: one
+// try); else the reason no lock can be had on it.
+int lock(int fd, qint64 waitMs);
+
+// Opens an existing regular file for locking without blocking on a pipe or a device: for
+// writing where it may be, else for reading. -1 with errno set otherwise (EISDIR for a name
+// that is no regular file).
+int openForLock(int dirFd, const char* name, int extraFlags = 0);
+
+// Tests make flock behave as on another file system, also in the processes they fork.
+enum class Flock {
+    Real,
+    Nfs,  // an exclusive lock on a descriptor opened for reading only fails with EBADF
+    None, // every flock fails with ENOLCK (a mount without a lock service)
+};
+void setFlockForTests(Flock mode);
+
+} // namespace filelock
+
+// A lock on a file that is replaced by a rename while it is held: whoever gets it checks that
+// it sits on the file now under the name and otherwise takes it again there. A missing file
+// is created empty to carry the lock and removed again when nothing was written into it.
+class FileUpdateLock {
+public:
+    explicit FileUpdateLock(const QString& path);
+    ~FileUpdateLock();
+    FileUpdateLock(const FileUpdateLock&) = delete;
+    FileUpdateLock& operator=(const FileUpdateLock&) = delete;
+
+    bool locked() const { return m_fd >= 0; }
+    int error() const { return m_error; } // why it is not locked
+    bool written = false;
+
+private:
+    bool sameFile(int fd) const;
+
+    QByteArray m_name;
+    int m_fd = -1;
+    int m_error = 0;
+    bool m_created = false;
+};
