@@ -1,5 +1,7 @@
 #include "regularfile.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -56,10 +58,19 @@ Result Read(const QString& path, qint64 maxBytes, QByteArray& bytes) {
     const Result opened = Open(path, maxBytes, file);
     if (opened != Result::Ok)
         return opened;
-    // One byte more than allowed tells a file that grew since the check.
-    QByteArray read = file.read(maxBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        return Result::Unreadable;
+    // One byte more than allowed tells a file that grew since the check. Read as the file
+    // is, not as the cap allows: a buffer of the cap for every small file costs its size.
+    QByteArray read;
+    const qint64 limit = maxBytes + 1;
+    for (;;) {
+        const qint64 want = std::min(limit - read.size(), std::max<qint64>(file.size() + 1, 4096));
+        const QByteArray piece = want > 0 ? file.read(want) : QByteArray();
+        if (file.error() != QFileDevice::NoError)
+            return Result::Unreadable;
+        read += piece;
+        if (piece.isEmpty() || read.size() >= limit)
+            break;
+    }
     if (read.size() > maxBytes)
         return Result::TooLarge;
     bytes = std::move(read);
