@@ -532,6 +532,10 @@ bool clsMmc::OpenDataChannel(StatusSink* pn, ProgressSink* prg) {
 }
 
 bool clsMmc::CloseDataChannel(StatusSink* pn, ProgressSink* prg) {
+    const ClosingSequence closing;
+    // A handset that stayed silent through a time-out and the switch back's own wait does not
+    // answer a second try; one that answered with OBEX frames was late over the escape.
+    const bool lateBefore = OperationTimedOut();
     for (int attempts = 0;;) {
         if (PortLost()) {
             setPanel(pn, QStringLiteral("Fehler beim Schließen des Datenkanals."));
@@ -568,7 +572,7 @@ bool clsMmc::CloseDataChannel(StatusSink* pn, ProgressSink* prg) {
             m_lateBytes.clear();
             return true;
         }
-        if (++attempts >= 3) {
+        if (++attempts >= 3 || (lateBefore && answer == SwitchAnswer::Silent)) {
             ErrMsg(recode::NoSwitchBack);
             setPanel(pn, QStringLiteral("Fehler beim Schließen des Datenkanals."));
             progressHide(prg);
@@ -648,7 +652,9 @@ bool clsMmc::Online(int32_t intTarget) {
         pause(0.15);
         ok = connect(intTarget);
         if (!ok && !PortLost()) {
-            // Without a session the channel has no use; leave data mode at once.
+            // Without a session the channel has no use; leave data mode at once, with the
+            // silence before the escape.
+            const ClosingSequence closing;
             pause(1.0);
             CloseDataChannel(nullptr, prg);
         }
@@ -661,6 +667,7 @@ bool clsMmc::Offline() {
     ProgressSink* const prg = opGauge();
     if (refused("Offline"))
         return false;
+    const ClosingSequence closing;
     const bool disconnected = ObexDisconnect(pn, prg);
     pause(0.75);
     pause(0.25);

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -213,6 +214,11 @@ int main(int argc, char** argv) {
                         "--end-at), take in nothing for ms and then all that came meanwhile at "
                         "once, as a handset a loaded machine does not run; e.g. "
                         "disconnect:1:3000."),
+         QStringLiteral("what:k:ms")},
+        {QStringLiteral("late-answer"),
+         QStringLiteral("Answer the k-th OBEX request of an operation (as for --end-at) ms "
+                        "later than usual while still hearing the line, as a handset that is "
+                        "slow once; e.g. get:2:27000."),
          QStringLiteral("what:k:ms")},
         {QStringLiteral("stall-at"),
          QStringLiteral("Fall silent, the terminal still there, as a stopped handset does, at the "
@@ -427,17 +433,21 @@ int main(int argc, char** argv) {
         obexCfg.hostileNames = ObexSimConfig::defaultHostileNames();
     if (p.isSet(QStringLiteral("dead-from")))
         obexCfg.deadFromPacket = intOption(p, QStringLiteral("dead-from"), 1, 1 << 30);
-    if (p.isSet(QStringLiteral("busy-after"))) {
-        const QString text = p.value(QStringLiteral("busy-after"));
+    for (const auto& [name, spell] :
+         {std::pair{QStringLiteral("busy-after"), &obexCfg.busyAfter},
+          std::pair{QStringLiteral("late-answer"), &obexCfg.lateAnswer}}) {
+        if (!p.isSet(name))
+            continue;
+        const QString text = p.value(name);
         const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
         EndTrigger t;
         bool ok = false;
-        obexCfg.busyAfter.ms = colon > 0 ? text.mid(colon + 1).toInt(&ok) : 0;
-        if (!ok || obexCfg.busyAfter.ms < 1 || !parseEndTrigger(text.left(colon), t) ||
-            t.opcode < 0)
-            usageError(QStringLiteral("--busy-after wants what:k:ms (an OBEX operation)"));
-        obexCfg.busyAfter.opcode = t.opcode;
-        obexCfg.busyAfter.at = t.count;
+        spell->ms = colon > 0 ? text.mid(colon + 1).toInt(&ok) : 0;
+        if (!ok || spell->ms < 1 || !parseEndTrigger(text.left(colon), t) || t.opcode < 0)
+            usageError(QStringLiteral("--") + name +
+                       QStringLiteral(" wants what:k:ms (an OBEX operation)"));
+        spell->opcode = t.opcode;
+        spell->at = t.count;
     }
     ObexServer obex(obexCfg);
     if (!p.isSet(QStringLiteral("empty")))

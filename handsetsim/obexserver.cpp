@@ -351,10 +351,14 @@ QByteArray ObexServer::feed(const QByteArray& bytes) {
 QByteArray ObexServer::handle(const QByteArray& packet) {
     m_packets << packet;
     ++m_packetCount;
-    const ObexSimConfig::Busy& busy = m_cfg.busyAfter;
-    if (busy.ms > 0 && (quint8(packet[0]) & 0x7F) == (busy.opcode & 0x7F) &&
-        ++m_busyCount == busy.at)
-        m_busyMs = busy.ms;
+    const auto spell = [&packet](const ObexSimConfig::Busy& when, int& count) {
+        return when.ms > 0 && (quint8(packet[0]) & 0x7F) == (when.opcode & 0x7F) &&
+               ++count == when.at;
+    };
+    if (spell(m_cfg.busyAfter, m_busyCount))
+        m_busyMs = m_cfg.busyAfter.ms;
+    if (spell(m_cfg.lateAnswer, m_lateCount))
+        m_lateMs = m_cfg.lateAnswer.ms;
     if (m_cfg.deadFromPacket > 0 && m_packetCount >= m_cfg.deadFromPacket)
         m_dead = true;
     if (m_dead)

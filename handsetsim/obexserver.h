@@ -74,6 +74,10 @@ struct ObexSimConfig {
         int at = 0;
         int ms = 0;
     } busyAfter;
+    // For the transport: the answer to the `at`-th request whose opcode matches leaves `ms`
+    // later than usual, while the handset still takes in what the host sends (an escape with
+    // its silence still counts), as a handset that reorganises its memory once.
+    Busy lateAnswer;
     // Every GET of an object or listing is answered with continue frames that carry no
     // body, without end (ABORT ends it).
     bool endlessContinue = false;
@@ -114,6 +118,7 @@ public:
     int turnaroundMs() const override { return m_cfg.turnaroundMs; }
     bool stuckDataChannel() const override { return m_cfg.stuckDataChannel; }
     int busyAfterMs() override { return std::exchange(m_busyMs, 0); }
+    int lateAnswerMs() override { return std::exchange(m_lateMs, 0); }
     bool lineDead() const { return m_dead; }
     QList<QByteArray> replyPieces(const QByteArray& reply) const override;
     int pieceGapMs() const override {
@@ -170,6 +175,8 @@ private:
     int m_packetCount = 0;
     int m_busyCount = 0;
     int m_busyMs = 0;
+    int m_lateCount = 0;
+    int m_lateMs = 0;
     QVector<int> m_refusalHits;
 
     // A GET: request headers gathered over non-final packets, then the answer being sent.

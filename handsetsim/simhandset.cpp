@@ -37,7 +37,7 @@ struct SimHandset::Impl {
     QByteArray echo; // echo collected for the command being received
     bool swallowLf = false;
     bool dead = false;
-    int commandCount = 0;
+    int silentCount = 0; // the lines silentFromCommand counts
     int probeCount = 0;
 
     // Data side: channelOn from AT^SQWE=3 to AT^SQWE=0; dataMode while bytes go to the peer
@@ -173,8 +173,9 @@ struct SimHandset::Impl {
             flushEcho();
             return;
         }
-        ++commandCount;
-        if (cfg.silentFromCommand > 0 && commandCount >= cfg.silentFromCommand)
+        if (cfg.silentFromPrefix.isEmpty() || cmd.startsWith(cfg.silentFromPrefix))
+            ++silentCount;
+        if (cfg.silentFromCommand > 0 && silentCount >= cfg.silentFromCommand)
             dead = true;
         if (dead) {
             echo.clear();
@@ -299,7 +300,7 @@ struct SimHandset::Impl {
             return;
         const bool faulty = cfg.faultsOnlyFor.isEmpty();
         const int turnaround = peer->turnaroundMs() > 0 ? peer->turnaroundMs() : cfg.replyDelayMs;
-        const double delayMs = turnaround + (faulty ? cfg.lateReplyMs : 0);
+        const double delayMs = turnaround + (faulty ? cfg.lateReplyMs : 0) + peer->lateAnswerMs();
         const QList<QByteArray> pieces = peer->replyPieces(reply);
         for (qsizetype k = 0; k < pieces.size(); ++k)
             send(pieces[k], timebase::scaledMs((delayMs + k * peer->pieceGapMs()) / 1000.0),

@@ -35,6 +35,9 @@ public:
     // nothing, as a handset the machine does not run for a while; what the host sends
     // meanwhile it takes in at once afterwards. 0 = at once as usual.
     virtual int busyAfterMs() { return 0; }
+    // Asked after every feed: how much later (ms) than usual this answer leaves; the handset
+    // takes in the host's bytes meanwhile.
+    virtual int lateAnswerMs() { return 0; }
 };
 
 struct SimReceived {
@@ -75,10 +78,11 @@ struct SimConfig {
     bool dataModeAtStart = false;
 
     // Fault switches; all off by default.
-    int silentFromCommand = -1; // answer nothing, not even the echo, from the k-th command line
-    int lateReplyMs = 0;        // delay every reply by this much more
-    int errorTimes = 0;         // answer "ERROR" to the next n commands
-    int cmeError = -1;          // answer "+CME ERROR: n" when >= 0
+    int silentFromCommand = -1;  // answer nothing, not even the echo, from the k-th command line
+    QByteArray silentFromPrefix; // non-empty: counting only the lines beginning so (e.g. AT^WSWE)
+    int lateReplyMs = 0;         // delay every reply by this much more
+    int errorTimes = 0;          // answer "ERROR" to the next n commands
+    int cmeError = -1;           // answer "+CME ERROR: n" when >= 0
     // SingleBytes: every byte goes out on its own; Merged: the echo is held back and leaves
     // in one piece with the reply (normally the echo goes out at once, the reply later).
     enum class Split { None, SingleBytes, Merged } split = Split::None;

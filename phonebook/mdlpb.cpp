@@ -50,7 +50,10 @@ bool ClosePB(StatusSink* sta) {
         return false;
     status(sta, QStringLiteral("Schließe Telefonbuch...(Dauer: ") + QLocale().toString(3.5) +
                     QStringLiteral(" Sekunden)"));
-    Tx(command);
+    {
+        const ClosingSequence closing;
+        Tx(command);
+    }
     LinkPause(3.5);
     QString reply;
     return Rx(reply, command, 3.5, false);
@@ -132,8 +135,12 @@ bool writeEntries(const QVector<Row>& rows, const OperationSinks& ui, const QStr
         status(ui.status, statusText.arg(QString::number(i + 1), QString::number(rows.size())));
         QString reply;
         if (!exchangeOnce(command(rows[i]), 15.0, reply)) {
-            if (!PortGone())
-                LinkPause(pauseBeforeClose);
+            {
+                // The silence the handset needs before the close command.
+                const ClosingSequence closing;
+                if (!PortGone())
+                    LinkPause(pauseBeforeClose);
+            }
             ClosePB(ui.status);
             status(ui.status, kFertig);
             HideGauge(ui.progress);

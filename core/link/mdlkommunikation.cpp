@@ -118,6 +118,24 @@ OperationSinks g_sinks;
 bool g_failureTold = false;
 bool g_ownMessage = false;
 bool g_timedOut = false;
+int g_closingDepth = 0;
+
+// After a time-out only the closing sequence speaks to the handset: an answer to anything
+// else would arrive when nothing reads it and be taken for the next request's.
+bool refuseLate(const char* what) {
+    if (!g_timedOut || g_closingDepth > 0)
+        return false;
+    ++waitEndings().refusedAfterTimeOut;
+    DebugTrace(QStringLiteral("Warning:"),
+               QStringLiteral("%1 not sent: the operation timed out").arg(QLatin1String(what)));
+    return true;
+}
+
+// A wait of the operation that a time-out or a loss makes pointless; a closing sequence
+// keeps its silences after a time-out.
+bool waitSkipped() {
+    return PortLost() || (g_timedOut && g_closingDepth == 0);
+}
 
 bool reopenLostPort() {
     const QString name = ComPortName(Sy.ComNo);
@@ -139,7 +157,7 @@ bool reopenLostPort() {
 }
 
 void txImpl(const QString& command) {
-    if (refuseGone("Tx"))
+    if (refuseGone("Tx") || refuseLate("Tx"))
         return;
     QString text = command;
     if (Sy.blnTxLfTermina && !text.endsWith(QLatin1Char('\n')))
@@ -221,10 +239,11 @@ bool Rx(QString& reply, const QString& command, double timeoutSeconds, bool shor
             txImpl(command);
             continue;
         }
-        // A time-out ends the operation's waits, the recovery's pauses included.
+        // A time-out ends the operation's waits. A command that is not sent again needs no
+        // reset after it: the closing command follows instead.
         if (late)
             ExchangeTimedOut();
-        if (!repeatable)
+        else if (!repeatable)
             RxError();
         reply.clear();
         return false;
@@ -274,7 +293,7 @@ QString TakeInputText() {
 
 bool TxDir(const QByteArray& data) {
     const LinkTraffic traffic("TxDir");
-    if (refuseNested("TxDir") || refuseGone("TxDir"))
+    if (refuseNested("TxDir") || refuseGone("TxDir") || refuseLate("TxDir"))
         return false;
     PurgeComInput();
     if (DebugMode) {
@@ -325,7 +344,7 @@ int16_t RxDir(QByteArray& data, double timeoutSeconds) {
         return -1;
     }
     const double t = timeoutSeconds == 0 ? 5.5 : timeoutSeconds;
-    if (g_timedOut) {
+    if (waitSkipped()) {
         data.clear();
         return -1;
     }
@@ -402,7 +421,7 @@ bool OperationTimedOut() {
 }
 
 void LinkPause(double seconds) {
-    if (LinkFailed())
+    if (waitSkipped())
         return;
     if (timebase::scaledMs(seconds) <= 0) {
         Pause(seconds);
@@ -412,6 +431,14 @@ void LinkPause(double seconds) {
     timebase::EventWait wait;
     wait.wakeOn(&linkEvents(), &LinkEvents::connectionLost);
     wait.until([] { return PortLost(); }, timebase::Deadline(seconds));
+}
+
+ClosingSequence::ClosingSequence() {
+    ++g_closingDepth;
+}
+
+ClosingSequence::~ClosingSequence() {
+    --g_closingDepth;
 }
 
 bool LinkFailed() {

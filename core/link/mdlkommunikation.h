@@ -63,8 +63,21 @@ bool FailureTold();
 // waits again.
 void ExchangeTimedOut();
 bool OperationTimedOut();
-// A pause of an operation: none after its loss or time-out, and it ends when the port goes.
+// A pause of an operation: none after its loss or time-out (but inside a ClosingSequence),
+// and it ends when the port goes.
 void LinkPause(double seconds);
+// The commands that bring the handset back to where the next operation expects it (the
+// escape from the data channel and the switch back, a list's close command), with the
+// silences they need. After a time-out they still go out, their pauses are kept and the
+// switch back's answer is awaited (the crash marker and the next operation depend on it);
+// every other request of the operation is refused then. A lost port skips them.
+class ClosingSequence {
+public:
+    ClosingSequence();
+    ~ClosingSequence();
+    ClosingSequence(const ClosingSequence&) = delete;
+    ClosingSequence& operator=(const ClosingSequence&) = delete;
+};
 // A lost port or a silent handset: what the screen showed stays.
 bool LinkFailed();
 // How the waits of the link ended, for the tests and the bench.
@@ -73,6 +86,8 @@ struct WaitEndings {
     int byDeadline = 0;
     // timebase::pausesWaited() at the last wait that ended on its deadline.
     int pausesAtDeadline = 0;
+    // Requests not sent because the operation had timed out.
+    int refusedAfterTimeOut = 0;
 };
 WaitEndings& waitEndings();
 // The first line of the port-open refusal, with its reason (no question after it).

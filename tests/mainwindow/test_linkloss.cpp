@@ -22,9 +22,11 @@
 #include "frmvcfneu.h"
 #include "frmvorwahl.h"
 #include "link/comporttable.h"
+#include "link/datamode.h"
 #include "link/ecomm.h"
 #include "link/mdlkommunikation.h"
 #include "link/mdlsearch.h"
+#include "obexpacket.h"
 #include "pages/pagediv.h"
 #include "pages/pageffs.h"
 #include "pages/pagepbne.h"
@@ -566,9 +568,82 @@ struct OrderedSinks {
     OperationSinks sinks() { return {&status, &progress, &busy}; }
 };
 
+// ---- a handset late once, or silent: the closing sequence keeps its silences ---------------
+
+// A piece of the closing sequence as the handset must get it: its bytes, and the silence
+// before it, in ms of program time.
+struct Closing {
+    QByteArray bytes;
+    int silenceBefore = 0;
+};
+
+// What reached the handset from the unanswered request on (that one excluded): each chunk
+// with the silence before it.
+QList<Closing> afterTheRequest(const SimHandset& handset, const QByteArray& request) {
+    const QVector<SimReceived>& in = handset.received();
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < in.size(); ++i)
+        if (in[i].bytes.contains(request))
+            at = i;
+    QList<Closing> out;
+    for (qsizetype i = at + 1; at >= 0 && i < in.size(); ++i)
+        out << Closing{in[i].bytes, int(in[i].ms - in[i - 1].ms)};
+    return out;
+}
+
+// How many OBEX requests the handset got after the one it answered late.
+int requestsAfterThe(const ObexServer& server, const ObexSimConfig::Busy& late) {
+    int seen = 0;
+    for (qsizetype i = 0; i < server.packets().size(); ++i) {
+        const QByteArray& p = server.packets()[i];
+        if (!p.isEmpty() && (quint8(p[0]) & 0x7F) == (late.opcode & 0x7F) && ++seen == late.at)
+            return int(server.packets().size() - i - 1);
+    }
+    return -1;
+}
+
+QString shown(const QList<Closing>& wire) {
+    QStringList out;
+    for (const Closing& c : wire)
+        out << QString::number(c.silenceBefore) + QStringLiteral(" ms ") +
+                   QString::fromLatin1(c.bytes.toHex(' '));
+    return out.join(QStringLiteral(" | "));
+}
+
+// The OBEX server until a request containing `marker` reaches it; from then on the handset's
+// data side answers nothing, and `forGood` its AT side neither (the switch back goes
+// unanswered).
+struct FallsSilent : DataChannelPeer {
+    ObexServer& server;
+    SimHandset& handset;
+    QByteArray marker;
+    bool forGood = false;
+    bool silent = false;
+    FallsSilent(ObexServer& s, SimHandset& h) : server(s), handset(h) {}
+    QByteArray feed(const QByteArray& bytes) override {
+        silent = silent || (!marker.isEmpty() && bytes.contains(marker));
+        if (!silent)
+            return server.feed(bytes);
+        if (forGood)
+            handset.config().silentFromCommand = 1;
+        return {};
+    }
+    void reset() override { server.reset(); }
+};
+
+QByteArray utf16(const char* name) {
+    const QString text = QString::fromLatin1(name);
+    QByteArray out;
+    for (const QChar c : text)
+        out += char(c.unicode() >> 8), out += char(c.unicode() & 0xFF);
+    return out;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(AfterLoss)
+Q_DECLARE_METATYPE(QList<Closing>)
+Q_DECLARE_METATYPE(ObexSimConfig)
 
 class TestLinkLoss : public QObject {
     Q_OBJECT
@@ -720,41 +795,42 @@ private slots:
     }
 
     // A silent handset on each page: its operation tells one message, waits no more once an
-    // exchange ran out of time (closing pauses included), leaves the window usable, and the
-    // next operation with a handset that answers works.
+    // exchange ran out of time (but for the silences of its closing sequence), leaves the
+    // window usable, and the next operation with a handset that answers works.
     void silentHandset_data() {
         QTest::addColumn<int>("type");
         QTest::addColumn<QStringList>("extra");
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("op");
         QTest::addColumn<QString>("stallAt");
-        QTest::addColumn<QString>("box"); // the one message, from its start
+        QTest::addColumn<QString>("box");       // the one message, from its start
+        QTest::addColumn<int>("closingPauses"); // the silences before the close command
         const QString access = QStringLiteral("Fehler beim Zugriff auf das Telefon");
         const QString transfer = GetResString(2002);
         QTest::newRow("AT phone book write, silent at entry 10")
             << 3 << QStringList{"--entries", "50"} << "tb"
             << "tb write"
-            << "AT^WSWE:11" << access;
+            << "AT^WSWE:11" << access << 1;
         QTest::newRow("provider write, silent at entry 2")
             << 3 << QStringList{"--entries", "20"} << "ne"
             << "ne write"
-            << "AT^WSWE:3" << access;
+            << "AT^WSWE:3" << access << 0;
         QTest::newRow("AT phone book read, silent at entry 5")
             << 3 << QStringList{"--entries", "50"} << "tb"
             << "tb read"
-            << "AT^WSRE:5" << access;
+            << "AT^WSRE:5" << access << 0;
         QTest::newRow("melodies read, silent at the list")
             << 3 << QStringList{} << "sounds"
             << "sounds read"
-            << "AT^WFFO:2" << transfer + QStringLiteral("AT^WFFO=\"0\"\r");
+            << "AT^WFFO:2" << transfer + QStringLiteral("AT^WFFO=\"0\"\r") << 0;
         QTest::newRow("ringtone change, silent at the setting")
             << 3 << QStringList{} << "sounds"
             << "sounds change"
-            << "AT^WRAL=:1" << transfer + QStringLiteral("AT^WRAL=");
+            << "AT^WRAL=:1" << transfer + QStringLiteral("AT^WRAL=") << 0;
         QTest::newRow("clock set, silent at the setting")
             << 1 << QStringList{} << "div"
             << "clock set"
-            << "AT+CCLK=:1" << transfer + QStringLiteral("AT+CCLK=");
+            << "AT+CCLK=:1" << transfer + QStringLiteral("AT+CCLK=") << 0;
     }
 
     void silentHandset() {
@@ -764,6 +840,7 @@ private slots:
         QFETCH(QString, op);
         QFETCH(QString, stallAt);
         QFETCH(QString, box);
+        QFETCH(int, closingPauses);
         PtyHandset handset(type, extra);
         QVERIFY(handset.start(QString(), {QStringLiteral("--stall-at"), stallAt}));
         QVERIFY(handset.open());
@@ -780,7 +857,7 @@ private slots:
         QCOMPARE(boxes.shown().size(), size_t(1));
         QVERIFY2(boxes.texts().first().startsWith(box), qPrintable(boxes.texts().first()));
         QVERIFY(waitEndings().byDeadline > endings.byDeadline);
-        QCOMPARE(timebase::pausesWaited(), waitEndings().pausesAtDeadline);
+        QCOMPARE(timebase::pausesWaited(), waitEndings().pausesAtDeadline + closingPauses);
         QVERIFY(scene.window.isEnabled());
 
         // A handset that answers on the same device: the next operation waits again.
@@ -1080,7 +1157,7 @@ private slots:
         silent.deadlines = 1;
         QTest::newRow("listing, the handset falls silent: one time-out, the rows stay") << silent;
         silent = row("vcf", "vcf read", silentAtListing, vcfRead, "vcf read");
-        silent.deadlines = 1;
+        silent.deadlines = 2; // and the switch back's own wait, once
         QTest::newRow("vCard read, the handset falls silent: one time-out, one message") << silent;
 
         AfterLoss dataMode = row("ffs", "download", goneAtDownload, obex, "refresh");
@@ -1229,6 +1306,161 @@ private slots:
         QVERIFY(waiting > 0);
         QCOMPARE(enabledInside, 0);
         QVERIFY(w.isEnabled());
+    }
+
+    // A handset slow once: one answer comes after the client's time-out, while the handset
+    // still hears the line. The operation tells one message and brings the handset back to AT
+    // mode with the escape's silences, so the crash marker is clear and the next operation
+    // works without a question.
+    void lateHandsetIsBroughtBack_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<ObexSimConfig>("obex");
+        QTest::addColumn<QString>("box"); // the one message, from its start
+        // OBEX requests after the late one in that operation (its DISCONNECT); -1 unchecked
+        QTest::addColumn<int>("requestsAfter");
+        const QString vcfRead = QStringLiteral("Fehler beim Lesen des Adressbuchs.");
+        const QString obex =
+            QStringLiteral("Beim Zugriff auf das Telefon ist folgender Fehler aufgetaucht:");
+        // Just over the client's 25 s: it arrives while the client closes the channel.
+        const auto late = [](int opcode, int at) {
+            ObexSimConfig oc;
+            oc.lateAnswer = {opcode, at, 26200};
+            return oc;
+        };
+        QTest::newRow("vCard read, the book comes late")
+            << 9 << "vcf"
+            << "vcf read" << late(0x03, 2) << vcfRead << 1;
+        ObexSimConfig busy;
+        busy.busyAfter = {0x80, 1, 30000};
+        QTest::newRow("vCard read, the handset deaf for 30 s after CONNECT")
+            << 12 << "vcf"
+            << "vcf read" << busy << vcfRead << -1;
+        QTest::newRow("file-system page entered, CONNECT answered late")
+            << 9 << "ffs"
+            << "connect" << late(0x80, 2) << obex << 0;
+        // The listing is not asked for: its answer would come after the late one.
+        QTest::newRow("file-system refresh, the memory answer comes late")
+            << 9 << "ffs"
+            << "refresh" << late(0x03, 2) << obex << 0;
+    }
+
+    void lateHandsetIsBroughtBack() {
+        QFETCH(int, type);
+        QFETCH(QString, page);
+        QFETCH(QString, op);
+        QFETCH(ObexSimConfig, obex);
+        QFETCH(QString, box);
+        QFETCH(int, requestsAfter);
+        MainWindowEnv env(SimOfType(type), obex);
+        env.obex.addDemoContent();
+        Scene scene(page);
+        QVERIFY(QTest::qWaitForWindowExposed(&scene.window));
+        if (scene.ffs) {
+            QVERIFY(scene.prepare(op == QLatin1String("connect") ? op : QStringLiteral("listing")));
+            QVERIFY2(env.boxes.shown().empty(), qPrintable(env.boxes.texts().join('|')));
+        }
+        const QStringList before = columnTexts(scene.list);
+
+        env.boxes.answer(MsgBox::Result::Ok);
+        runNext(scene, op);
+        QCOMPARE(env.boxes.shown().size(), size_t(1));
+        QVERIFY2(env.boxes.texts().first().startsWith(box), qPrintable(env.boxes.texts().first()));
+        QVERIFY(scene.window.isEnabled());
+        if (requestsAfter >= 0)
+            QCOMPARE(requestsAfterThe(env.obex, obex.lateAnswer), requestsAfter);
+        if (op != QLatin1String("refresh")) {
+            QVERIFY(!env.handset.inDataMode());
+            QVERIFY(!DataChannelLeftOpen());
+        }
+
+        // The next operation works, without a question.
+        env.boxes.clear();
+        runNext(scene, op);
+        QVERIFY2(env.boxes.shown().empty(), qPrintable(env.boxes.texts().join('|')));
+        QVERIFY(scene.list->topLevelItemCount() > 0);
+        if (scene.ffs) {
+            QCOMPARE(columnTexts(scene.list), before);
+            // Leaving the page closes the session.
+            LinkOperation leave;
+            QVERIFY(scene.mmc.Offline());
+        }
+        QVERIFY(!env.handset.inDataMode());
+        QVERIFY(!DataChannelLeftOpen());
+    }
+
+    // A silent handset: after the time-out only the closing sequence reaches it, each piece
+    // with the silence a handset needs before it (read from its input in program time), and a
+    // switch back that got no answer is not tried again.
+    void silentHandsetGetsTheClosingSequence_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QByteArray>("request"); // the request the handset leaves unanswered
+        QTest::addColumn<bool>("forGood");       // the switch back gets no answer either
+        QTest::addColumn<QList<Closing>>("wire");
+        const QByteArray disconnect("\x81\x00\x03", 3);
+        const QList<Closing> escape{{disconnect, 0}, {"+++", 1000}, {"AT^SQWE=0\r\n", 1400}};
+        QTest::newRow("vCard read, silent at the book, the switch back answered")
+            << 9 << "vcf"
+            << "vcf read" << utf16("pb.vcf") << false << escape;
+        QTest::newRow("vCard read, silent for good: the switch back is not tried again")
+            << 9 << "vcf"
+            << "vcf read" << utf16("pb.vcf") << true << escape;
+        QTest::newRow("file-system page entered, CONNECT unanswered")
+            << 9 << "ffs"
+            << "connect" << QByteArray("\x80\x00\x1A\x10\x00", 5) << false
+            << QList<Closing>{{"+++", 1000}, {"AT^SQWE=0\r\n", 1400}};
+        // The refresh's listing is not requested once its memory query ran out.
+        QTest::newRow("file-system refresh, silent at the memory query")
+            << 9 << "ffs"
+            << "refresh" << obex::MemoryQueryPacket(false, true) << false << QList<Closing>{};
+        QTest::newRow("phone-book write, silent at the third entry")
+            << 3 << "tb"
+            << "tb write" << QByteArray("AT^WSWE=") << false << QList<Closing>{{"AT^WSSL\r", 500}};
+    }
+
+    void silentHandsetGetsTheClosingSequence() {
+        QFETCH(int, type);
+        QFETCH(QString, page);
+        QFETCH(QString, op);
+        QFETCH(QByteArray, request);
+        QFETCH(bool, forGood);
+        QFETCH(QList<Closing>, wire);
+        SimConfig cfg = SimOfType(type);
+        cfg.phoneBook.entries = 5;
+        if (page == QLatin1String("tb")) {
+            cfg.silentFromPrefix = request;
+            cfg.silentFromCommand = 3;
+        }
+        MainWindowEnv env(cfg);
+        env.obex.addDemoContent();
+        Scene scene(page);
+        QVERIFY(QTest::qWaitForWindowExposed(&scene.window));
+        QVERIFY(scene.prepare(op == QLatin1String("refresh") ? QStringLiteral("listing") : op));
+        QVERIFY2(env.boxes.shown().empty(), qPrintable(env.boxes.texts().join('|')));
+        FallsSilent silent(env.obex, env.handset);
+        if (!scene.tb) {
+            silent.marker = request;
+            silent.forGood = forGood;
+            env.handset.setDataPeer(&silent);
+        }
+        env.handset.clearRecords();
+
+        env.boxes.answer(MsgBox::Result::Ok);
+        runNext(scene, op);
+        QCOMPARE(env.boxes.shown().size(), size_t(1));
+        QVERIFY(scene.window.isEnabled());
+        const QList<Closing> got = afterTheRequest(env.handset, request);
+        QVERIFY2(got.size() == wire.size(), qPrintable(shown(got)));
+        for (qsizetype i = 0; i < wire.size(); ++i) {
+            QVERIFY2(got[i].bytes == wire[i].bytes, qPrintable(shown(got)));
+            QVERIFY2(got[i].silenceBefore >= wire[i].silenceBefore, qPrintable(shown(got)));
+        }
+        if (!wire.isEmpty() && wire.last().bytes.startsWith("AT^SQWE=0"))
+            QCOMPARE(DataChannelLeftOpen(), forGood);
+        env.handset.setDataPeer(&env.obex);
     }
 
     // Closing during a refused CONNECT waits for the session switch to end; then the program

@@ -112,8 +112,9 @@ void TestAtLink::rxReplies_data() {
     QTest::newRow("write answered ERROR is not sent again")
         << wswe << QByteArrayList{wswe + "\r\nERROR\r\n"} << false << true << false << false
         << false << "" << 1 << 1;
+    // The time-out ends the operation: the close command follows, no reset.
     QTest::newRow("write with lost reply is not sent again")
-        << wswe << QByteArrayList{""} << false << true << false << false << false << "" << 1 << 1;
+        << wswe << QByteArrayList{""} << false << true << false << false << false << "" << 1 << 0;
 }
 
 void TestAtLink::rxReplies() {
