@@ -54,7 +54,8 @@ endfunction()
 
 # korvo_test_programs(<test> <program targets>)
 # The test runs these programs: ctest runs it only when they are built (REQUIRED_FILES, which
-# tests/checks/check_test_programs.py reads).
+# tests/checks/check_test_programs.py reads). One that runs handsetsim or Korvo opens
+# terminals: after it, the serial-port locks an ended test left are removed (tests/CMakeLists).
 function(korvo_test_programs test)
   set(files)
   foreach(program IN LISTS ARGN)
@@ -62,6 +63,9 @@ function(korvo_test_programs test)
   endforeach()
   if(files)
     set_tests_properties(${test} PROPERTIES REQUIRED_FILES "${files}")
+  endif()
+  if("handsetsim" IN_LIST ARGN OR "Korvo" IN_LIST ARGN)
+    set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED serial_port_locks)
   endif()
 endfunction()
 
