@@ -1,44 +1,18 @@
 # korvo_add_qtest(<name> SOURCES <files> [LIBS <targets>] [PROGRAMS <targets>]
 #                 [LABELS <labels>] [ENV <k=v> ...] [LOCALES])
-# One Qt Test executable per subject, run offscreen with a lowered time base under the users'
-# locale, de_DE.UTF-8. With LOCALES, for tables whose results depend on the locale (dates,
-# numbers shown, files written), it runs again as <name>_en_US and <name>_C under en_US.UTF-8
-# and C.UTF-8. PROGRAMS: the programs of ours it runs, itself or through the code it tests
-# (handsetsim, g722enc, Korvo...): `ninja <name>` builds them too, and ctest runs the test
-# only when they are there (tests/checks/check_test_programs.py finds one left out).
-# Whether the sources, or the test headers they include, build the in-process port.
-function(korvo_uses_in_process_port out)
-  set(found FALSE)
-  foreach(src IN LISTS ARGN)
-    get_filename_component(src "${src}" ABSOLUTE)
-    get_filename_component(dir "${src}" DIRECTORY)
-    file(STRINGS "${src}" lines REGEX "SimPort|#include \"")
-    foreach(line IN LISTS lines)
-      if(line MATCHES "SimPort")
-        set(found TRUE)
-      elseif(line MATCHES "#include \"([^\"]+)\"")
-        foreach(base "${dir}" "${PROJECT_SOURCE_DIR}/tests")
-          if(EXISTS "${base}/${CMAKE_MATCH_1}")
-            file(STRINGS "${base}/${CMAKE_MATCH_1}" port REGEX "SimPort")
-            if(port)
-              set(found TRUE)
-            endif()
-          endif()
-        endforeach()
-      endif()
-    endforeach()
-  endforeach()
-  set(${out} ${found} PARENT_SCOPE)
-endfunction()
-
+# One Qt Test executable per subject, run offscreen under the users' locale, de_DE.UTF-8,
+# with the link guard aborting on port traffic outside an operation. With LOCALES, for
+# tables whose results depend on the locale (dates, numbers shown, files written), it runs
+# again as <name>_en_US and <name>_C under en_US.UTF-8 and C.UTF-8. PROGRAMS: the programs
+# of ours it runs, itself or through the code it tests (handsetsim, g722enc, Korvo...):
+# `ninja <name>` builds them too, and ctest runs the test only when they are there
+# (tests/checks/check_test_programs.py finds one left out).
 function(korvo_add_qtest name)
   cmake_parse_arguments(T "LOCALES" "" "SOURCES;LIBS;PROGRAMS;LABELS;ENV" ${ARGN})
-  # Tests with the handset simulator in the same process: scripts/busy-suite starves them.
+  # Tests that link the handset simulator (its own tests, those with it in the same process,
+  # the pseudo-terminal ones' fixtures): scripts/busy-suite starves them on one core.
   if("korvo_handsetsim" IN_LIST T_LIBS)
-    korvo_uses_in_process_port(in_process ${T_SOURCES})
-    if(in_process)
-      list(APPEND T_LABELS simulator)
-    endif()
+    list(APPEND T_LABELS simulator)
   endif()
   add_executable(${name} ${T_SOURCES})
   if(T_PROGRAMS)
@@ -68,17 +42,20 @@ endfunction()
 
 # korvo_add_pytest(<name> SCRIPT <file.py> [ARGS ...] [PROGRAMS <targets>] [LABELS ...])
 # Checks by programs we did not write run under Debian's interpreter. PROGRAMS as for
-# korvo_add_qtest (a script has no target to build them with: ctest requires them).
+# korvo_add_qtest (a script has no target to build them with: ctest requires them). A Korvo
+# it starts aborts on port traffic outside an operation, as in korvo_add_qtest.
 function(korvo_add_pytest name)
   cmake_parse_arguments(T "" "SCRIPT" "ARGS;PROGRAMS;LABELS" ${ARGN})
   add_test(NAME ${name} COMMAND /usr/bin/python3 ${T_SCRIPT} ${T_ARGS})
-  set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT 600)
+  set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT 600
+                       ENVIRONMENT "KORVO_LINK_GUARD=abort")
   korvo_test_programs(${name} ${T_PROGRAMS})
 endfunction()
 
 # korvo_test_programs(<test> <program targets>)
 # The test runs these programs: ctest runs it only when they are built (REQUIRED_FILES, which
-# tests/checks/check_test_programs.py reads).
+# tests/checks/check_test_programs.py reads). One that runs handsetsim or Korvo opens
+# terminals: after it, the serial-port locks an ended test left are removed (tests/CMakeLists).
 function(korvo_test_programs test)
   set(files)
   foreach(program IN LISTS ARGN)
@@ -86,6 +63,9 @@ function(korvo_test_programs test)
   endforeach()
   if(files)
     set_tests_properties(${test} PROPERTIES REQUIRED_FILES "${files}")
+  endif()
+  if("handsetsim" IN_LIST ARGN OR "Korvo" IN_LIST ARGN)
+    set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED serial_port_locks)
   endif()
 endfunction()
 

@@ -16,6 +16,11 @@ when
   through the file-system page's upload (korvo_mainwindow linked); unless the files put a
   twin in place of the process runner or the sound helpers.
 
+Two rules go with what a test runs and links: a test that runs Korvo sets
+KORVO_LINK_GUARD=abort (port traffic outside an operation ends it), and a test program that
+links the handset simulator (korvo_handsetsim) carries the label `simulator`, by which
+scripts/busy-suite starves it on one core.
+
 usage: check_test_programs.py --tests-dir DIR --ctest CTEST --ninja NINJA --build-dir DIR
            --source-dir DIR --executables FILE --link-graph FILE --program NAME...
 """
@@ -40,6 +45,7 @@ STARTED_BY_CODE = {
     "quaver": (re.compile(r"\bFfsUploadFiles\b"), ["korvo_mainwindow"],
                re.compile(r"\.mid[\"']", re.I)),
 }
+SIMULATOR = "korvo_handsetsim"
 TWINS = re.compile(r"\bFakeProcessRunner\b|\bsoundHelpers\s*\(\s*\)")
 # Runners that run one of many commands from a table, whose tests declare what the table
 # gives their command (bench/CMakeLists.txt asks run-all): they are not read as a whole.
@@ -72,10 +78,12 @@ def ctest_tests(ctest, tests_dir):
         props = {p["name"]: p["value"] for p in test.get("properties", [])}
         if props.get("DISABLED"):
             continue
-        required = props.get("REQUIRED_FILES", [])
-        if isinstance(required, str):
-            required = [required]
-        yield test["name"], test.get("command", []), required
+        lists = {}
+        for key in ("REQUIRED_FILES", "ENVIRONMENT", "LABELS"):
+            value = props.get(key, [])
+            lists[key] = [value] if isinstance(value, str) else value
+        yield (test["name"], test.get("command", []), lists["REQUIRED_FILES"],
+               lists["ENVIRONMENT"], lists["LABELS"])
 
 
 def ninja_inputs(ninja, build_dir, files):
@@ -145,7 +153,7 @@ def main(argv):
 
     tests = list(ctest_tests(args.ctest, args.tests_dir))
     # What each test program was built from and after, asked of ninja once for all.
-    test_targets = {target_of[os.path.realpath(cmd[0])] for _, cmd, _ in tests
+    test_targets = {target_of[os.path.realpath(cmd[0])] for _, cmd, *_ in tests
                     if cmd and os.path.realpath(cmd[0]) in target_of}
     objects = [o for t in test_targets for o in executables[t][1]]
     try:
@@ -166,7 +174,7 @@ def main(argv):
         return seen
 
     bad = 0
-    for name, cmd, required in sorted(tests):
+    for name, cmd, required, environment, labels in sorted(tests):
         declared = {program_of.get(os.path.realpath(r)) for r in required} - {None}
         files, runs, target = [], {}, None
         for i, arg in enumerate(cmd):
@@ -206,6 +214,13 @@ def main(argv):
             if program not in declared:
                 print(f"{name} runs {program} ({why}) but does not declare it")
                 bad += 1
+        if ("Korvo" in declared or "Korvo" in runs) and \
+                "KORVO_LINK_GUARD=abort" not in environment:
+            print(f"{name} runs Korvo without KORVO_LINK_GUARD=abort")
+            bad += 1
+        if target and SIMULATOR in closure(target) and "simulator" not in labels:
+            print(f"{name} links {SIMULATOR} but has no label simulator")
+            bad += 1
         if target:
             after = built_after.get(os.path.normpath(executables[target][0]), set())
             for program in sorted(declared):

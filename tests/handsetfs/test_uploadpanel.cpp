@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -47,8 +48,9 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
-// What the open upload dialog cuts: the folder box's text, the list's first two columns,
-// the panel, a path of 60 characters in the name box.
+// What the open upload dialog cuts: a user's picture folder in the folder box, the list's
+// first two columns, the panel, a path of 60 characters in the name box. Measured against
+// fixed texts: the dialog's own folder is a temporary one, as long as the machine makes it.
 QStringList roomIn(QFileDialog& dlg, QWidget& panel) {
     QStringList cut;
     const QRect inside = dlg.rect();
@@ -57,13 +59,16 @@ QStringList roomIn(QFileDialog& dlg, QWidget& panel) {
     auto* name = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     if (!folder || !list || !name)
         return {QStringLiteral("controls not found")};
+    const QString path =
+        QStringLiteral("/home/benutzer/Bilder/Urlaub 2024/Ostsee/Strand am Abend, Teil 1.jpg");
+    const QString folderText = QFileInfo(path).path();
     QStyleOptionComboBox option;
     option.initFrom(folder);
     const QRect field = folder->style()->subControlRect(QStyle::CC_ComboBox, &option,
                                                         QStyle::SC_ComboBoxEditField, folder);
     if (field.width() - folder->iconSize().width() - 4 <
-        folder->fontMetrics().horizontalAdvance(folder->currentText()))
-        cut << QStringLiteral("folder %1").arg(folder->currentText());
+        folder->fontMetrics().horizontalAdvance(folderText))
+        cut << QStringLiteral("folder %1").arg(folderText);
     if (!list->isVisible())
         cut << QStringLiteral("list hidden");
     const QHeaderView* header = list->header();
@@ -72,8 +77,6 @@ QStringList roomIn(QFileDialog& dlg, QWidget& panel) {
     const QRect shown(panel.mapTo(&dlg, QPoint(0, 0)), panel.size());
     if (!inside.contains(shown) || panel.width() < panel.minimumSizeHint().width())
         cut << QStringLiteral("panel");
-    const QString path =
-        QStringLiteral("/home/benutzer/Bilder/Urlaub 2024/Strand am Abend, Teil 1.jpg");
     if (name->width() - 8 < name->fontMetrics().horizontalAdvance(path.left(60)))
         cut << QStringLiteral("path");
     return cut;
@@ -379,15 +382,28 @@ private slots:
 
     // The real dialog hosts the panel beside its list; cancelled, it hands back nothing,
     // and the panel survives it for the next upload.
+    // The dialog opens in a temporary folder: as short as "/tmp/…" or as long as a login with
+    // libpam-tmpdir makes it; the room the dialog gives does not depend on it.
+    void realDialogHostsThePanel_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("short temporary folder") << "pics";
+        QTest::newRow("TMPDIR=/tmp/user/1001")
+            << "user/1001/handsetfs_test_uploadpanel-Xb3kQz/pics";
+    }
     void realDialogHostsThePanel() {
+        QFETCH(QString, folder);
         Sy.PhoneType = 9;
         frmMmcOpenControls panel;
         panel.ResetForUpload();
         panel.SetLogoSize(1);
-        const QString path = picture(QStringLiteral("Auswahl.jpg"));
+        const QString dir = m_dir.filePath(folder) + QLatin1Char('/');
+        QVERIFY(QDir().mkpath(dir));
+        const QString shown = picture(QStringLiteral("Auswahl.jpg"));
+        if (dir != m_pics)
+            QVERIFY(QFile::copy(shown, dir + QStringLiteral("Auswahl.jpg")));
         OpenPanelRequest request;
         request.title = QStringLiteral("Datei auf zum Telefon übertragen");
-        request.dir = m_pics;
+        request.dir = dir;
         request.filter =
             AnyCaseFilter(QStringLiteral("Bilder"), {QStringLiteral("bmp"), QStringLiteral("jpg")});
         request.acceptLabel = QStringLiteral("Übertragen");

@@ -1,10 +1,12 @@
 """install-deps with a package missing and another installer holding the lock: every
 apt-get call waits for the lock (apt-get's own lock time-out), and the script says so. A
 locale the tests need that is missing is enabled in locale.gen and generated; present ones
-are left alone. The package and locale tools are stand-ins first on PATH that record how
-they were called."""
+are left alone. An ordinary user without sudo is told what is missing and the commands to
+install it. The package and locale tools are stand-ins first on PATH that record how they
+were called."""
 
 import os
+import shutil
 import stat
 import subprocess
 import sys
@@ -23,10 +25,11 @@ def tool(folder, name, body):
 LOCALE_GEN = "# de_DE ISO-8859-1\n# de_DE.UTF-8 UTF-8\n# en_GB.UTF-8 UTF-8\n# en_US.UTF-8 UTF-8\n"
 
 
-def run_script(missing_package, locales, conf=LOCALE_GEN):
+def run_script(missing_package, locales, conf=LOCALE_GEN, sudo=True):
     """Runs install-deps with `missing_package` not installed (None: all are) and `locales`
     as "locale -a" prints them; returns the apt-get and locale-gen calls, locale.gen and
-    the output."""
+    the output. Without `sudo`: as an ordinary user on a machine without sudo (the PATH
+    holds only the tools the script may use); returns the finished run instead."""
     work = tempfile.mkdtemp(prefix="install-deps-")
     calls = os.path.join(work, "calls")
     gen_calls = os.path.join(work, "locale-gen calls")
@@ -37,12 +40,23 @@ def run_script(missing_package, locales, conf=LOCALE_GEN):
          'for a; do last="$a"; done\n'
          '[ "$last" = "%s" ] && exit 1\n'
          "printf 'install ok installed'\n" % (missing_package or ""))
-    tool(work, "sudo", 'exec "$@"\n')
     tool(work, "apt-get", 'echo "$*" >> "%s"\n' % calls)
     tool(work, "locale", "printf '%s\\n'\n" % "\\n".join(locales))
     tool(work, "locale-gen", 'echo "$*" >> "%s"\n' % gen_calls)
-    env = dict(os.environ, PATH=work + ":/usr/bin:/bin", KORVO_LOCALE_GEN=locale_gen)
-    run = subprocess.run(["bash", SCRIPT], capture_output=True, text=True, env=env, timeout=60)
+    path = work + ":/usr/bin:/bin"
+    if sudo:
+        tool(work, "sudo", 'exec "$@"\n')
+    else:
+        tool(work, "id", '[ "$1" = -u ] && echo 1000 || exec /usr/bin/id "$@"\n')
+        for name in ("grep", "tr", "sed", "tee", "cat"):
+            os.symlink(shutil.which(name), os.path.join(work, name))
+        path = work
+    env = dict(os.environ, PATH=path, KORVO_LOCALE_GEN=locale_gen)
+    run = subprocess.run(["/bin/bash", SCRIPT], capture_output=True, text=True, env=env,
+                         timeout=60)
+    if not sudo:
+        assert not os.path.exists(calls), "apt-get ran"
+        return run
     assert run.returncode == 0, (run.returncode, run.stdout, run.stderr)
 
     def lines(path):
@@ -71,6 +85,21 @@ def locales():
     assert conf == "de_DE.UTF-8 UTF-8\nen_US.UTF-8 UTF-8\n", conf
 
 
+def without_sudo():
+    # A package and a locale missing: both commands, as root, and nothing run.
+    run = run_script("time", ["C.utf8", "en_US.utf8"], sudo=False)
+    assert run.returncode == 1, (run.returncode, run.stdout, run.stderr)
+    assert "command not found" not in run.stderr, run.stderr
+    lines = run.stderr.splitlines()
+    assert "sudo is not installed" in lines[0], lines
+    assert "  apt-get install --no-install-recommends time" in lines, lines
+    assert any("de_DE.UTF-8 UTF-8" in line for line in lines), lines
+    assert "  locale-gen" in lines, lines
+    # Nothing missing: nothing to say.
+    run = run_script(None, ["C.utf8", "de_DE.utf8", "en_US.utf8"], sudo=False)
+    assert run.returncode == 0 and run.stderr == "", (run.returncode, run.stderr)
+
+
 def main():
     # Only "time" counts as missing; everything else is installed.
     lines, gen, _, stdout = run_script("time", ["C.utf8", "de_DE.utf8", "en_US.utf8"])
@@ -83,6 +112,7 @@ def main():
         assert int(line.split()[1].split("=")[1]) >= 60, line
     assert "package lock" in stdout and "waiting" in stdout, stdout
     locales()
+    without_sudo()
     print("ok")
 
 

@@ -1,29 +1,22 @@
 // Pictures of the controls that only Tab used to miss, each with the focus on it: the main
 // window's toolbar, the settings dialog's first link and the start window's cancel link, for
-// a person to look at: BUILD/screenshots/keyboard_*.png (scripts/screenshots runs this under
-// Xvfb). The focus frame lies inside each control; nothing moves.
+// a person to look at: BUILD/screenshots/keyboard_*.png when scripts/screenshots runs this
+// under Xvfb (fixtures/shots.h). The focus frame lies inside each control; nothing moves.
 
 #include "mainwindowfixture.h"
 
 #include "fixtures/queued.h"
+#include "fixtures/shots.h"
 #include "settings/frmeinstellungen.h"
 #include "startup/frmstart.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QToolBar>
 #include <QToolButton>
 
 namespace {
-
-QString shotPath(const QString& name) {
-    const QString dir =
-        qEnvironmentVariable("KORVO_SHOTS_DIR", QStringLiteral(KORVO_BINARY_DIR "/screenshots"));
-    QDir().mkpath(dir);
-    return dir + QLatin1Char('/') + name;
-}
 
 // In front and taking the keys; under Xvfb no window manager activates it.
 bool inFront(QWidget& window) {
@@ -56,7 +49,7 @@ bool save(QWidget& window, QWidget* target, const QString& name) {
     for (qsizetype i = 0; i < widgets.size(); ++i)
         if (widgets[i]->geometry() != places[i])
             return false;
-    return window.grab().save(shotPath(name));
+    return window.grab().save(ShotPath(name));
 }
 
 } // namespace

@@ -1,10 +1,9 @@
 // Pictures of the vCard page with rows, the entry dialog (also with its date picker open)
-// and the prefix dialog, for a person to look at: BUILD/screenshots/vcf_*.png
-// (scripts/screenshots runs this under Xvfb).
+// and the prefix dialog, for a person to look at: BUILD/screenshots/vcf_*.png when
+// scripts/screenshots runs this under Xvfb (fixtures/shots.h).
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -15,19 +14,13 @@
 
 #include "controls/uccalendar.h"
 #include "fixtures/queued.h"
+#include "fixtures/shots.h"
 #include "frmvcfneu.h"
 #include "frmvorwahl.h"
 #include "pages/pagevcf.h"
 #include "phonebook/vcffixture.h"
 
 namespace {
-
-QString shotPath(const QString& name) {
-    const QString dir =
-        qEnvironmentVariable("KORVO_SHOTS_DIR", QStringLiteral(KORVO_BINARY_DIR "/screenshots"));
-    QDir().mkpath(dir);
-    return dir + QLatin1Char('/') + name;
-}
 
 // Shown and laid out: exposed, and the layout requests it posted have run.
 bool settled(QWidget& w) {
@@ -36,7 +29,7 @@ bool settled(QWidget& w) {
 
 bool save(QWidget& w, const QString& name) {
     w.adjustSize();
-    return settled(w) && w.grab().save(shotPath(name));
+    return settled(w) && w.grab().save(ShotPath(name));
 }
 
 } // namespace
@@ -78,7 +71,7 @@ private slots:
         page->lvwVCF->topLevelItem(0)->setSelected(true);
         main.resize(1000, 300);
         QVERIFY(settled(main));
-        QVERIFY(main.grab().save(shotPath(QStringLiteral("vcf_page.png"))));
+        QVERIFY(main.grab().save(ShotPath(QStringLiteral("vcf_page.png"))));
 
         frmVCFneu entry(page->book(), &s.mmc);
         entry.fillFromRow(QStringLiteral("i1"));
@@ -88,14 +81,14 @@ private slots:
         QTest::mouseClick(entry.cmdGebuEdit, Qt::LeftButton);
         QVERIFY(entry.calGebu->isVisible());
         QVERIFY(settled(entry));
-        QVERIFY(entry.grab().save(shotPath(QStringLiteral("vcf_entry_picker.png"))));
+        QVERIFY(entry.grab().save(ShotPath(QStringLiteral("vcf_entry_picker.png"))));
 
         frmVorwahl prefixes;
         prefixes.Form_Present(QStringLiteral("00,49,0,30"));
         prefixes.resize(760, 420);
         prefixes.show();
         QVERIFY(settled(prefixes));
-        QVERIFY(prefixes.grab().save(shotPath(QStringLiteral("vcf_prefixes.png"))));
+        QVERIFY(prefixes.grab().save(ShotPath(QStringLiteral("vcf_prefixes.png"))));
     }
 };
 

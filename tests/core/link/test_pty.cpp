@@ -17,6 +17,8 @@
 #include <QProcess>
 #include <QSerialPort>
 #include <QtTest>
+#include <csignal>
+#include <optional>
 
 namespace {
 // The simulator's process, ended however the test ends.
@@ -29,6 +31,35 @@ struct SimProcess : QProcess {
             waitForFinished(5000);
         }
     }
+};
+
+// The simulator's process stopped for a second (SIGSTOP, then SIGCONT) the moment Korvo
+// writes the `nth` command beginning with `command`, as a VM's stolen time or swapping stops
+// a process.
+class StopOnceAt : public eCommForwarder {
+public:
+    StopOnceAt(eCommControl& real, qint64 pid, const QString& command, int nth)
+        : eCommForwarder(real), m_pid(pid_t(pid)), m_command(command), m_left(nth) {}
+    ~StopOnceAt() override { resume(); }
+    void WriteString(const QString& text) override {
+        if (m_left > 0 && text.startsWith(m_command) && --m_left == 0) {
+            ::kill(m_pid, SIGSTOP);
+            m_stopped = true;
+            QTimer::singleShot(1000, Qt::PreciseTimer, this, [this] { resume(); });
+        }
+        eCommForwarder::WriteString(text);
+    }
+    bool stopped() const { return m_stopped; }
+
+private:
+    void resume() {
+        if (m_stopped)
+            ::kill(m_pid, SIGCONT);
+    }
+    pid_t m_pid;
+    QString m_command;
+    int m_left;
+    bool m_stopped = false;
 };
 } // namespace
 
@@ -45,12 +76,27 @@ void TestPty::findAndIdentify_data() {
     QTest::addColumn<int>("phoneType");
     QTest::addColumn<QString>("configured"); // where the search found it
     QTest::addColumn<QString>("model");      // part of the model text
+    QTest::addColumn<QString>("stopAt");     // "command:n": the simulator stops there once
     QTest::newRow("type 3") << 3 << "19200,N,8,1"
-                            << "GALICIA";
+                            << "GALICIA"
+                            << "";
     QTest::newRow("type 9") << 9 << "19200,N,8,1"
-                            << "[^WPPN: 4,S79H]";
+                            << "[^WPPN: 4,S79H]"
+                            << "";
     QTest::newRow("type 12") << 12 << "115200,N,8,1"
+                             << ""
                              << "";
+    // The simulator stopped once for a second: at the probe whose answer counts, at the
+    // identification's queries.
+    QTest::newRow("stopped a second at the probe") << 9 << "19200,N,8,1"
+                                                   << "[^WPPN: 4,S79H]"
+                                                   << "ATZ:2";
+    QTest::newRow("stopped a second at the model query") << 9 << "19200,N,8,1"
+                                                         << "[^WPPN: 4,S79H]"
+                                                         << "AT+CGMM:1";
+    QTest::newRow("stopped a second at the product name query") << 9 << "19200,N,8,1"
+                                                                << "[^WPPN: 4,S79H]"
+                                                                << "AT^WPPN:1";
 }
 
 void TestPty::findAndIdentify() {
@@ -66,6 +112,13 @@ void TestPty::findAndIdentify() {
     QVERIFY(WriteIniStr(QStringLiteral("frmEinstellungen"), QStringLiteral("ComPortNew"),
                         QStringLiteral("7")));
     setEComm(nullptr); // the real serial port
+    QFETCH(QString, stopAt);
+    std::optional<StopOnceAt> stop;
+    if (!stopAt.isEmpty()) {
+        stop.emplace(eComm(), sim.processId(), stopAt.section(QLatin1Char(':'), 0, 0),
+                     stopAt.section(QLatin1Char(':'), 1).toInt());
+        setEComm(&*stop);
+    }
     MsgBox::Scripted boxes;
     const SearchHooks saved = searchHooks();
     InstallStartWindowHooks();
@@ -74,12 +127,17 @@ void TestPty::findAndIdentify() {
     searchHooks().showSettingsDialog = [&] { outcome = QStringLiteral("settings"); };
     searchHooks().endProgram = [&] { outcome = QStringLiteral("end"); };
 
-    SearchPhone();
+    {
+        const SearchScale longer;
+        SearchPhone();
+    }
     searchHooks() = saved;
+    QVERIFY(!stop || stop->stopped());
     QCOMPARE(outcome, QStringLiteral("main"));
     QCOMPARE(int(Sy.PhoneType), phoneType);
     QTEST(Sy.ComSettings, "configured");
     QCOMPARE(Sy.blnTxLfTermina, phoneType >= 11);
+    QVERIFY2(Sy.PhoneSVN != QStringLiteral("9999"), "the revision query after it failed");
     QVERIFY(eComm().IsOpen());
 
     // The link stays usable after the search.
@@ -93,6 +151,8 @@ void TestPty::findAndIdentify() {
     CloseComPort();
     frmStart::unload();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    setEComm(nullptr);
+    stop.reset();
     sim.terminate();
     QVERIFY(sim.waitForFinished(10000));
     // Exit status 3: Korvo sent a command it must never send.
