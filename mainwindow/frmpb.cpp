@@ -537,7 +537,9 @@ void frmPB::onCurrentNodeChanged(QTreeWidgetItem* current) {
     // tree, Return and Space open (eventFilter).
     if (m_selectingByCode || !current || !m_treePressed)
         return;
-    // The press's click arrives later: that click is the same selection.
+    // The press's click arrives later: that click is the same selection. A dialog the node
+    // opens may take the release: the press is used up here.
+    m_treePressed = false;
     m_handledByPress = current;
     tvwNavi_NodeClick(current);
 }
