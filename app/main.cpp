@@ -29,8 +29,10 @@ int main(int argc, char** argv) {
                 }
                 // For pictures of a page: a node key to select once the start has run.
                 const QString page = qEnvironmentVariable("KORVO_START_PAGE");
-                if (!page.isEmpty() && window.Node(page))
-                    window.tvwNavi->setCurrentItem(window.Node(page));
+                if (QTreeWidgetItem* node = page.isEmpty() ? nullptr : window.Node(page)) {
+                    window.tvwNavi->setCurrentItem(node);
+                    window.tvwNavi_NodeClick(node);
+                }
             });
         window.show();
         // Lets a script or an end-to-end test see that the search reached the main window.

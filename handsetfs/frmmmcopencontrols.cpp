@@ -361,8 +361,11 @@ void frmMmcOpenControls::cmdSndStart_Click() {
     const bool trimmed =
         (e == QLatin1String(".WAV") || e == QLatin1String(".MP3")) && chkTrimWav->isChecked();
     // The start button takes no focus: the trim length is checked as leaving it would be.
-    if (trimmed && !ValidateNow(cmbTrimWav->lineEdit()))
+    // A refused length stops what an earlier start still plays.
+    if (trimmed && !ValidateNow(cmbTrimWav->lineEdit())) {
+        cmdSndStop_Click();
         return;
+    }
     if (MciPlay(file)) {
         cmdSndStop[0]->setEnabled(true);
         cmdSndStop[1]->setEnabled(true);

@@ -533,12 +533,14 @@ void frmPB::buildTree() {
 // ---- Navigation --------------------------------------------------------------------------
 
 void frmPB::onCurrentNodeChanged(QTreeWidgetItem* current) {
-    if (m_selectingByCode || !current)
+    // Only a mouse press opens the node it makes current: the arrow keys move through the
+    // tree, Return and Space open (eventFilter).
+    if (m_selectingByCode || !current || !m_treePressed)
         return;
-    // A mouse press changes the node before its click arrives: that click is the same
-    // selection.
-    if (m_treePressed)
-        m_handledByPress = current;
+    // The press's click arrives later: that click is the same selection. A dialog the node
+    // opens may take the release: the press is used up here.
+    m_treePressed = false;
+    m_handledByPress = current;
     tvwNavi_NodeClick(current);
 }
 
@@ -1163,6 +1165,9 @@ bool frmPB::eventFilter(QObject* watched, QEvent* event) {
         m_treePressed = true;
         m_handledByPress = nullptr;
     }
+    // A press that ends elsewhere (on no node, dragged off) leaves no press for the keys.
+    if (event->type() == QEvent::MouseButtonRelease && watched == tvwNavi->viewport())
+        m_treePressed = false;
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         QWidget* focus = QApplication::focusWidget();
@@ -1173,6 +1178,14 @@ bool frmPB::eventFilter(QObject* watched, QEvent* event) {
             const QString text = static_cast<QKeyEvent*>(event)->text();
             if (!text.isEmpty())
                 Form_KeyPress(text);
+        }
+    }
+    if (event->type() == QEvent::KeyPress && watched == tvwNavi) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (ActsAsClick(key)) {
+            if (!key->isAutoRepeat())
+                tvwNavi_NodeClick(tvwNavi->currentItem());
+            return true;
         }
     }
     return QMainWindow::eventFilter(watched, event);

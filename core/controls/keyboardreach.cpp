@@ -24,14 +24,14 @@ protected:
         switch (event->type()) {
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(event);
-            if (!acts(key))
+            if (!ActsAsClick(key))
                 return false;
             if (!key->isAutoRepeat() && m_control->isEnabled())
                 m_act();
             return true;
         }
         case QEvent::KeyRelease:
-            return acts(static_cast<QKeyEvent*>(event));
+            return ActsAsClick(static_cast<QKeyEvent*>(event));
         case QEvent::Paint:
             if (!m_drawFocus || !m_control->hasFocus())
                 return false;
@@ -45,13 +45,6 @@ protected:
     }
 
 private:
-    static bool acts(const QKeyEvent* key) {
-        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
-        return mods == Qt::NoModifier &&
-               (key->key() == Qt::Key_Space || key->key() == Qt::Key_Return ||
-                key->key() == Qt::Key_Enter);
-    }
-
     void paintFocusFrame() {
         QStylePainter painter(m_control);
         QStyleOptionFocusRect frame;
@@ -66,6 +59,12 @@ private:
 };
 
 } // namespace
+
+bool ActsAsClick(const QKeyEvent* key) {
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    return mods == Qt::NoModifier && (key->key() == Qt::Key_Space || key->key() == Qt::Key_Return ||
+                                      key->key() == Qt::Key_Enter);
+}
 
 void ReachByKeyboard(QAbstractButton* button) {
     new KeyboardReach(

@@ -7,8 +7,12 @@
 #include <functional>
 
 class QAbstractButton;
+class QKeyEvent;
 class QLabel;
 
 void ReachByKeyboard(QAbstractButton* button);
 // `act` is what a click on the link does.
 void ReachByKeyboard(QLabel* link, std::function<void()> act);
+// Space, Return or Enter without a modifier: the keys that act as a click (also on the node of
+// a tree that opens pages).
+bool ActsAsClick(const QKeyEvent* key);

@@ -203,13 +203,20 @@ void SetFormBusy(QWidget* form, int32_t mode) {
 
 FormBusyGuard::FormBusyGuard(QWidget* form)
     : m_form(form), m_wasEnabled(form && !form->testAttribute(Qt::WA_ForceDisabled)),
-      m_hadHourglass(g_hourglass) {
+      m_hadHourglass(g_hourglass), m_focus(form ? form->window()->focusWidget() : nullptr) {
     SetFormBusy(form, 0);
 }
 
 FormBusyGuard::~FormBusyGuard() {
-    if (m_form)
+    if (m_form) {
         m_form->setEnabled(m_wasEnabled);
+        // A keyboard user goes on from the control that started the work, unless the work put
+        // the focus elsewhere.
+        QWidget* window = m_form->window();
+        if (m_wasEnabled && m_focus && !window->focusWidget() && m_focus->window() == window &&
+            m_focus->isVisible() && m_focus->isEnabled())
+            m_focus->setFocus(Qt::OtherFocusReason);
+    }
     setHourglass(m_hadHourglass);
 }
 

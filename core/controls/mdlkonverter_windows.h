@@ -58,6 +58,8 @@ private:
     QPointer<QWidget> m_form;
     bool m_wasEnabled;
     bool m_hadHourglass;
+    // The window's focus before it was disabled.
+    QPointer<QWidget> m_focus;
 };
 
 // ---- List views (see listview.h) --------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "frmimportpb.h"
 
 #include "controls/accessiblenames.h"
+#include "controls/keyboardreach.h"
 #include "controls/listsorter.h"
 #include "controls/mdlkonverter_windows.h"
 #include "controls/mdlpanelcontrol.h"
@@ -229,8 +230,11 @@ void frmImportPb::buildUi() {
     buildStatusBar(main);
     showForImportType();
     setTabOrder(cmdAbbruch, cmdImport);
-    // The wrapped captions need more height than the least size; never squeeze them.
-    setMinimumSize(QSize(650, 585).expandedTo(layout()->minimumSize()));
+    // The wrapped captions need more height than the least size, most at the least width;
+    // never squeeze them.
+    const int width = std::max(650, layout()->minimumSize().width());
+    setMinimumSize(width, std::max({585, layout()->minimumSize().height(),
+                                    layout()->totalMinimumHeightForWidth(width)}));
 }
 
 void frmImportPb::connectHandlers() {
@@ -567,9 +571,9 @@ void frmImportPb::buildPreviewLists(QHBoxLayout* middle) {
     left->addWidget(heading);
     lvwPreview = named(new QTreeWidget, QStringLiteral("lvwPreview"));
     lvwPreview->setHeaderLabels({"Name", "Telefonnummer", "Geburtstag"});
-    lvwPreview->setColumnWidth(0, 155);
-    lvwPreview->setColumnWidth(1, 155);
-    lvwPreview->setColumnWidth(2, 100);
+    // The designed widths (155, 155, 100) are wider than the list at the window's least width:
+    // name and number share what the birthday leaves of the viewport.
+    lvwPreview->viewport()->installEventFilter(this);
     lvwVCF = named(new QTreeWidget, QStringLiteral("lvwVCF"));
     lvwVCF->setHeaderLabels(
         {"Nachname", "Vorname", "Telefon", "Tel. (Mobil)", "Tel. (Büro)", "Email", "Jahrestag"});
@@ -654,7 +658,6 @@ void frmImportPb::buildCountryRule(QVBoxLayout* right) {
     chk49_00->setChecked(true);
     lbl49_00 = named(new QLabel(caption49), QStringLiteral("lbl49_00"));
     lbl49_00->setWordWrap(true);
-    lbl49_00->setMinimumHeight(lbl49_00->fontMetrics().lineSpacing() * 5);
     lbl49_00->setBuddy(chk49_00);
     lbl49_00->installEventFilter(this);
     lblStatic13 =
@@ -726,6 +729,7 @@ void frmImportPb::buildAmtRule(QVBoxLayout* main) {
     lblShowHelp0 =
         named(new QLabel(QStringLiteral("<a href=\"#\">?</a>")), QStringLiteral("lblShowHelp0"));
     lblShowHelp0->setToolTip(QStringLiteral("Hilfe anzeigen"));
+    NameAfter(lblShowHelp0, lblShowHelp0->toolTip());
     for (QWidget* w :
          std::initializer_list<QWidget*>{chkAmt, txtAmt, chkAmtNurWenn, cmbAmtMinLen, label1})
         amtRow->addWidget(w);
@@ -803,6 +807,7 @@ void frmImportPb::connectButtons() {
     connect(cmdAbbruch, &QPushButton::clicked, this, [this] { reject(); });
     connect(cmdImport, &QPushButton::clicked, this, [this] { cmdImport_Click(); });
     connect(lblShowHelp0, &QLabel::linkActivated, this, [] { ShowHelpTopic(1000); });
+    ReachByKeyboard(lblShowHelp0, [] { ShowHelpTopic(1000); });
 }
 
 // ---- the status bar, with the progress bar laid over its "prg" panel
@@ -1160,6 +1165,14 @@ bool frmImportPb::eventFilter(QObject* watched, QEvent* event) {
         const int share = std::max(40, (lvwVCF->viewport()->width() - 4) / 7);
         for (int c = 0; c < 7; ++c)
             lvwVCF->setColumnWidth(c, share);
+    }
+    if (watched == lvwPreview->viewport() && event->type() == QEvent::Resize) {
+        const int birthday = std::max(lvwPreview->header()->sectionSizeHint(2),
+                                      TextColumnWidth(lvwPreview, u"00.00  00:00"));
+        const int share = std::max(40, (lvwPreview->viewport()->width() - birthday) / 2);
+        lvwPreview->setColumnWidth(0, share);
+        lvwPreview->setColumnWidth(1, share);
+        lvwPreview->setColumnWidth(2, birthday);
     }
     if (watched == lbl49_00 && event->type() == QEvent::MouseButtonRelease &&
         chk49_00->isEnabled()) {

@@ -3,6 +3,7 @@
 #include "atomicfile.h"
 #include "clsmmc.h"
 #include "controls/accessiblenames.h"
+#include "controls/keyboardreach.h"
 #include "controls/listview.h"
 #include "controls/mdlkonverter_windows.h"
 #include "ffsupload.h"
@@ -118,6 +119,8 @@ PageFFS::PageFFS(clsMmc* mmc, QWidget* parent) : QWidget(parent), m_mmc(mmc) {
         a->setToolTip(b.tip);
         const QString key = QString::fromLatin1(b.key);
         connect(a, &QAction::triggered, this, [this, key] { tlbFFS_ButtonClick(key); });
+        if (auto* button = qobject_cast<QAbstractButton*>(tlbFFS->widgetForAction(a)))
+            ReachByKeyboard(button);
     }
     outer->addWidget(tlbFFS);
 

@@ -337,16 +337,19 @@ private slots:
 
     // Both start buttons play the file of the selection; a trimmed preview stops itself. The
     // start button takes no focus: a trim length that leaving the box would refuse is refused
-    // there, before anything plays.
+    // there, before anything plays, and stops a preview started before without a trim.
     void trimmedPreview_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("plays");
-        QTest::newRow("05: plays and stops") << "05" << true;
-        QTest::newRow("no number: refused, nothing plays") << "x" << false;
+        QTest::addColumn<bool>("playingBefore");
+        QTest::newRow("05: plays and stops") << "05" << true << false;
+        QTest::newRow("no number: refused, nothing plays") << "x" << false << false;
+        QTest::newRow("no number: refused, the untrimmed preview stops") << "x" << false << true;
     }
     void trimmedPreview() {
         QFETCH(QString, typed);
         QFETCH(bool, plays);
+        QFETCH(bool, playingBefore);
         MsgBox::Scripted boxes;
         FakeSoundPlayer player;
         frmMmcOpenControls panel;
@@ -355,6 +358,10 @@ private slots:
         panel.dsCmDlg_SelChange(wav, {QStringLiteral("Ton.wav")});
         panel.show();
         QVERIFY(QTest::qWaitForWindowActive(&panel));
+        if (playingBefore) {
+            QTest::mouseClick(panel.cmdSndStart[0], Qt::LeftButton);
+            QVERIFY(player.isPlaying());
+        }
         QTest::mouseClick(panel.chkTrimWav, Qt::LeftButton, {},
                           QPoint(6, panel.chkTrimWav->height() / 2));
         QVERIFY(panel.chkTrimWav->isChecked());
@@ -366,7 +373,9 @@ private slots:
             QCOMPARE(boxes.texts(),
                      QStringList{QStringLiteral(
                          "Bitte geben Sie die Sekunden als ganze Zahl größer Null ein.")});
-            QCOMPARE(player.played, QStringList{});
+            QCOMPARE(player.played, playingBefore ? QStringList{wav} : QStringList{});
+            QVERIFY(!player.isPlaying());
+            QVERIFY(!panel.cmdSndStop[0]->isEnabled() && !panel.cmdSndStop[1]->isEnabled());
             QCOMPARE(QApplication::focusWidget(), panel.cmbTrimWav);
             QCOMPARE(panel.cmbTrimWav->lineEdit()->selectedText(), typed);
             return;

@@ -1,6 +1,8 @@
 // Pictures of the import window for a person to look at: a file preview of the one-number
-// phone book with red and green rows, and an address-book preview of the vCard phone book.
-//   import_screenshots <folder>   writes import-file.png and import-vcard.png there
+// phone book with red and green rows, large and at the size the window opens with, and an
+// address-book preview of the vCard phone book.
+//   import_screenshots <folder>   writes import-file.png, import-opening.png and
+//                                 import-vcard.png there
 
 #include "addressbook.h"
 #include "filedialogs.h"
@@ -17,8 +19,10 @@
 #include <cstdio>
 
 namespace {
-bool save(QWidget& w, const QString& path) {
-    w.resize(900, 700);
+// `size` empty: the size the window opens with.
+bool save(QWidget& w, const QString& path, QSize size = QSize(900, 700)) {
+    if (size.isValid())
+        w.resize(size);
     w.show();
     for (int i = 0; i < 20; ++i)
         QApplication::processEvents();
@@ -54,6 +58,13 @@ int main(int argc, char** argv) {
         dialogs.answer({csv});
         w.mnuOpen_Sel_Click(0);
         ok = save(w, out + "/import-file.png") && ok;
+    }
+    {
+        frmImportPb w(pb, 0, ImportDestination::PhoneBook);
+        ScriptedFileDialogs dialogs;
+        dialogs.answer({csv});
+        w.mnuOpen_Sel_Click(0);
+        ok = save(w, out + "/import-opening.png", QSize()) && ok;
     }
 
     Sy.PhoneType = 8;

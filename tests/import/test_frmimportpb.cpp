@@ -7,6 +7,7 @@
 #include "fixtures/queued.h"
 #include "fixtures/typing.h"
 #include "frmimportpb.h"
+#include "launcher.h"
 #include "msgbox.h"
 #include "settings/settingsstore.h"
 #include "settings/sy.h"
@@ -22,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -96,6 +98,61 @@ struct AddressBookWindow {
     }
 };
 
+// What a person sees cut or covered in `window`: controls laid over one another or past
+// the window's edge, texts wider (or wrapped taller) than their control, header captions cut
+// by their column or by the list's edge. The inner parts of lists and combo boxes and the
+// status bar, whose bar lies over its panel, are left out.
+QStringList layoutFaults(QWidget* window) {
+    QList<QWidget*> controls;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->window() != window ||
+            !(qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) ||
+              qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+              qobject_cast<QAbstractItemView*>(w)))
+            continue;
+        bool inner = false;
+        for (QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+            inner = inner || qobject_cast<QAbstractItemView*>(p) || qobject_cast<QComboBox*>(p) ||
+                    qobject_cast<QStatusBar*>(p);
+        if (!inner)
+            controls << w;
+    }
+    const auto place = [window](const QWidget* w) {
+        return QRect(w->mapTo(window, QPoint(0, 0)), w->size());
+    };
+    const auto who = [](const QWidget* w) {
+        if (const auto* label = qobject_cast<const QLabel*>(w); label && w->objectName().isEmpty())
+            return QStringLiteral("\"%1\"").arg(label->text());
+        return w->objectName();
+    };
+    QStringList faults;
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        QWidget* c = controls[i];
+        for (qsizetype j = i + 1; j < controls.size(); ++j)
+            if (place(c).intersects(place(controls[j])))
+                faults << who(c) + QStringLiteral(" over ") + who(controls[j]);
+        if (!window->rect().contains(place(c)))
+            faults << who(c) + QStringLiteral(" past the window's edge");
+        const auto* label = qobject_cast<QLabel*>(c);
+        if (label && label->wordWrap() ? label->heightForWidth(c->width()) > c->height()
+                                       : (label || qobject_cast<QAbstractButton*>(c)) &&
+                                             c->width() < c->minimumSizeHint().width())
+            faults << who(c) + QStringLiteral(" cut");
+        if (auto* list = qobject_cast<QTreeView*>(c); list && !list->isHeaderHidden()) {
+            const QHeaderView* header = list->header();
+            for (int s = 0; s < header->count(); ++s) {
+                const QString caption = list->model()->headerData(s, Qt::Horizontal).toString();
+                if (header->sectionSize(s) < header->sectionSizeHint(s))
+                    faults << who(c) + QStringLiteral(": \"%1\" cut").arg(caption);
+                else if (header->sectionViewportPosition(s) + header->sectionSize(s) >
+                         header->viewport()->width())
+                    faults << who(c) + QStringLiteral(": \"%1\" past the edge").arg(caption);
+            }
+        }
+    }
+    return faults;
+}
+
 } // namespace
 
 class TestFrmImportPb : public QObject {
@@ -129,8 +186,12 @@ private slots:
         QTest::addColumn<int>("importType");
         QTest::addColumn<QStringList>("order");
         const QStringList file{"txtCsvPath", "cmdCsvOpen", "cmbCsvSep", "chkCsvImportUmklammernd"};
-        const QStringList bottom{"chkMarkExistingContacts0", "chkMarkExistingContacts1", "chkAmt",
-                                 "cmdAbbruch", "cmdImport"};
+        const QStringList bottom{"chkMarkExistingContacts0",
+                                 "chkMarkExistingContacts1",
+                                 "chkAmt",
+                                 "lblShowHelp0",
+                                 "cmdAbbruch",
+                                 "cmdImport"};
         const QStringList buttons{"cmdRefresh", "cmdSelNon",   "cmdSelAll",
                                   "cmdSelSet",  "cmdSelUnset", "chkPreviewAutoRefresh"};
         const QStringList countryRule{"chk49_00", "txtCountry"};
@@ -176,28 +237,68 @@ private slots:
         QCOMPARE(visited, order + QStringList{order.first()});
     }
 
+    // Without a mouse: the "?" link says what it does, and Space or Return on it opens the help
+    // as a click does.
+    void helpLinkByKeyboard_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Space") << int(Qt::Key_Space);
+        QTest::newRow("Return") << int(Qt::Key_Return);
+    }
+    void helpLinkByKeyboard() {
+        QFETCH(int, key);
+        FakeLauncher launcher;
+        AddressBookWindow a(3, 0);
+        QVERIFY(QTest::qWaitForWindowActive(a.w.get()));
+        QLabel* help = a.w->lblShowHelp0;
+        for (int tabs = 0; tabs < 60 && QApplication::focusWidget() != help; ++tabs)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), help);
+        QCOMPARE(help->accessibleName(), QStringLiteral("Hilfe anzeigen"));
+        QTest::keyClick(help, Qt::Key(key));
+        QCOMPARE(launcher.openedFiles.size() + launcher.openedUrls.size(), size_t(1));
+        QVERIFY(a.w->isVisible());
+    }
+
+    // Which panels and lists each import shows; shown, at the size it opens with and at its
+    // smallest, nothing lies over another control and no text is cut.
     void layoutByTypes_data() {
         QTest::addColumn<int>("phoneType");
         QTest::addColumn<int>("importType");
         QTest::addColumn<QString>("visible");
         QTest::addColumn<QString>("hidden");
-        QTest::newRow("type 3, file") << 3 << 0 << "lvwPreview fraCSV chk49_00 txtCountry fraCsvPb"
-                                      << "lvwVCF fraWab fraWabVcf fraCsvVcf";
+        QTest::addColumn<QString>("shown"); // "", "opening" or "smallest"
+        const QString file3 = QStringLiteral("lvwPreview fraCSV chk49_00 txtCountry fraCsvPb");
+        const QString notFile3 = QStringLiteral("lvwVCF fraWab fraWabVcf fraCsvVcf");
+        QTest::newRow("type 3, file") << 3 << 0 << file3 << notFile3 << "";
         QTest::newRow("type 3, address book") << 3 << 1 << "lvwPreview fraWab chk49_00"
-                                              << "lvwVCF fraCSV fraWabVcf";
+                                              << "lvwVCF fraCSV fraWabVcf"
+                                              << "";
         QTest::newRow("type 8, file") << 8 << 0 << "lvwVCF fraCSV fraCsvVcf"
-                                      << "lvwPreview fraWab chk49_00 txtCountry lblStatic13";
+                                      << "lvwPreview fraWab chk49_00 txtCountry lblStatic13"
+                                      << "";
         QTest::newRow("type 8, address book") << 8 << 1 << "lvwVCF fraWabVcf"
-                                              << "lvwPreview fraCSV fraWab chk49_00";
+                                              << "lvwPreview fraCSV fraWab chk49_00"
+                                              << "";
+        QTest::newRow("type 3, file, as it opens") << 3 << 0 << file3 << notFile3 << "opening";
+        QTest::newRow("type 3, file, at its smallest") << 3 << 0 << file3 << notFile3 << "smallest";
     }
     void layoutByTypes() {
         QFETCH(int, phoneType);
         QFETCH(int, importType);
         QFETCH(QString, visible);
         QFETCH(QString, hidden);
+        QFETCH(QString, shown);
         Sy.PhoneType = phoneType;
         FakeHost host;
         frmImportPb w(host, importType, ImportDestination::PhoneBook);
+        if (!shown.isEmpty()) {
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            if (shown == QLatin1String("smallest"))
+                w.resize(w.minimumSize());
+            QVERIFY(queuedWorkDone());
+            QCOMPARE(layoutFaults(&w).join(QStringLiteral("; ")), QString());
+        }
         for (const QString& name : visible.split(' '))
             QVERIFY2(!w.findChild<QWidget*>(name)->isHidden(), qPrintable(name));
         for (const QString& name : hidden.split(' '))

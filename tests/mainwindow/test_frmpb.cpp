@@ -176,6 +176,7 @@ struct NavCase {
     QString answers = {}; // boxes answered in order
     bool refuseConnect = false;
     QString node = {}; // the node clicked
+    QString keys = {}; // instead of the click: keys pressed in the tree, comma-separated
     // Expected:
     QString question = {}; // the Yes/No question asked, "" none
     QString frame = {};    // the page in front
@@ -347,6 +348,24 @@ private slots:
             << NavCase{.type = 9, .answers = "ok", .refuseConnect = true, .node = "FFS",
                        .frame = "fraFFS", .selected = "FFS", .page = 6, .context = 3,
                        .wire = "AT^SQWE=3,AT^SQWE=0"};
+        // The arrows move through the tree without opening a node; Return, Enter and Space
+        // open the one reached, as a click does.
+        QTest::newRow("12: arrows past Vorwahlen to Dateisystem open nothing")
+            << NavCase{.type = 12, .before = "TB", .keys = "Down,Down", .frame = "fraVCF",
+                       .selected = "FFS", .page = 1, .context = 1, .buttons = vcf};
+        QTest::newRow("12: arrows past Vorwahlen, Return opens Dateisystem")
+            << NavCase{.type = 12, .before = "TB", .keys = "Down,Down,Return", .frame = "fraFFS",
+                       .selected = "FFS", .page = 6, .context = 1, .buttons = vcf,
+                       .calls = "FFSMemAct,FfsListRefresh", .wire = "AT^SQWE=3"};
+        QTest::newRow("12: arrows back to Vorwahlen, Enter opens it")
+            << NavCase{.type = 12, .before = "TB", .keys = "Down,Down,Up,Enter", .frame = "fraVCF",
+                       .selected = "VW", .page = 1, .context = 1, .buttons = vcf,
+                       .calls = "CheckVorwahl"};
+        QTest::newRow("3: arrows past changed lists ask nothing, Space asks once")
+            << NavCase{.type = 3, .before = "TB", .tbChanged = true, .answers = "yes",
+                       .keys = "Down,Down,Space", .question = kTBQuestion, .frame = "fraSounds",
+                       .selected = "SOUND", .page = 1, .context = 5, .buttons = "refresh",
+                       .reminder = true};
         QTest::newRow("9: file system after a refused connect tries again")
             << NavCase{.type = 9, .before = "FFS", .answers = "ok", .refuseConnect = true,
                        .node = "FFS", .frame = "fraFFS", .selected = "FFS", .page = 6, .context = 3,
@@ -378,7 +397,15 @@ private slots:
         const int boxesBefore = static_cast<int>(env.boxes.shown().size());
         env.handset.clearRecords();
 
-        clickNode(w, c.node);
+        if (c.keys.isEmpty()) {
+            clickNode(w, c.node);
+        } else {
+            QVERIFY(QTest::qWaitForWindowActive(&w));
+            QCOMPARE(QApplication::focusWidget(), w.tvwNavi); // by the click before
+            for (const QString& key : c.keys.split(QLatin1Char(',')))
+                QTest::keyClick(w.tvwNavi,
+                                QKeySequence::fromString(key, QKeySequence::PortableText)[0].key());
+        }
 
         QCOMPARE(env.boxes.pending(), 0);
         const auto& shown = env.boxes.shown();
@@ -407,17 +434,19 @@ private slots:
         QCOMPARE(env.violations, QStringList());
     }
 
-    // The keyboard selects like the mouse: each selection runs the switcher once.
+    // The keyboard opens like the mouse: each Return runs the switcher once, a move by the
+    // arrows not at all.
     void keyboardSelectsOnce() {
         MainWindowEnv env(SimOfType(3));
         RecordingPB w;
         start(w);
-        w.tvwNavi->setFocus();
-        w.tvwNavi->setCurrentItem(w.Node(QStringLiteral("SOUND")));
+        clickNode(w, QStringLiteral("SOUND"));
         QCOMPARE(w.stkPages->currentWidget(), static_cast<QWidget*>(w.fraSounds));
         env.handset.clearRecords();
         QTest::keyClick(w.tvwNavi, Qt::Key_Down);
         QCOMPARE(nodeKey(w.tvwNavi->currentItem()), QStringLiteral("DIV"));
+        QCOMPARE(w.stkPages->currentWidget(), static_cast<QWidget*>(w.fraSounds));
+        QTest::keyClick(w.tvwNavi, Qt::Key_Return);
         // A slow machine may repeat a command after a time-out: a refresh is a run of them.
         const auto refreshes = [&env] {
             int runs = 0;
@@ -528,9 +557,11 @@ private slots:
     }
 
     // Without a mouse: Tab walks the enabled toolbar buttons in their order, each showing its
-    // focus, and Space or Return on each acts as a click on it does.
+    // focus, and Space or Return on each acts as a click on it does. On the file-system page
+    // that is the page's own toolbar.
     void toolbarByKeyboard_data() {
         QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("node");
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("walk");
         QTest::addColumn<QString>("calls");
@@ -542,25 +573,48 @@ private slots:
         const QString vcf = QStringLiteral("new,edit,delete,refresh,open,save,export,import,help");
         const QString vcfCalls = QStringLiteral(
             "Vcf new,Vcf edit,Vcf delete,Vcf refresh,Vcf open,Vcf save,Vcf export,Import 1");
-        QTest::newRow("1 phone book, Space") << 1 << int(Qt::Key_Space) << list << listCalls;
-        QTest::newRow("1 phone book, Return") << 1 << int(Qt::Key_Return) << list << listCalls;
-        QTest::newRow("9 vCard, Space") << 9 << int(Qt::Key_Space) << vcf << vcfCalls;
-        QTest::newRow("9 vCard, Enter") << 9 << int(Qt::Key_Enter) << vcf << vcfCalls;
+        // The page's routes run for real: the root takes no upload, "save" shows its menu,
+        // nothing is selected to delete or show, and the folder is read again.
+        const QString ffs = QStringLiteral("open,save,del,show,refresh");
+        const QString ffsCalls =
+            QStringLiteral("FFS open,FFS save,mnuFFSsave,FFS del,FFS show,FFS refresh");
+        QTest::newRow("1 phone book, Space")
+            << 1 << "TB" << int(Qt::Key_Space) << list << listCalls;
+        QTest::newRow("1 phone book, Return")
+            << 1 << "TB" << int(Qt::Key_Return) << list << listCalls;
+        QTest::newRow("9 vCard, Space") << 9 << "TB" << int(Qt::Key_Space) << vcf << vcfCalls;
+        QTest::newRow("9 vCard, Enter") << 9 << "TB" << int(Qt::Key_Enter) << vcf << vcfCalls;
+        QTest::newRow("9 file system, Space")
+            << 9 << "FFS" << int(Qt::Key_Space) << ffs << ffsCalls;
+        QTest::newRow("9 file system, Return")
+            << 9 << "FFS" << int(Qt::Key_Return) << ffs << ffsCalls;
     }
     void toolbarByKeyboard() {
         QFETCH(int, type);
+        QFETCH(QString, node);
         QFETCH(int, key);
+        const bool ffs = node == QLatin1String("FFS");
         MainWindowEnv env(SimOfType(type));
+        if (ffs)
+            env.obex.addDemoContent();
         RecordingPB w;
         start(w);
-        clickNode(w, QStringLiteral("TB"));
+        clickNode(w, node);
         QVERIFY(QTest::qWaitForWindowActive(&w));
+        QToolBar* bar = ffs ? w.tlbFFS : w.tlb;
+        for (QAction* a : w.tlbFFS->actions())
+            connect(a, &QAction::triggered, &w,
+                    [&w, a] { w.calls << QStringLiteral("FFS ") + a->objectName(); });
+        if (ffs) {
+            env.boxes.answer(MsgBox::Result::Ok); // no upload into the root
+            env.boxes.answer(MsgBox::Result::No); // delete nothing
+        }
         w.calls.clear();
         QStringList walked;
         for (int tabs = 0; tabs < 60; ++tabs) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             auto* button = qobject_cast<QToolButton*>(QApplication::focusWidget());
-            if (!button || button->parentWidget() != w.tlb) {
+            if (!button || button->parentWidget() != bar) {
                 if (!walked.isEmpty())
                     break; // out of the toolbar again
                 continue;
@@ -571,10 +625,20 @@ private slots:
             QVERIFY(shown.state & QStyle::State_HasFocus);
             QVERIFY(shown.state & QStyle::State_KeyboardFocusChange);
             QTest::keyClick(button, Qt::Key(key));
+            if (QMenu* menu = shownMenu(w)) {
+                w.calls << menu->objectName();
+                menu->close();
+            }
+            QVERIFY(w.isEnabled());
         }
         QTEST(walked.join(QLatin1Char(',')), "walk");
+        // The window's stubs left the list empty on entering: the re-read filled it.
+        if (ffs)
+            QVERIFY(w.lvwFFs->topLevelItemCount() > 0);
         QTEST(w.calls.join(QLatin1Char(',')), "calls");
-        QCOMPARE(env.launcher.openedFiles.size() + env.launcher.openedUrls.size(), size_t(1));
+        QCOMPARE(env.boxes.pending(), 0);
+        QCOMPARE(env.launcher.openedFiles.size() + env.launcher.openedUrls.size(),
+                 size_t(walked.contains(QStringLiteral("help")) ? 1 : 0));
     }
 
     // The real pages behind the window: the first visit of a list page reads it from the

@@ -1,7 +1,8 @@
 // Pictures of the controls that only Tab used to miss, each with the focus on it: the main
-// window's toolbar, the settings dialog's first link and the start window's cancel link, for
-// a person to look at: BUILD/screenshots/keyboard_*.png when scripts/screenshots runs this
-// under Xvfb (fixtures/shots.h). The focus frame lies inside each control; nothing moves.
+// window's toolbar, the file-system page's toolbar, the settings dialog's first link and the
+// start window's cancel link, for a person to look at: BUILD/screenshots/keyboard_*.png when
+// scripts/screenshots runs this under Xvfb (fixtures/shots.h). The focus frame lies inside
+// each control; nothing moves.
 
 #include "mainwindowfixture.h"
 
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 
 namespace {
 
@@ -70,6 +72,18 @@ private slots:
         QVERIFY(inFront(w));
         QWidget* read = w.tlb->widgetForAction(w.tlbButton(QStringLiteral("read")));
         QVERIFY(save(w, read, QStringLiteral("keyboard_toolbar.png")));
+    }
+
+    void fileSystemToolbar() {
+        MainWindowEnv env(SimOfType(12));
+        env.obex.addDemoContent();
+        frmPB w;
+        start(w);
+        clickNode(w, QStringLiteral("FFS"));
+        QVERIFY(w.lvwFFs->topLevelItemCount() > 0);
+        QVERIFY(inFront(w));
+        QWidget* upload = w.tlbFFS->widgetForAction(w.tlbFFS->actions().value(0));
+        QVERIFY(save(w, upload, QStringLiteral("keyboard_ffs_toolbar.png")));
     }
 
     void settingsLink() {
