@@ -6,7 +6,7 @@
 #include "link/mdlcominfos.h"
 #include "link/mdlkommunikation.h"
 #include "link/mdlsearch.h"
-#include "liveoptions.h"
+#include "settings/liveoptions.h"
 #include "msgbox.h"
 #include "settings/debuglog.h"
 #include "settings/resstrings.h"

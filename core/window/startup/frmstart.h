@@ -3,7 +3,7 @@
 // (startup.h); while the handset search runs it shows what is tried and lets the user cancel.
 
 #include "controls/widgetsinks.h"
-#include "startup.h"
+#include "startup/startup.h"
 
 #include <QWidget>
 
