@@ -174,7 +174,6 @@ frmImportPb::frmImportPb(ImportHost& host, int importType, ImportDestination des
         lblHeader->setText(kHeaderBase + QStringLiteral(" > Providerliste"));
     if (clsMmc* mmc = m_host.mmc()) {
         connect(mmc, &clsMmc::BytesRxed, this, &frmImportPb::onBytesRxed);
-        connect(mmc, &clsMmc::LongTimeOutMsg, this, [this](const QString& m) { setStatus(m); });
     }
     m_noRefresh = false;
 }

@@ -38,6 +38,7 @@
 #include "settings/sy.h"
 #include "soundplayer.h"
 #include "timebase.h"
+#include "widgetbackends.h"
 
 namespace {
 
@@ -109,6 +110,7 @@ class TestUploadPanel : public QObject {
 
 private slots:
     void initTestCase() {
+        InstallWidgetBackends();
         m_work = m_dir.filePath(QStringLiteral("work"));
         QDir().mkpath(m_work);
         m_pics = m_dir.filePath(QStringLiteral("pics")) + QLatin1Char('/');

@@ -119,6 +119,12 @@ void InstallStartWindowHooks() {
                             [&start] { start.tmrStart->stop(); }};
     };
     hooks.closeScreen = [] { frmStart::unload(); };
+    hooks.openSettingsDialog = [] {
+        frmEinstellungen& dialog = frmEinstellungen::instance();
+        dialog.show();
+        dialog.raise();
+        dialog.activateWindow();
+    };
     settingsDialogHooks().loadStartWindow = [] { LoadStartWindow(); };
 }
 
