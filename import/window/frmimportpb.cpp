@@ -1313,10 +1313,10 @@ void frmImportPb::ImportVcfToHandset() {
     bool ok = false;
     {
         // Disabled from the first record to the last.
-        FormBusyGuard busy(this);
+        WindowBusy busy(this);
         LabelPanel panel(staPanel);
         BarGauge gauge(prg);
-        ok = m_host.writeVcfRecords(plan.records, &panel, &gauge);
+        ok = m_host.writeVcfRecords(plan.records, {&panel, &gauge, &busy});
     }
     m_uploading = false;
     while (QApplication::overrideCursor())

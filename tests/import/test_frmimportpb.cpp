@@ -43,7 +43,8 @@ struct FakeHost : ImportHost {
     QList<QStringList> vcfRows() const override { return vcf; }
     QString vcfCapacityText() const override { return kap; }
     QString vcfUsedText() const override { return belegt; }
-    bool writeVcfRecords(const QList<VcfRecord>& records, StatusSink*, ProgressSink*) override {
+    bool writeVcfRecords(const QList<VcfRecord>& records, const OperationSinks& sinks) override {
+        BusyScope busy(sinks.busy); // as the operation holds it
         uploads << records;
         QWidget* window = importWindow();
         enabledDuringUpload = window->isEnabled();

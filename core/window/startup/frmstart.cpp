@@ -115,8 +115,8 @@ void InstallStartWindowHooks() {
         frmStart& start = frmStart::instance();
         start.statusSink.setLabel(start.lblStatus);
         start.barSink.setBar(start.progbarStart);
-        return SearchScreen{{&start.statusSink, &start.barSink, nullptr, &start.escCancel},
-                            [&start] { start.tmrStart->stop(); }};
+        return SearchScreen{
+            {&start.statusSink, &start.barSink, &start.timerHold, &start.escCancel}};
     };
     hooks.closeScreen = [] { frmStart::unload(); };
     hooks.openSettingsDialog = [] {
@@ -126,6 +126,11 @@ void InstallStartWindowHooks() {
         dialog.activateWindow();
     };
     settingsDialogHooks().loadStartWindow = [] { LoadStartWindow(); };
+}
+
+void frmStart::TimerHold::setBusy(bool busy) {
+    if (busy)
+        window.tmrStart->stop();
 }
 
 bool frmStart::isLoaded() {
