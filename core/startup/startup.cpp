@@ -405,7 +405,8 @@ StartResult StartupFormLoad(StartWindow& start) {
 
     if (!FileExists(StorageIniFile()))
         showSettingsDialog(start);
-    LoadSettings();
+    if (searchHooks().loadSettings)
+        searchHooks().loadSettings();
     if (ReadIniStr(QStringLiteral("frmEinstellungen"), QStringLiteral("Version")) !=
         QLatin1String(kPrgVersion)) {
         showSettingsDialog(start);

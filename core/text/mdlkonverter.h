@@ -131,3 +131,5 @@ QString DetectCsvSeparator(const QString& path, bool& quoted);
 
 // A screen Korvo fits on (800 x 600 pixels at least).
 bool CheckScreenSize(const QSize& pixels);
+// Window places in the INI are kept in twips.
+inline constexpr int kTwipsPerPixel = 15;

@@ -17,9 +17,6 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
 
-// Window places in the INI are kept in twips.
-inline constexpr int kTwipsPerPixel = 15;
-
 // ---- Folders and child processes -------------------------------------------------------
 
 // "" when cancelled.

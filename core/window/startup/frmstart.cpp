@@ -119,6 +119,7 @@ void InstallStartWindowHooks() {
             {&start.statusSink, &start.barSink, &start.timerHold, &start.escCancel}};
     };
     hooks.closeScreen = [] { frmStart::unload(); };
+    hooks.loadSettings = [] { LoadSettings(); };
     hooks.openSettingsDialog = [] {
         frmEinstellungen& dialog = frmEinstellungen::instance();
         dialog.show();
