@@ -134,6 +134,8 @@ SearchHooks& searchHooks() {
                                  QCoreApplication::exit(0);
                              },
                              {},
+                             {},
+                             {},
                              {}};
     return hooks;
 }

@@ -25,11 +25,11 @@ inline const QString kWebSite = QStringLiteral("https://korvo.example.org");
 struct SearchHooks {
     std::function<void()> showMainWindow;     // frmPB, not modal
     std::function<void()> showSettingsDialog; // frmEinstellungen, not modal, Cancel hidden
-    std::function<void()> openSettingsDialog; // the same as the start-up opens it, Cancel shown
-    std::function<void()> loadSettings;       // the settings dialog loads the stored settings
     std::function<void()> endProgram;         // default: close the port, leave the event loop
     std::function<SearchScreen()> screen;     // the start window, loaded on demand
     std::function<void()> closeScreen;        // unloads the start window
+    std::function<void()> openSettingsDialog; // as the start-up opens it, Cancel shown
+    std::function<void()> loadSettings;       // the settings dialog loads the stored settings
 };
 SearchHooks& searchHooks();
 
