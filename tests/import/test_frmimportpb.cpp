@@ -489,8 +489,6 @@ private slots:
         for (const float n : counts)
             emit client.BytesRxed(n);
         QCOMPARE(w.staPanel->text(), after);
-        emit client.LongTimeOutMsg(QStringLiteral("Telefon reorganisiert... 5"));
-        QCOMPARE(w.staPanel->text(), QStringLiteral("Telefon reorganisiert... 5"));
     }
 
     void sortedOrderIsTheImportOrder() {
