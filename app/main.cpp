@@ -9,9 +9,11 @@
 #include "settings/sy.h"
 #include "startup/frmstart.h"
 #include "startup/startup.h"
+#include "widgetbackends.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    InstallWidgetBackends();
     QApplication::setApplicationName(kAppName);
     QApplication::setOrganizationName("Tannhoff Computer");
     // Qt's own dialogs (the file dialogs above all) speak German like the rest of Korvo.

@@ -103,7 +103,7 @@ ExportSelection selectWithProgress(const ExportList& list, const ExportChoice& c
                                    const OperationSinks& ui) {
     SetGauge(ui.progress, 0, static_cast<int>(list.rows.size()) + 1, true);
     SetStatus(ui.status, kRunning);
-    return BuildExportSelection(list, choice, [&](int r) { MoveGauge(ui.progress, r); });
+    return BuildExportSelection(list, choice, ui.progress);
 }
 
 } // namespace

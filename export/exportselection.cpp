@@ -16,7 +16,7 @@ int GetColExportState(int column, const QList<int>& ignore, const QList<int>& gr
 }
 
 ExportSelection BuildExportSelection(const ExportList& list, const ExportChoice& choice,
-                                     const std::function<void(int)>& progress) {
+                                     ProgressSink* progress) {
     ExportSelection out;
     out.columns = static_cast<int>(choice.columns.size());
     if (choice.header) {
@@ -26,8 +26,7 @@ ExportSelection BuildExportSelection(const ExportList& list, const ExportChoice&
         out.emptyLine = choice.emptyLine;
     }
     for (qsizetype r = 0; r < list.rows.size(); ++r) {
-        if (progress)
-            progress(static_cast<int>(r + 1));
+        MoveGauge(progress, static_cast<int>(r + 1));
         const ExportList::Row& row = list.rows[r];
         const bool exported =
             choice.rows == RowChoice::All || (choice.rows == RowChoice::Marked && row.selected);

@@ -3,10 +3,11 @@
 // list: rows in the list's current order, columns by their index, an optional header and
 // empty line. No widgets here; the window copies its list into ExportList.
 
+#include "text/statussink.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 // A list as the export reads it.
 struct ExportList {
@@ -40,10 +41,10 @@ struct ExportSelection {
     int columns = 0;
 };
 
-// Runs once over every row of the list; `progress` gets 1, 2, ... per list row, exported
+// Runs once over every row of the list; the gauge moves to 1, 2, ... per list row, exported
 // or not.
 ExportSelection BuildExportSelection(const ExportList& list, const ExportChoice& choice,
-                                     const std::function<void(int)>& progress = {});
+                                     ProgressSink* progress = nullptr);
 
 // Without leading and trailing blanks (tabs and other white space stay).
 QString TrimBlanks(const QString& text);

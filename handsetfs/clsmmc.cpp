@@ -308,8 +308,10 @@ int16_t clsMmc::RxObxFra(Frame& frame) {
         } else if (quiet.elapsed() > noticeMs) {
             const double silent = quiet.elapsed() / 1000.0 / timebase::scale();
             const int left = int(std::floor(double(m_rxTimeOut) - silent));
-            emit LongTimeOutMsg(QStringLiteral("Telefon reorganisiert... ") +
-                                QString::number(qMax(left, 0)));
+            const QString note =
+                QStringLiteral("Telefon reorganisiert... ") + QString::number(qMax(left, 0));
+            SetStatus(mmc::opPanel(), note);
+            emit LongTimeOutMsg(note);
         }
         return finished;
     };

@@ -17,11 +17,10 @@ public:
     // Captions of lblVCFkap and lblVCFbelegt.
     virtual QString vcfCapacityText() const = 0;
     virtual QString vcfUsedText() const = 0;
-    // VcfWriteEntries with the import window's status panel and progress bar (the window
-    // holds itself busy meanwhile); it adds the written rows to lvwVCF and updates the
-    // labels. True when every record was written.
-    virtual bool writeVcfRecords(const QList<VcfRecord>& records, StatusSink* sta,
-                                 ProgressSink* prg) = 0;
+    // VcfWriteEntries in an operation with the import window's status panel, progress bar and
+    // busy state; it adds the written rows to lvwVCF and updates the labels. True when every
+    // record was written.
+    virtual bool writeVcfRecords(const QList<VcfRecord>& records, const OperationSinks& sinks) = 0;
     // The main window's one OBEX client (may be nullptr).
     virtual clsMmc* mmc() const = 0;
 };

@@ -449,7 +449,6 @@ void frmPB::Form_Load() {
     Mmc = new clsMmc(this);
     connect(Mmc, &clsMmc::BytesRxed, this, &frmPB::Mmc_BytesRxed);
     connect(Mmc, &clsMmc::DirChange, this, &frmPB::Mmc_DirChange);
-    connect(Mmc, &clsMmc::LongTimeOutMsg, this, &frmPB::Mmc_LongTimeOutMsg);
     fraVCF->setMmc(Mmc);
     fraFFS->setMmc(Mmc);
     fraFFS->setStatusControls(sta, prg);

@@ -65,10 +65,8 @@ QString ImportAdapter::vcfUsedText() const {
     return m_vcf.lblVCFbelegt->text();
 }
 
-bool ImportAdapter::writeVcfRecords(const QList<VcfRecord>& records, StatusSink* sta,
-                                    ProgressSink* prg) {
-    // The import window holds itself busy.
-    LinkOperation op(LinkOperation::OwnMessage, {sta, prg, nullptr});
+bool ImportAdapter::writeVcfRecords(const QList<VcfRecord>& records, const OperationSinks& sinks) {
+    LinkOperation op(LinkOperation::OwnMessage, sinks);
     clsMmc* mmc = m_owner.importClient();
     if (!mmc || !op.ok())
         return false;

@@ -38,8 +38,7 @@ public:
     QList<QStringList> vcfRows() const override;
     QString vcfCapacityText() const override;
     QString vcfUsedText() const override;
-    bool writeVcfRecords(const QList<VcfRecord>& records, StatusSink* sta,
-                         ProgressSink* prg) override;
+    bool writeVcfRecords(const QList<VcfRecord>& records, const OperationSinks& sinks) override;
     clsMmc* mmc() const override;
     // ImportMenuHost
     bool everRead(ImportMenu list) const override;

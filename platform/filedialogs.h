@@ -39,12 +39,16 @@ public:
     virtual QString saveFile(QWidget* parent, const QString& title, const QString& dir,
                              const QString& filter, QString* selectedFilter = nullptr) = 0;
     virtual QString chooseFolder(QWidget* parent, const QString& title, const QString& dir) = 0;
-    // A non-native dialog hosting `panel` (given back to no parent afterwards).
+    // A non-native dialog hosting `panel`, which it gives back to no parent (a twin leaves it).
     virtual OpenPanelAnswer openWithPanel(QWidget* parent, const OpenPanelRequest& request,
-                                          QWidget* panel, const OpenPanelSelection& onSelection);
+                                          QWidget* panel,
+                                          const OpenPanelSelection& onSelection) = 0;
 
+    // A test's dialogs, else the program's (the QFileDialog ones, which the program installs
+    // at start: InstallWidgetBackends, platform/window).
     static FileDialogs& instance();
-    static void setInstance(FileDialogs* d); // nullptr restores the real one
+    static void setInstance(FileDialogs* d); // nullptr restores the program's
+    static void setProgramInstance(FileDialogs* d);
 };
 
 // Test twin: answers from a queue (an empty answer = cancelled) and records each call.

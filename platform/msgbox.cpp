@@ -1,65 +1,7 @@
 #include "msgbox.h"
 
-#include <QApplication>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QWidget>
-
 namespace MsgBox {
 namespace {
-
-struct ButtonInfo {
-    QMessageBox::StandardButton standard;
-    Result result;
-    const char* text;
-};
-
-std::vector<ButtonInfo> buttonsOf(Buttons b) {
-    const ButtonInfo ok{QMessageBox::Ok, Result::Ok, "OK"};
-    const ButtonInfo cancel{QMessageBox::Cancel, Result::Cancel, "Abbrechen"};
-    const ButtonInfo yes{QMessageBox::Yes, Result::Yes, "Ja"};
-    const ButtonInfo no{QMessageBox::No, Result::No, "Nein"};
-    const ButtonInfo retry{QMessageBox::Retry, Result::Retry, "Wiederholen"};
-    switch (b) {
-    case Buttons::Ok:
-        return {ok};
-    case Buttons::OkCancel:
-        return {ok, cancel};
-    case Buttons::YesNo:
-        return {yes, no};
-    case Buttons::YesNoCancel:
-        return {yes, no, cancel};
-    case Buttons::RetryCancel:
-        return {retry, cancel};
-    }
-    return {ok};
-}
-
-// What closing the box without a button means: the cancelling button where there is one,
-// otherwise the last one (No of Yes/No, OK of OK).
-Result escapeResult(Buttons b) {
-    const auto infos = buttonsOf(b);
-    for (const auto& s : infos)
-        if (s.result == Result::Cancel)
-            return Result::Cancel;
-    return infos.back().result;
-}
-
-QMessageBox::Icon qtIcon(Icon i) {
-    switch (i) {
-    case Icon::Information:
-        return QMessageBox::Information;
-    case Icon::Exclamation:
-        return QMessageBox::Warning;
-    case Icon::Critical:
-        return QMessageBox::Critical;
-    case Icon::Question:
-        return QMessageBox::Question;
-    case Icon::None:
-        break;
-    }
-    return QMessageBox::NoIcon;
-}
 
 const char* resultName(Result r) {
     switch (r) {
@@ -77,39 +19,51 @@ const char* resultName(Result r) {
     return "?";
 }
 
-class RealBackend : public Backend {
-public:
-    Result show(const Request& request) override {
-        QWidget* parent = QApplication::activeModalWidget();
-        if (!parent)
-            parent = QApplication::activeWindow();
-        QMessageBox box(qtIcon(request.icon), request.title, request.text, QMessageBox::NoButton,
-                        parent);
-        box.setTextFormat(Qt::PlainText);
-        const auto infos = buttonsOf(request.buttons);
-        std::vector<QAbstractButton*> buttons;
-        for (const auto& s : infos) {
-            QPushButton* button = box.addButton(s.standard);
-            button->setText(QString::fromUtf8(s.text));
-            buttons.push_back(button);
-        }
-        int def = request.defaultButton;
-        if (def < 1 || def > static_cast<int>(buttons.size()))
-            def = 1;
-        box.setDefaultButton(static_cast<QPushButton*>(buttons[def - 1]));
-        box.exec();
-        QAbstractButton* clicked = box.clickedButton();
-        for (size_t i = 0; i < buttons.size(); ++i)
-            if (buttons[i] == clicked)
-                return infos[i].result;
-        return escapeResult(request.buttons);
-    }
-};
-
-RealBackend g_real;
+Backend* g_program = nullptr;
 Backend* g_backend = nullptr;
 
 } // namespace
+
+std::vector<Result> buttonsOf(Buttons b) {
+    switch (b) {
+    case Buttons::Ok:
+        return {Result::Ok};
+    case Buttons::OkCancel:
+        return {Result::Ok, Result::Cancel};
+    case Buttons::YesNo:
+        return {Result::Yes, Result::No};
+    case Buttons::YesNoCancel:
+        return {Result::Yes, Result::No, Result::Cancel};
+    case Buttons::RetryCancel:
+        return {Result::Retry, Result::Cancel};
+    }
+    return {Result::Ok};
+}
+
+QString buttonText(Result r) {
+    switch (r) {
+    case Result::Ok:
+        return QStringLiteral("OK");
+    case Result::Cancel:
+        return QStringLiteral("Abbrechen");
+    case Result::Yes:
+        return QStringLiteral("Ja");
+    case Result::No:
+        return QStringLiteral("Nein");
+    case Result::Retry:
+        return QStringLiteral("Wiederholen");
+    }
+    return QString();
+}
+
+// The cancelling button where there is one, otherwise the last one (No of Yes/No, OK of OK).
+Result escapeResult(Buttons b) {
+    const auto results = buttonsOf(b);
+    for (const Result r : results)
+        if (r == Result::Cancel)
+            return Result::Cancel;
+    return results.back();
+}
 
 Result show(const QString& text, Buttons buttons, Icon icon, const QString& title,
             int defaultButton) {
@@ -123,7 +77,15 @@ Result show(const QString& text, Buttons buttons, Icon icon, const QString& titl
 }
 
 Backend& backend() {
-    return g_backend ? *g_backend : g_real;
+    if (g_backend)
+        return *g_backend;
+    if (!g_program)
+        qFatal("MsgBox: no backend installed (InstallWidgetBackends)");
+    return *g_program;
+}
+
+void setProgramBackend(Backend* b) {
+    g_program = b;
 }
 
 void setBackend(Backend* b) {
@@ -147,8 +109,8 @@ Result Scripted::show(const Request& request) {
     const Result r = m_answers.front();
     m_answers.pop_front();
     bool offered = false;
-    for (const auto& s : buttonsOf(request.buttons))
-        offered = offered || s.result == r;
+    for (const Result button : buttonsOf(request.buttons))
+        offered = offered || button == r;
     if (!offered)
         qFatal("MsgBox::Scripted: answer %s is not a button of the box \"%s\"", resultName(r),
                qPrintable(request.text));

@@ -32,10 +32,17 @@ public:
 Result show(const QString& text, Buttons buttons = Buttons::Ok, Icon icon = Icon::None,
             const QString& title = QString(), int defaultButton = 1);
 
-// The backend in use; the real one (QMessageBox) unless a test installed another.
+// The buttons of a box, left to right, their texts, and what closing it without one answers.
+std::vector<Result> buttonsOf(Buttons b);
+QString buttonText(Result r);
+Result escapeResult(Buttons b);
+
+// The backend in use: a test's, else the program's (the QMessageBox one, which the program
+// installs at start: InstallWidgetBackends, platform/window).
 Backend& backend();
-// Installs a backend (not owned); nullptr restores the real one.
+// Installs a backend (not owned); nullptr restores the program's.
 void setBackend(Backend* b);
+void setProgramBackend(Backend* b);
 
 // Test twin: answers from a queue and records every box. A box with no queued answer
 // ends the test process at once with the box's text (never hangs).

@@ -20,7 +20,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QTemporaryDir>
-#include <QTimer>
 
 namespace {
 
@@ -59,12 +58,9 @@ int main(int argc, char** argv) {
     // The start window's controls, which the search updates on its way.
     QProgressBar bar;
     QLabel status;
-    QTimer timer;
     LabelPanel statusPanel(&status);
     BarGauge gauge(&bar);
-    searchHooks().screen = [&] {
-        return SearchScreen{{&statusPanel, &gauge}, [&timer] { timer.stop(); }};
-    };
+    searchHooks().screen = [&] { return SearchScreen{{&statusPanel, &gauge}}; };
     searchHooks().closeScreen = [] {};
     double searchSeconds = -1;
     searchHooks().showMainWindow = [&] { searchSeconds = port.sinceOpen.nsecsElapsed() / 1e9; };

@@ -64,10 +64,6 @@ public:
     const OperationSinks& sinks() const { return m_s.sinks; }
     void setBar(int value) const { MoveGauge(m_s.sinks.progress, value); }
     void setStatus(const QString& text) const { SetStatus(m_s.sinks.status, text); }
-    void stopTimer() const {
-        if (m_s.stopTimer)
-            m_s.stopTimer();
-    }
     bool cancelled() const { return m_s.sinks.cancel && m_s.sinks.cancel->isChecked(); }
     void clearCancel() const {
         if (m_s.sinks.cancel)
@@ -137,6 +133,8 @@ SearchHooks& searchHooks() {
                                  CloseComPort();
                                  QCoreApplication::exit(0);
                              },
+                             {},
+                             {},
                              {},
                              {}};
     return hooks;
@@ -344,10 +342,11 @@ void SearchPhone() {
             break;
         case Step::SettingsQuestion: {
             start.clearCancel();
-            start.stopTimer();
+            BusyScope question(start.sinks().busy);
             Pause(0.3);
             const MsgBox::Result answer = ask(GetResString(2010), app());
             CloseComPort();
+            question.end();
             if (answer == MsgBox::Result::Yes) {
                 if (searchHooks().closeScreen)
                     searchHooks().closeScreen();

@@ -9,13 +9,12 @@
 #include <QUrl>
 #include <functional>
 
-// What the search reports to on the start window: its bar (progress), status line (status)
-// and the user's cancel, which the search takes back at each new attempt; stopTimer holds
-// the window's own start timer. The window lives above the link, so it hands them in
-// through searchHooks(); the search's operations carry them.
+// What the search reports to on the start window: its bar (progress), status line (status),
+// the user's cancel, which the search takes back at each new attempt, and its busy state,
+// which holds the window's own start timer stopped. The window lives above the link, so it
+// hands them in through searchHooks(); the search's operations carry them.
 struct SearchScreen {
     OperationSinks sinks;
-    std::function<void()> stopTimer;
 };
 
 // The program's web site (a reserved name until the project has one).
@@ -29,6 +28,8 @@ struct SearchHooks {
     std::function<void()> endProgram;         // default: close the port, leave the event loop
     std::function<SearchScreen()> screen;     // the start window, loaded on demand
     std::function<void()> closeScreen;        // unloads the start window
+    std::function<void()> openSettingsDialog; // as the start-up opens it, Cancel shown
+    std::function<void()> loadSettings;       // the settings dialog loads the stored settings
 };
 SearchHooks& searchHooks();
 

@@ -1,13 +1,11 @@
 #include "startup.h"
 
-#include "controls/mdlkonverter_windows.h"
 #include "link/datamode.h"
 #include "link/mdlkommunikation.h"
 #include "link/mdlsearch.h"
 #include "msgbox.h"
 #include "paths.h"
 #include "settings/debuglog.h"
-#include "settings/frmeinstellungen.h"
 #include "settings/settingsstore.h"
 #include "settings/sy.h"
 #include "text/mdlkonverter.h"
@@ -309,10 +307,8 @@ namespace {
 
 void showSettingsDialog(StartWindow& start) {
     start.hideForSettings();
-    frmEinstellungen& dialog = frmEinstellungen::instance();
-    dialog.show();
-    dialog.raise();
-    dialog.activateWindow();
+    if (searchHooks().openSettingsDialog)
+        searchHooks().openSettingsDialog();
 }
 
 int px(double value) {
@@ -409,7 +405,8 @@ StartResult StartupFormLoad(StartWindow& start) {
 
     if (!FileExists(StorageIniFile()))
         showSettingsDialog(start);
-    LoadSettings();
+    if (searchHooks().loadSettings)
+        searchHooks().loadSettings();
     if (ReadIniStr(QStringLiteral("frmEinstellungen"), QStringLiteral("Version")) !=
         QLatin1String(kPrgVersion)) {
         showSettingsDialog(start);

@@ -16,6 +16,7 @@
 #include "timebase.h"   // Pause
 
 class QDateTime;
+class QSize;
 
 // ---- Files and child processes ----------------------------------------------------------
 
@@ -127,3 +128,8 @@ QString SplitNowParts(QString& year, QString& month, QString& day, QString& hour
 // ",", ";" or "\t" from the first four lines; "" when the file cannot be read or is larger
 // than kMaxReadFileBytes.
 QString DetectCsvSeparator(const QString& path, bool& quoted);
+
+// A screen Korvo fits on (800 x 600 pixels at least).
+bool CheckScreenSize(const QSize& pixels);
+// Window places in the INI are kept in twips.
+inline constexpr int kTwipsPerPixel = 15;

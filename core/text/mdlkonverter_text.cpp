@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSize>
 #include <QStringView>
 #include <algorithm>
 #include <cmath>
@@ -457,4 +458,8 @@ QString DetectCsvSeparator(const QString& path, bool& quoted) {
     }
     quoted = q >= s;
     return QStringLiteral(";");
+}
+
+bool CheckScreenSize(const QSize& pixels) {
+    return pixels.width() >= 800 && pixels.height() >= 600;
 }

@@ -2,7 +2,7 @@
 // What a long operation tells the person waiting for it, without knowing the window: a
 // status text, a progress gauge, whether the window takes input, and whether a stop was
 // asked for. The window layer adapts its label, bar, window and check box
-// (core/controls/widgetsinks.h); a null pointer shows nothing and never cancels.
+// (core/window/controls/widgetsinks.h); a null pointer shows nothing and never cancels.
 // The method names follow the widgets they usually stand for.
 
 #include <QString>

@@ -175,7 +175,6 @@ frmImportPb::frmImportPb(ImportHost& host, int importType, ImportDestination des
         lblHeader->setText(kHeaderBase + QStringLiteral(" > Providerliste"));
     if (clsMmc* mmc = m_host.mmc()) {
         connect(mmc, &clsMmc::BytesRxed, this, &frmImportPb::onBytesRxed);
-        connect(mmc, &clsMmc::LongTimeOutMsg, this, [this](const QString& m) { setStatus(m); });
     }
     m_noRefresh = false;
 }
@@ -1327,10 +1326,10 @@ void frmImportPb::ImportVcfToHandset() {
     bool ok = false;
     {
         // Disabled from the first record to the last.
-        FormBusyGuard busy(this);
+        WindowBusy busy(this);
         LabelPanel panel(staPanel);
         BarGauge gauge(prg);
-        ok = m_host.writeVcfRecords(plan.records, &panel, &gauge);
+        ok = m_host.writeVcfRecords(plan.records, {&panel, &gauge, &busy});
     }
     m_uploading = false;
     while (QApplication::overrideCursor())

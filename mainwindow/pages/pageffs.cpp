@@ -204,7 +204,6 @@ void PageFFS::setBusyWindow(QWidget* window) {
 void PageFFS::connectMmcEvents() {
     connect(m_mmc, &clsMmc::BytesRxed, this, &PageFFS::Mmc_BytesRxed);
     connect(m_mmc, &clsMmc::DirChange, this, &PageFFS::Mmc_DirChange);
-    connect(m_mmc, &clsMmc::LongTimeOutMsg, this, &PageFFS::Mmc_LongTimeOutMsg);
 }
 
 OperationSinks PageFFS::sinks() {
@@ -450,6 +449,7 @@ void PageFFS::FfsUpload(bool multiple) {
         window(), request, panel, [panel](const QString& path, const QStringList& names) {
             panel->dsCmDlg_SelChange(path, names);
         });
+    panel->setParent(nullptr); // as the real dialog gives it back
     m_panel->cmdSndStop_Click();
     if (answer.cancelled || answer.names.isEmpty() || answer.fileName.isEmpty())
         return;

@@ -34,8 +34,8 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "layers"))
-from check_includes import dependencies, inside  # noqa: E402
 from check_links import read_graph  # noqa: E402
+from ninjadeps import dependencies, inside  # noqa: E402
 
 # program: (the function of ours that starts it, libraries that reach it from a window,
 # the sound files it converts)

@@ -73,14 +73,15 @@ private slots:
         choice.columns = columns;
         choice.header = header;
         choice.emptyLine = header && emptyLine;
-        QList<int> progress;
-        const ExportSelection s = BuildExportSelection(list, choice, [&](int r) { progress << r; });
+        GaugeSink progress;
+        progress.m_maximum = int(list.rows.size());
+        const ExportSelection s = BuildExportSelection(list, choice, &progress);
         QCOMPARE(s.hasHeader, header);
         QTEST(s.header, "expectedHeader");
         QTEST(s.emptyLine, "expectedEmpty");
         QTEST(s.rows, "expectedRows");
         // The progress runs over every row of the list, exported or not.
-        QCOMPARE(progress, (QList<int>{1, 2, 3, 4}));
+        QCOMPARE(progress.values, (QList<int>{1, 2, 3, 4}));
     }
 
     void columnStates_data() {
@@ -132,11 +133,11 @@ private slots:
         choice.columns = {1, 2, 3};
         choice.header = header;
         choice.emptyLine = header && emptyLine;
-        QList<int> progress;
-        const QList<QStringList> table =
-            OfficeRows(BuildExportSelection(list, choice, [&](int r) { progress << r; }));
+        GaugeSink progress;
+        progress.m_maximum = listRows;
+        const QList<QStringList> table = OfficeRows(BuildExportSelection(list, choice, &progress));
         QTEST(int(table.size()), "tableRows");
-        QCOMPARE(progress.size(), listRows);
+        QCOMPARE(progress.values.size(), listRows);
         for (const QStringList& row : table)
             QCOMPARE(row.size(), 3);
         int first = 0;

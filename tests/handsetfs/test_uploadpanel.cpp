@@ -39,6 +39,7 @@
 #include "settings/sy.h"
 #include "soundplayer.h"
 #include "timebase.h"
+#include "widgetbackends.h"
 
 namespace {
 
@@ -112,6 +113,7 @@ class TestUploadPanel : public QObject {
 
 private slots:
     void initTestCase() {
+        InstallWidgetBackends();
         m_work = m_dir.filePath(QStringLiteral("work"));
         QDir().mkpath(m_work);
         m_pics = m_dir.filePath(QStringLiteral("pics")) + QLatin1Char('/');

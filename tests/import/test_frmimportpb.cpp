@@ -45,7 +45,8 @@ struct FakeHost : ImportHost {
     QList<QStringList> vcfRows() const override { return vcf; }
     QString vcfCapacityText() const override { return kap; }
     QString vcfUsedText() const override { return belegt; }
-    bool writeVcfRecords(const QList<VcfRecord>& records, StatusSink*, ProgressSink*) override {
+    bool writeVcfRecords(const QList<VcfRecord>& records, const OperationSinks& sinks) override {
+        BusyScope busy(sinks.busy); // as the operation holds it
         uploads << records;
         QWidget* window = importWindow();
         enabledDuringUpload = window->isEnabled();
@@ -589,8 +590,6 @@ private slots:
         for (const float n : counts)
             emit client.BytesRxed(n);
         QCOMPARE(w.staPanel->text(), after);
-        emit client.LongTimeOutMsg(QStringLiteral("Telefon reorganisiert... 5"));
-        QCOMPARE(w.staPanel->text(), QStringLiteral("Telefon reorganisiert... 5"));
     }
 
     void sortedOrderIsTheImportOrder() {

@@ -95,8 +95,10 @@ struct SimHost : ImportHost {
     QString vcfUsedText() const override { return belegt; }
     clsMmc* mmc() const override { return &client; }
 
-    bool writeVcfRecords(const QList<VcfRecord>& records, StatusSink* sta,
-                         ProgressSink* prg) override {
+    bool writeVcfRecords(const QList<VcfRecord>& records, const OperationSinks& sinks) override {
+        BusyScope busy(sinks.busy); // as the operation holds it
+        StatusSink* sta = sinks.status;
+        ProgressSink* prg = sinks.progress;
         ++sessions;
         QWidget* window = importWindow();
         // The last record's progress (the client shows its own gauges at 0): the clicks

@@ -1,10 +1,11 @@
-"""Fails when a procedure library links a window library of ours, directly or through the
-libraries it links (PUBLIC, PRIVATE or INTERFACE: a static library's PRIVATE links reach the
-program's link line as well).
+"""Fails when a procedure library links a Qt widget module or a window library of ours,
+directly or through the libraries it links (PUBLIC, PRIVATE or INTERFACE: a static library's
+PRIVATE links reach the program's link line as well).
 
 The links come from the build files as written (korvo_write_link_graph in cmake/korvo.cmake):
 one line per target, "<name>\\t<LINK_LIBRARIES>\\t<INTERFACE_LINK_LIBRARIES>", generator
-expressions kept; every name inside them that is a target of the build counts.
+expressions kept; every name inside them that is a target of the build or a Qt widget module
+(Qt6::Widgets, Qt6::OpenGLWidgets...) counts.
 
 usage: check_links.py GRAPH --window LIB [--window LIB ...] --procedure LIB [--procedure ...]
 """
@@ -13,6 +14,7 @@ import re
 import sys
 
 NAME = re.compile(r"[A-Za-z_][\w.+-]*(?:::[\w.+-]+)*")
+WIDGETS = re.compile(r"Qt6?::\w*Widgets$")
 
 
 def read_graph(path):
@@ -23,8 +25,11 @@ def read_graph(path):
             fields = line.rstrip("\n").split("\t")
             if fields and fields[0]:
                 rows[fields[0]] = " ".join(fields[1:])
-    return {target: sorted(set(NAME.findall(links)) & rows.keys() - {target})
-            for target, links in rows.items()}
+    graph = {}
+    for target, links in rows.items():
+        names = set(NAME.findall(links))
+        graph[target] = sorted({n for n in names if n in rows or WIDGETS.match(n)} - {target})
+    return graph
 
 
 def path_to(graph, start, goals):
@@ -54,10 +59,12 @@ def main(argv):
         if name not in graph:
             print(f"{name}: no such target in {args.graph}")
             bad += 1
+    widgets = {n for links in graph.values() for n in links if WIDGETS.match(n)}
     for procedure in args.procedure:
-        path = path_to(graph, procedure, set(args.window))
+        path = path_to(graph, procedure, set(args.window) | widgets)
         if path:
-            print(f"{procedure} links the window library {path[-1]}: " + " -> ".join(path))
+            what = "the widget module" if path[-1] in widgets else "the window library"
+            print(f"{procedure} links {what} {path[-1]}: " + " -> ".join(path))
             bad += 1
     print(f"{bad} finding(s) for {len(args.procedure)} procedure libraries")
     return 1 if bad else 0

@@ -22,6 +22,7 @@
 #include "simport.h"
 #include "startup/startup.h"
 #include "timebase.h"
+#include "widgetbackends.h"
 
 #include <QApplication>
 #include <QDir>
@@ -84,6 +85,7 @@ void showPage(PageFFS& page, clsMmc& mmc, const QString& folder) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    InstallWidgetBackends();
     QTranslator qtTexts; // the upload dialog as Korvo shows it
     if (LoadQtGermanTexts(qtTexts))
         QApplication::installTranslator(&qtTexts);

@@ -56,7 +56,7 @@ struct RecordingImportHost : ImportHost {
     QList<QStringList> vcfRows() const override { return {}; }
     QString vcfCapacityText() const override { return QStringLiteral("500"); }
     QString vcfUsedText() const override { return QStringLiteral("0"); }
-    bool writeVcfRecords(const QList<VcfRecord>&, StatusSink*, ProgressSink*) override {
+    bool writeVcfRecords(const QList<VcfRecord>&, const OperationSinks&) override {
         ++appended;
         return false;
     }

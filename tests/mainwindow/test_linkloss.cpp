@@ -996,6 +996,44 @@ private slots:
         QVERIFY(scene.window.isEnabled());
     }
 
+    // A handset that takes long to answer: the client's note that it waits goes to the
+    // operation's sinks, as every other report does.
+    void slowHandsetNoteReachesTheSinks_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("busyAfter"); // the request after which it takes in nothing
+        QTest::newRow("folder opened") << 9 << "ffs"
+                                       << "listing"
+                                       << "setpath:1:7000";
+        QTest::newRow("vCard read") << 9 << "vcf"
+                                    << "vcf read"
+                                    << "connect:1:7000";
+    }
+    void slowHandsetNoteReachesTheSinks() {
+        QFETCH(int, type);
+        QFETCH(QString, page);
+        QFETCH(QString, op);
+        QFETCH(QString, busyAfter);
+        PtyHandset handset(type, {QStringLiteral("--entries"), QStringLiteral("5")});
+        QVERIFY(handset.start(QString(), {QStringLiteral("--busy-after"), busyAfter}));
+        QVERIFY(handset.open());
+        MsgBox::Scripted boxes;
+        Scene scene(page);
+        QVERIFY(QTest::qWaitForWindowExposed(&scene.window));
+        QVERIFY2(scene.prepare(op), qPrintable(boxes.texts().join('|')));
+        OrderedSinks sinks;
+        scene.replaceSinks(sinks.sinks());
+        scene.run(op);
+        QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join('|')));
+        const QStringList notes =
+            sinks.status.texts.filter(QStringLiteral("Telefon reorganisiert... "));
+        QVERIFY2(!notes.isEmpty(), qPrintable(sinks.status.texts.join('|')));
+        QVERIFY(scene.sta.text() != notes.last());
+        QCOMPARE(sinks.log.last(), QStringLiteral("ready"));
+        QVERIFY(scene.window.isEnabled());
+    }
+
     // The start-up search: a loss while it identifies the handset is told once, then it goes
     // on as with a port that does not answer: the other line speeds, the question whether to
     // search again, and the handset, back by then, is found. No question about a device with

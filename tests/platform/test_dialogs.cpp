@@ -1,5 +1,6 @@
 #include "filedialogs.h"
 #include "msgbox.h"
+#include "widgetbackends.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -244,6 +245,7 @@ int main(int argc, char** argv) {
     if (argc == 2 && qstrncmp(argv[1], "--child-", 8) == 0)
         return childMain(argv[1]);
     QApplication app(argc, argv);
+    InstallWidgetBackends();
     TestDialogs t;
     return QTest::qExec(&t, argc, argv);
 }

@@ -115,11 +115,23 @@ void InstallStartWindowHooks() {
         frmStart& start = frmStart::instance();
         start.statusSink.setLabel(start.lblStatus);
         start.barSink.setBar(start.progbarStart);
-        return SearchScreen{{&start.statusSink, &start.barSink, nullptr, &start.escCancel},
-                            [&start] { start.tmrStart->stop(); }};
+        return SearchScreen{
+            {&start.statusSink, &start.barSink, &start.timerHold, &start.escCancel}};
     };
     hooks.closeScreen = [] { frmStart::unload(); };
+    hooks.loadSettings = [] { LoadSettings(); };
+    hooks.openSettingsDialog = [] {
+        frmEinstellungen& dialog = frmEinstellungen::instance();
+        dialog.show();
+        dialog.raise();
+        dialog.activateWindow();
+    };
     settingsDialogHooks().loadStartWindow = [] { LoadStartWindow(); };
+}
+
+void frmStart::TimerHold::setBusy(bool busy) {
+    if (busy)
+        window.tmrStart->stop();
 }
 
 bool frmStart::isLoaded() {

@@ -3,7 +3,7 @@
 // (startup.h); while the handset search runs it shows what is tried and lets the user cancel.
 
 #include "controls/widgetsinks.h"
-#include "startup.h"
+#include "startup/startup.h"
 
 #include <QWidget>
 
@@ -56,6 +56,12 @@ public:
         bool isChecked() const override { return flag; }
         void reset() override { flag = false; }
     } escCancel{blnEsc};
+    // The search's busy state holds tmrStart stopped.
+    struct TimerHold final : BusySink {
+        frmStart& window;
+        explicit TimerHold(frmStart& w) : window(w) {}
+        void setBusy(bool busy) override;
+    } timerHold{*this};
 
 public slots:
     void lblEsc_Click();

@@ -17,9 +17,6 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
 
-// Window places in the INI are kept in twips.
-inline constexpr int kTwipsPerPixel = 15;
-
 // ---- Folders and child processes -------------------------------------------------------
 
 // "" when cancelled.
@@ -42,8 +39,7 @@ void RestoreFormPosition(QWidget* form, bool withPosition, bool withoutSize);
 void CdlgFixExtension(QString& fileName, const QString& filter);
 // mode 1: ready; any other: disabled with the hourglass.
 void SetFormBusy(QWidget* form, int32_t mode);
-bool CheckScreenSize();
-bool CheckScreenSize(const QSize& pixels);
+bool CheckScreenSize(); // the primary screen; CheckScreenSize(QSize) in text/mdlkonverter.h
 
 // Keeps a window busy for its own lifetime and puts back exactly what it found, so nested
 // guards and early returns leave the window as it was.

@@ -220,10 +220,6 @@ FormBusyGuard::~FormBusyGuard() {
     setHourglass(m_hadHourglass);
 }
 
-bool CheckScreenSize(const QSize& pixels) {
-    return pixels.width() >= 800 && pixels.height() >= 600;
-}
-
 bool CheckScreenSize() {
     const QScreen* screen = haveGui() ? QGuiApplication::primaryScreen() : nullptr;
     return screen && CheckScreenSize(screen->geometry().size());

@@ -6,9 +6,9 @@
 #include "link/mdlcominfos.h"
 #include "link/mdlkommunikation.h"
 #include "link/mdlsearch.h"
-#include "liveoptions.h"
 #include "msgbox.h"
 #include "settings/debuglog.h"
+#include "settings/liveoptions.h"
 #include "settings/resstrings.h"
 #include "settings/settingsstore.h"
 #include "settings/sy.h"
@@ -135,6 +135,7 @@ bool frmEinstellungen::isLoaded() {
 void frmEinstellungen::unloadForTests() {
     delete g_instance;
     g_instance = nullptr;
+    SetLiveUtf8Contacts(std::nullopt);
     ResetSPortEnumProbe();
 }
 
@@ -194,6 +195,8 @@ frmEinstellungen::frmEinstellungen() : QDialog(nullptr) {
         QStringLiteral("Bitte schalten Sie diese Funktion ein, wenn es beim Übertragen von "
                        "Sonderzeichen wie Äüö etc. zum Telefon zu fehlerhafter Darstellung im "
                        "Telefon kommt"));
+    SetLiveUtf8Contacts(false);
+    connect(chkUTF8contcats, &QCheckBox::toggled, this, [](bool on) { SetLiveUtf8Contacts(on); });
 
     cmdOK = new QPushButton(this);
     cmdAbbruch = new QPushButton(this);
@@ -580,11 +583,4 @@ void LoadSettings() {
         }
         b.box->setChecked(value == 1);
     }
-}
-
-bool LiveUtf8Contacts() {
-    if (frmEinstellungen::isLoaded())
-        return frmEinstellungen::instance().chkUTF8contcats->isChecked();
-    return ReadIniStr(QStringLiteral("frmEinstellungen"), QStringLiteral("chkUseUTF8contacts")) ==
-           QLatin1String("1");
 }
