@@ -12,6 +12,7 @@
 #include <QLockFile>
 #include <QSysInfo>
 #include <grp.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -490,13 +491,14 @@ private slots:
     }
     void staleLock() {
         QFETCH(QByteArray, content);
-        OtherUsersProcess other;
+        std::optional<OtherUsersProcess> otherUser;
         if (content.contains("{other}")) {
-            if (other.pid() <= 0)
+            otherUser.emplace();
+            if (otherUser->pid() <= 0)
                 QSKIP("no process of another user to name");
-            QTRY_VERIFY(other.ready());
+            QTRY_VERIFY(otherUser->ready());
+            content.replace("{other}", QByteArray::number(otherUser->pid()));
         }
-        content.replace("{other}", QByteArray::number(other.pid()));
         content.replace("{me}", QByteArray::number(QCoreApplication::applicationPid()));
         content.replace("{app}", programOf(QCoreApplication::applicationPid()).toUtf8());
         content.replace("{host}", QSysInfo::machineHostName().toUtf8());
