@@ -87,27 +87,34 @@ void watchActionEnd() {
 // meanwhile, the user's input waits (the action that writes is still on the stack).
 int waitForLock(int fd, const timebase::Deadline& until) {
     int result = tryOnce(fd);
-    if (!QCoreApplication::instance()) {
-        while (result == EWOULDBLOCK && !until.expired()) {
-            const timespec pause{0, kPollMs * 1000 * 1000};
-            ::nanosleep(&pause, nullptr);
+    const auto settled = [&] {
+        if (result == EWOULDBLOCK)
             result = tryOnce(fd);
-        }
-        return result;
-    }
+        return result != EWOULDBLOCK;
+    };
     if (result != EWOULDBLOCK || until.expired())
         return result;
-    QEventLoop loop;
-    timebase::Timer poll;
-    QObject::connect(&poll, &timebase::Timer::timeout, &loop, [&] {
-        result = tryOnce(fd);
-        if (result != EWOULDBLOCK || until.expired())
-            loop.quit();
-        else
-            poll.start(std::min(kPollMs, until.remainingMs()));
-    });
-    poll.start(std::min(kPollMs, until.remainingMs()));
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!QCoreApplication::instance()) {
+        while (!settled() && !until.expired()) {
+            const timespec pause{0, kPollMs * 1000 * 1000};
+            ::nanosleep(&pause, nullptr);
+        }
+    } else if (timebase::testClock()) {
+        // No user here; the test clock moves on to the bound once nothing else is to be done.
+        timebase::EventWait wait;
+        wait.until(settled, until, int(kPollMs));
+    } else {
+        QEventLoop loop;
+        timebase::Timer poll;
+        QObject::connect(&poll, &timebase::Timer::timeout, &loop, [&] {
+            if (settled() || until.expired())
+                loop.quit();
+            else
+                poll.start(std::min(kPollMs, until.remainingMs()));
+        });
+        poll.start(std::min(kPollMs, until.remainingMs()));
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
     return result;
 }
 
