@@ -171,7 +171,23 @@ ReadError readFile(const QString& path, QByteArray& bytes) {
     return ReadError::Unreadable;
 }
 
+int g_filesDecoded = 0;
+
+ReadError readText(const QString& path, QString& text) {
+    QByteArray bytes;
+    const ReadError error = readFile(path, bytes);
+    if (error != ReadError::None)
+        return error;
+    ++g_filesDecoded;
+    text = DecodeText(bytes);
+    return ReadError::None;
+}
+
 } // namespace
+
+int FilesDecoded() {
+    return g_filesDecoded;
+}
 
 ReadError ParseTable(const QString& text, QChar sep, const QString& enclosing, Table& table) {
     table = Table();
@@ -230,11 +246,11 @@ Table ParseText(const QString& text, QChar sep, const QString& enclosing) {
 
 ReadError ReadTable(const QString& path, QChar sep, const QString& enclosing, Table& table) {
     table = Table();
-    QByteArray bytes;
-    const ReadError error = readFile(path, bytes);
+    QString text;
+    const ReadError error = readText(path, text);
     if (error != ReadError::None)
         return error;
-    return ParseTable(DecodeText(bytes), sep, enclosing, table);
+    return ParseTable(text, sep, enclosing, table);
 }
 
 QString ErrorText(ReadError error, const QString& path) {
@@ -262,17 +278,22 @@ QString ErrorText(ReadError error, const QString& path) {
 
 QStringList HeaderColumns(const QString& path, QChar sep, const QString& enclosing,
                           const QString& fixedNames, bool& firstLineEmpty, ReadError& error) {
+    Cache once;
+    return HeaderColumns(once, path, sep, enclosing, fixedNames, firstLineEmpty, error);
+}
+
+QStringList HeaderColumns(Cache& cache, const QString& path, QChar sep, const QString& enclosing,
+                          const QString& fixedNames, bool& firstLineEmpty, ReadError& error) {
     firstLineEmpty = false;
-    QByteArray bytes;
-    error = readFile(path, bytes);
-    if (error != ReadError::None) {
+    const QString* decoded = cache.text(path, error);
+    if (!decoded) {
         // A file that cannot be read counts as one with an empty first line.
         firstLineEmpty = error == ReadError::Unreadable;
         if (firstLineEmpty)
             error = ReadError::None;
         return {};
     }
-    const QString text = DecodeText(bytes);
+    const QString& text = *decoded;
     qsizetype end = 0;
     while (end < text.size() && text.at(end) != u'\r' && text.at(end) != u'\n')
         ++end;
@@ -311,29 +332,58 @@ QStringList HeaderColumns(const QString& path, QChar sep, const QString& enclosi
     return line.split(sep);
 }
 
+bool Cache::holds(const QString& path) const {
+    const QFileInfo info(path);
+    return m_textValid && path == m_path && info.exists() && info.size() == m_size &&
+           info.lastModified() == m_modified;
+}
+
+const QString* Cache::text(const QString& path, ReadError& error) {
+    error = ReadError::None;
+    if (holds(path))
+        return &m_text;
+    clear();
+    // Size and time before the read: a change during it shows at the next look.
+    const QFileInfo info(path);
+    const qint64 size = info.size();
+    const QDateTime modified = info.lastModified();
+    error = readText(path, m_text);
+    if (error != ReadError::None) {
+        m_text.clear();
+        return nullptr;
+    }
+    m_textValid = true;
+    m_path = path;
+    m_size = size;
+    m_modified = modified;
+    return &m_text;
+}
+
 const Table* Cache::get(const QString& path, QChar sep, const QString& enclosing,
                         ReadError& error) {
-    const QFileInfo info(path);
-    if (m_valid && path == m_path && info.exists() && info.size() == m_size &&
-        info.lastModified() == m_modified && sep == m_sep && enclosing == m_enclosing) {
+    if (m_tableValid && holds(path) && sep == m_sep && enclosing == m_enclosing) {
         error = ReadError::None;
         return &m_table;
     }
-    m_valid = false;
-    error = ReadTable(path, sep, enclosing, m_table);
-    if (error != ReadError::None)
+    m_tableValid = false;
+    const QString* decoded = text(path, error);
+    if (!decoded)
         return nullptr;
-    m_valid = true;
-    m_path = path;
-    m_size = info.size();
-    m_modified = info.lastModified();
+    error = ParseTable(*decoded, sep, enclosing, m_table);
+    if (error != ReadError::None) {
+        m_table = Table();
+        return nullptr;
+    }
+    m_tableValid = true;
     m_sep = sep;
     m_enclosing = enclosing;
     return &m_table;
 }
 
 void Cache::clear() {
-    m_valid = false;
+    m_textValid = false;
+    m_tableValid = false;
+    m_text.clear();
     m_table = Table();
 }
 

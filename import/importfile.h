@@ -1,7 +1,7 @@
 #pragma once
 // Import files as tables of cells: decoding, line ends, splitting at the separator and the
-// enclosing text, the column names of the first line, and a cache so that a preview rebuild
-// does not read an unchanged file again.
+// enclosing text, the column names of the first line, and a cache so that neither the preview
+// after the column names nor a rebuild reads an unchanged file again.
 //
 // With the enclosing text exactly one double quote, records split the CSV way (quotes around
 // a field, doubled quotes inside, separators and line breaks inside quotes); any other
@@ -56,25 +56,39 @@ ReadError ReadTable(const QString& path, QChar sep, const QString& enclosing, Ta
 // The message for a refused file; empty for None and Missing (those stay silent).
 QString ErrorText(ReadError error, const QString& path);
 
+class Cache;
+
 // The column names offered for a file. `firstLineEmpty` tells the caller to report the file.
-// `fixedNames` replaces the first line (backup files without a column-name line).
+// `fixedNames` replaces the first line (backup files without a column-name line). With a
+// cache, the text read for them serves the preview that follows.
 QStringList HeaderColumns(const QString& path, QChar sep, const QString& enclosing,
                           const QString& fixedNames, bool& firstLineEmpty, ReadError& error);
+QStringList HeaderColumns(Cache& cache, const QString& path, QChar sep, const QString& enclosing,
+                          const QString& fixedNames, bool& firstLineEmpty, ReadError& error);
 
-// Keeps the last parsed file while its path, size, time, separator and enclosing text stay.
+// Keeps the last file's decoded text while its path, size and time stay, and the table parsed
+// from it while the separator and enclosing text stay too.
 class Cache {
 public:
+    const QString* text(const QString& path, ReadError& error);
     const Table* get(const QString& path, QChar sep, const QString& enclosing, ReadError& error);
     void clear();
 
 private:
-    bool m_valid = false;
+    bool holds(const QString& path) const;
+
+    bool m_textValid = false;
+    bool m_tableValid = false;
     QString m_path;
     qint64 m_size = -1;
     QDateTime m_modified;
+    QString m_text;
     QChar m_sep;
     QString m_enclosing;
     Table m_table;
 };
+
+// How many files were read and decoded so far (tests: opening a file reads it once).
+int FilesDecoded();
 
 } // namespace ImportFile

@@ -81,7 +81,7 @@ void removeStaleTemporaries(const QByteArray& folder, const QByteArray& prefix) 
             continue;
         struct stat held {};
         struct stat named {};
-        if (filelock::lock(fd, 0) == 0 && ::fstat(fd, &held) == 0 &&
+        if (filelock::lock(fd) == 0 && ::fstat(fd, &held) == 0 &&
             ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
             held.st_dev == named.st_dev && held.st_ino == named.st_ino)
             ::unlinkat(dirFd, entry->d_name, 0);
@@ -101,7 +101,7 @@ int openTemporary(const QString& target, mode_t mode, QByteArray& tempName, int&
         tempName = stem + QByteArray::number(QRandomGenerator::global()->generate(), 36);
     };
     if (const int fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode); fd >= 0) {
-        error = filelock::lock(fd, 0);
+        error = filelock::lock(fd);
         if (error != 0) {
             ::close(fd);
             return -1;
@@ -127,7 +127,7 @@ int openTemporary(const QString& target, mode_t mode, QByteArray& tempName, int&
             error = errno;
             return -1;
         }
-        error = filelock::lock(fd, 0);
+        error = filelock::lock(fd);
         struct stat st {};
         if (error == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0)
             return fd;

@@ -2,8 +2,11 @@
 
 #include "timebase.h"
 
-#include <QDeadlineTimer>
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
+#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +21,9 @@ namespace filelock {
 namespace {
 
 Flock g_flock = Flock::Real;
+
+// Between two tries of a waiting writer.
+constexpr qint64 kPollMs = 10;
 
 int tryFlock(int fd) {
     if (g_flock == Flock::None) {
@@ -34,23 +40,107 @@ int tryFlock(int fd) {
     return ::flock(fd, LOCK_EX | LOCK_NB);
 }
 
-} // namespace
-
-int lock(int fd, qint64 waitMs) {
-    // flock has no time-out of its own: a waiting writer asks again until the bound.
-    const QDeadlineTimer deadline(std::max<qint64>(waitMs, 0));
+// 0, EWOULDBLOCK while another holds it, or why no lock can be had.
+int tryOnce(int fd) {
     for (;;) {
         if (tryFlock(fd) == 0)
             return 0;
-        if (errno == EINTR)
-            continue;
-        if (errno != EWOULDBLOCK)
+        if (errno != EINTR)
             return errno;
-        if (deadline.hasExpired())
-            return EWOULDBLOCK;
-        const timespec pause{0, 10 * 1000 * 1000};
-        ::nanosleep(&pause, nullptr);
     }
+}
+
+// The running user action's marks (window thread). They end when the event loop the action
+// came from (or one below it) next waits for events; code outside any loop (a test's own
+// steps, the start before the main loop) counts as the main loop's.
+struct Action {
+    bool gaveUp = false;
+    bool reported = false;
+    int level = 0;
+    QMetaObject::Connection end;
+};
+Action g_action;
+
+int loopLevel() {
+    return QThread::currentThread()->loopLevel();
+}
+
+void endAction() {
+    QObject::disconnect(g_action.end);
+    g_action = Action{};
+}
+
+void watchActionEnd() {
+    if (g_action.end)
+        return;
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher)
+        return; // no event loop: the marks last
+    g_action.level = std::max(loopLevel(), 1);
+    g_action.end = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [] {
+        if (loopLevel() <= g_action.level)
+            endAction();
+    });
+}
+
+// Tries again every few milliseconds of program time until `until`; the event loop runs
+// meanwhile, the user's input waits (the action that writes is still on the stack).
+int waitForLock(int fd, const timebase::Deadline& until) {
+    int result = tryOnce(fd);
+    const auto settled = [&] {
+        if (result == EWOULDBLOCK)
+            result = tryOnce(fd);
+        return result != EWOULDBLOCK;
+    };
+    if (result != EWOULDBLOCK || until.expired())
+        return result;
+    if (!QCoreApplication::instance()) {
+        while (!settled() && !until.expired()) {
+            const timespec pause{0, kPollMs * 1000 * 1000};
+            ::nanosleep(&pause, nullptr);
+        }
+    } else if (timebase::testClock()) {
+        // No user here; the test clock moves on to the bound once nothing else is to be done.
+        timebase::EventWait wait;
+        wait.until(settled, until, int(kPollMs));
+    } else {
+        QEventLoop loop;
+        timebase::Timer poll;
+        QObject::connect(&poll, &timebase::Timer::timeout, &loop, [&] {
+            if (settled() || until.expired())
+                loop.quit();
+            else
+                poll.start(std::min(kPollMs, until.remainingMs()));
+        });
+        poll.start(std::min(kPollMs, until.remainingMs()));
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    return result;
+}
+
+} // namespace
+
+int lock(int fd, const timebase::Deadline* until) {
+    if (!until || g_action.gaveUp)
+        return tryOnce(fd);
+    const int result = waitForLock(fd, *until);
+    if (result == EWOULDBLOCK) {
+        g_action.gaveUp = true;
+        watchActionEnd();
+    }
+    return result;
+}
+
+bool actionGaveUp() {
+    return g_action.gaveUp;
+}
+
+bool reportFailure() {
+    if (g_action.reported)
+        return false;
+    g_action.reported = true;
+    watchActionEnd();
+    return true;
 }
 
 int openForLock(int dirFd, const char* name, int extraFlags) {
@@ -83,7 +173,7 @@ void setFlockForTests(Flock mode) {
 } // namespace filelock
 
 FileUpdateLock::FileUpdateLock(const QString& path) : m_name(QFile::encodeName(path)) {
-    const QDeadlineTimer deadline(timebase::scaledMs(filelock::kWaitSeconds));
+    const timebase::Deadline deadline(filelock::kWaitSeconds);
     // Each new round follows another writer's step; only a name that neither opens nor can be
     // made (a link that points nowhere) would go round for ever.
     int vanished = 0;
@@ -100,7 +190,7 @@ FileUpdateLock::FileUpdateLock(const QString& path) : m_name(QFile::encodeName(p
             m_error = errno;
             return;
         }
-        const int error = filelock::lock(fd, deadline.remainingTime());
+        const int error = filelock::lock(fd, &deadline);
         if (error != 0) {
             if (created)
                 ::unlink(m_name.constData());

@@ -8,14 +8,26 @@
 #include <QByteArray>
 #include <QString>
 
+namespace timebase {
+class Deadline;
+}
+
 namespace filelock {
 
 // How long a write waits for another holder, in program seconds (scaled by the time base).
 inline constexpr double kWaitSeconds = 5.0;
 
-// 0 when `fd` is locked; EWOULDBLOCK when another holder keeps it beyond `waitMs` (0: one
-// try); else the reason no lock can be had on it.
-int lock(int fd, qint64 waitMs);
+// 0 when `fd` is locked; EWOULDBLOCK when another holder keeps it (until `until` passes, when
+// one is given and the user action may still wait, see below); else the reason no lock can
+// be had on it. The wait keeps the event loop running, without the user's input.
+int lock(int fd, const timebase::Deadline* until = nullptr);
+
+// One user action waits for another holder at most once. A user action is what runs from one
+// event until the event loop it came from waits for the next (a message box or a wait inside
+// it is part of it). Once a wait of the action gave up, its later locks take one try only;
+// reportFailure() is true for the first of the action's failures alone, so it is told once.
+bool actionGaveUp();
+bool reportFailure();
 
 // Opens an existing regular file for locking without blocking on a pipe or a device: for
 // writing where it may be, else for reading. -1 with errno set otherwise (EISDIR for a name

@@ -17,12 +17,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
 const int kRows = bench::size(30000, 600);
 const int kExisting = bench::size(500, 10);
+const int kRounds = bench::size(3, 1);
 
 QByteArray generate(bool vcf, ListsOnlyImportHost& host) {
     QByteArray out = vcf ? "\"Nachname\",\"Vorname\",\"Telefon\",\"Tel. (Mobil)\",\"Tel. (Büro)\","
@@ -178,33 +181,56 @@ int main(int argc, char** argv) {
         f.close();
         const PreviewKind kind = vcf ? PreviewKind::Vcf : PreviewKind::OneNumber;
 
-        frmImportPb window(host, 0, ImportDestination::PhoneBook);
-        ScriptedFileDialogs dialogs;
-        dialogs.answer({path});
-        QElapsedTimer t;
-        t.start();
-        window.mnuOpen_Sel_Click(0);
-        const double first = t.nsecsElapsed() / 1e6;
-        t.restart();
-        window.chkAmt->setChecked(true); // an option change rebuilds
-        const double changed = t.nsecsElapsed() / 1e6;
-        const QList<PreviewRow> ours = window.previewRows();
-
         FileMapping mapping;
         mapping.column = vcf ? std::array<int, 7>{0, 1, 2, 3, 4, 5, 6}
                              : std::array<int, 7>{0, 1, 2, -1, -1, -1, -1};
         RuleOptions options;
         options.countryRule = !vcf;
-        QTreeWidget list;
-        list.setColumnCount(ColumnCount(kind));
         const QList<QStringList> existing = vcf ? host.vcf : host.tb;
-        t.restart();
-        reference(path, kind, mapping, options, existing, list);
-        const double refFirst = t.nsecsElapsed() / 1e6;
-        options.amt = true;
-        t.restart();
-        const QList<PreviewRow> theirs = reference(path, kind, mapping, options, existing, list);
-        const double refChanged = t.nsecsElapsed() / 1e6;
+        QList<PreviewRow> ours;
+        QList<PreviewRow> theirs;
+        // A file opened in a new window, then an option change that rebuilds.
+        const auto oursOnce = [&] {
+            frmImportPb window(host, 0, ImportDestination::PhoneBook);
+            ScriptedFileDialogs dialogs;
+            dialogs.answer({path});
+            QElapsedTimer t;
+            t.start();
+            window.mnuOpen_Sel_Click(0);
+            const double first = t.nsecsElapsed() / 1e6;
+            t.restart();
+            window.chkAmt->setChecked(true);
+            const double changed = t.nsecsElapsed() / 1e6;
+            ours = window.previewRows();
+            return std::pair{first, changed};
+        };
+        const auto referenceOnce = [&] {
+            RuleOptions changedOptions = options;
+            changedOptions.amt = true;
+            QTreeWidget list;
+            list.setColumnCount(ColumnCount(kind));
+            QElapsedTimer t;
+            t.start();
+            reference(path, kind, mapping, options, existing, list);
+            const double first = t.nsecsElapsed() / 1e6;
+            t.restart();
+            theirs = reference(path, kind, mapping, changedOptions, existing, list);
+            const double changed = t.nsecsElapsed() / 1e6;
+            return std::pair{first, changed};
+        };
+        // Both warmed once, then in turns, the best of each kept: the ratio compares the two
+        // ways, not a cold heap against a warm one.
+        oursOnce();
+        referenceOnce();
+        double first = 1e300, changed = 1e300, refFirst = 1e300, refChanged = 1e300;
+        for (int round = 0; round < kRounds; ++round) {
+            const auto [o1, o2] = oursOnce();
+            const auto [r1, r2] = referenceOnce();
+            first = std::min(first, o1);
+            changed = std::min(changed, o2);
+            refFirst = std::min(refFirst, r1);
+            refChanged = std::min(refChanged, r2);
+        }
 
         const bool equal = sameMarks(ours, theirs);
         int green = 0;

@@ -66,8 +66,11 @@ private:
 // file cannot be read or written or `change` refuses.
 bool UpdateIni(const std::function<bool(IniText&)>& change, const QString& iniFile = QString());
 
-// A write of the start-up that failed: the user is told once per start, with the file.
+// A write of the start-up or one the user did not ask for (a window's place) that failed: the
+// user is told once per start, with the file.
 void ReportIniWriteFailure(const QString& iniFile = QString());
+// A write the user asked for that failed: told once per user action (filelock::reportFailure).
+void TellIniWriteFailure(const QString& iniFile = QString());
 // A new start: the next failure is told again.
 void ResetIniWriteReport();
 

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLibraryInfo>
@@ -30,6 +31,8 @@
 #include <cmath>
 #include <csignal>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -73,9 +76,11 @@ InstanceLock& instanceLock() {
     return lock;
 }
 
-// Whether the lock's content names a Korvo running now. One of another machine (a shared
-// folder) cannot be asked and counts as running; so does a process whose program cannot be
-// read. A number the system gave to another program since names no Korvo.
+// Whether the lock's content names a Korvo running now. The runtime folder is this user's
+// own and of this machine: a lock naming another machine or a process of another user is
+// left over (a renamed host, a folder handed on), never a Korvo to give way to. One whose
+// program cannot be read counts as running; a number the system gave to another program
+// since names no Korvo.
 bool namesRunningKorvo(const QLockFile& file) {
     qint64 pid = 0;
     QString host;
@@ -83,14 +88,24 @@ bool namesRunningKorvo(const QLockFile& file) {
     if (!file.getLockInfo(&pid, &host, &appName) || pid <= 0 || pid > INT_MAX)
         return false;
     if (!host.isEmpty() && host != QSysInfo::machineHostName())
-        return true;
-    if (::kill(pid_t(pid), 0) != 0 && errno != EPERM)
         return false;
-    QString program =
-        QFileInfo(QStringLiteral("/proc/") + QString::number(pid) + QStringLiteral("/exe"))
-            .symLinkTarget();
+    if (::kill(pid_t(pid), 0) != 0)
+        return false;
+    const QByteArray proc = "/proc/" + QByteArray::number(pid);
+    struct stat owner {};
+    if (::stat(proc.constData(), &owner) == 0 && owner.st_uid != ::geteuid())
+        return false;
+    QString program = QFileInfo(QString::fromLatin1(proc + "/exe")).symLinkTarget();
     program.remove(QRegularExpression(QStringLiteral(" \\(deleted\\)$")));
     return appName.isEmpty() || program.isEmpty() || QFileInfo(program).fileName() == appName;
+}
+
+// QLockFile reads and opens the name blocking: a pipe there would hang the start for ever.
+bool isRegularOrMissing(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return errno == ENOENT;
+    return S_ISREG(st.st_mode);
 }
 
 } // namespace
@@ -128,6 +143,8 @@ InstanceLockResult AcquireInstanceLock(const QString& lockFile) {
     // Form_Load runs again after the settings dialog; the lock is ours for the whole run.
     if (lock.file && lock.path == lockFile)
         return InstanceLockResult::Ours;
+    if (!isRegularOrMissing(lockFile))
+        return InstanceLockResult::Failed;
     auto file = std::make_unique<QLockFile>(lockFile);
     file->setStaleLockTime(0); // only a dead owner makes the lock stale, never its age
     if (!file->tryLock(0)) {

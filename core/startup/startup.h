@@ -31,8 +31,9 @@ enum class CommandSwitch { None, Debug, DelIni };
 CommandSwitch ParseCommandLine(const QString& commandLine);
 
 // Ours while this process holds the lock (taking it on the first call); a second process of
-// the same user gets OtherInstance. Failed: the lock file cannot be made at all (folder
-// read-only, disk full), also where a lock that names no running Korvo cannot be replaced.
+// the same user on this machine gets OtherInstance. Failed: the lock file cannot be made at
+// all (folder read-only, disk full, a name that is no regular file), also where a lock that
+// names no running Korvo of this user cannot be replaced.
 enum class InstanceLockResult { Ours, OtherInstance, Failed };
 InstanceLockResult AcquireInstanceLock(const QString& lockFile);
 void ReleaseInstanceLock();

@@ -921,34 +921,46 @@ void frmImportPb::restoreSettings() {
 }
 
 void frmImportPb::SaveImportSettings() {
-    for (int i = 0; i < 5; ++i) {
-        WriteIniStr(kSection, indexed("cmbCount1", i), cmbCount1[i]->currentText());
-        WriteIniStr(kSection, indexed("cmbCount2", i), cmbCount2[i]->currentText());
-        WriteIniStr(kSection, indexed("txtMiddle", i), u'|' + txtMiddle[i]->text());
-        WriteIniStr(kSection, indexed("txtEnd", i), u'|' + txtEnd[i]->text());
-        WriteIniNum(kSection, indexed("cmbField1", i), cmbField1[i]->currentIndex());
-        WriteIniNum(kSection, indexed("cmbField2", i), cmbField2[i]->currentIndex());
-        WriteIniNum(kSection, indexed("chkProcessNr", i), vbValue(chkProcessNr[i]));
-    }
-    WriteIniNum(kSection, "chkPreviewAutoRefresh", vbValue(chkPreviewAutoRefresh));
-    for (int i = 0; i < 3; ++i)
-        WriteIniStr(kSection, indexed("cmbCsvField", i),
-                    cmbCsvField[i]->currentIndex() < 0 ? QString() : cmbCsvField[i]->currentText());
-    // The vCard columns too: the column choice reads them back.
-    for (int i = 0; i < 7; ++i)
-        WriteIniStr(kSection, indexed("cmbCsvFieldVCF", i),
-                    cmbCsvFieldVCF[i]->currentIndex() < 0 ? QString()
-                                                          : cmbCsvFieldVCF[i]->currentText());
-    WriteIniNum(kSection, "chkBirthdays", vbValue(chkBirthdays));
-    WriteIniNum(kSection, "cmbWabTimeGebu", cmbWabTimeGebu->currentIndex());
-    WriteIniStr(kSection, "txtCountry", txtCountry->text());
-    WriteIniNum(kSection, "chkAmt", vbValue(chkAmt));
-    WriteIniStr(kSection, "txtAmt", txtAmt->text());
-    for (int k = 0; k < 6; ++k)
-        WriteIniStr(kSection, indexed("cmbWabVCF", k),
-                    QString::number(cmbWabVCF[k]->currentIndex()));
-    WriteIniStr(kSection, "cmbGebuTimeDefaultWaB", cmbGebuTimeDefaultWaB->currentText());
-    WriteIniNum(kSection, "chkWabVcfUseGebu", vbValue(chkWabVcfUseGebu));
+    // One write under one lock: a second Korvo that keeps the file's lock costs one wait.
+    const bool stored = UpdateIni([&](IniText& ini) {
+        bool ok = true;
+        const auto str = [&](const QString& key, const QString& value) {
+            ok = ini.setStr(kSection, key, value) && ok;
+        };
+        const auto num = [&](const QString& key, int value) {
+            ok = ini.setNum(kSection, key, float(value)) && ok;
+        };
+        for (int i = 0; i < 5; ++i) {
+            str(indexed("cmbCount1", i), cmbCount1[i]->currentText());
+            str(indexed("cmbCount2", i), cmbCount2[i]->currentText());
+            str(indexed("txtMiddle", i), u'|' + txtMiddle[i]->text());
+            str(indexed("txtEnd", i), u'|' + txtEnd[i]->text());
+            num(indexed("cmbField1", i), cmbField1[i]->currentIndex());
+            num(indexed("cmbField2", i), cmbField2[i]->currentIndex());
+            num(indexed("chkProcessNr", i), vbValue(chkProcessNr[i]));
+        }
+        num("chkPreviewAutoRefresh", vbValue(chkPreviewAutoRefresh));
+        for (int i = 0; i < 3; ++i)
+            str(indexed("cmbCsvField", i),
+                cmbCsvField[i]->currentIndex() < 0 ? QString() : cmbCsvField[i]->currentText());
+        // The vCard columns too: the column choice reads them back.
+        for (int i = 0; i < 7; ++i)
+            str(indexed("cmbCsvFieldVCF", i), cmbCsvFieldVCF[i]->currentIndex() < 0
+                                                  ? QString()
+                                                  : cmbCsvFieldVCF[i]->currentText());
+        num("chkBirthdays", vbValue(chkBirthdays));
+        num("cmbWabTimeGebu", cmbWabTimeGebu->currentIndex());
+        str("txtCountry", txtCountry->text());
+        num("chkAmt", vbValue(chkAmt));
+        str("txtAmt", txtAmt->text());
+        for (int k = 0; k < 6; ++k)
+            str(indexed("cmbWabVCF", k), QString::number(cmbWabVCF[k]->currentIndex()));
+        str("cmbGebuTimeDefaultWaB", cmbGebuTimeDefaultWaB->currentText());
+        num("chkWabVcfUseGebu", vbValue(chkWabVcfUseGebu));
+        return ok;
+    });
+    if (!stored)
+        TellIniWriteFailure();
 }
 
 void frmImportPb::saveMarkOptions() {
@@ -1245,7 +1257,7 @@ void frmImportPb::readCsvHeader(const QString& path, QChar sep, const QString& e
     bool empty = false;
     ImportFile::ReadError error = ImportFile::ReadError::None;
     const QStringList columns = ImportFile::HeaderColumns(
-        path, sep, enclosing, ImportColumns::FixedHeader(path, vcf), empty, error);
+        m_cache, path, sep, enclosing, ImportColumns::FixedHeader(path, vcf), empty, error);
     const QString refused = ImportFile::ErrorText(error, path);
     if (!refused.isEmpty() || empty) {
         MsgBox::show(refused.isEmpty()

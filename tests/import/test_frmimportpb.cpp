@@ -3,10 +3,14 @@
 #include "addressbook.h"
 #include "clsmmc.h"
 #include "filedialogs.h"
+#include "filelock.h"
 #include "fixtures/importhost.h"
 #include "fixtures/queued.h"
+#include "fixtures/testclock.h"
 #include "fixtures/typing.h"
+#include "fixtures/useraction.h"
 #include "frmimportpb.h"
+#include "importfile.h"
 #include "launcher.h"
 #include "msgbox.h"
 #include "settings/settingsstore.h"
@@ -28,6 +32,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <memory>
+#include <sys/file.h>
 
 namespace {
 
@@ -674,7 +679,10 @@ private slots:
         frmImportPb w(host, 0, ImportDestination::PhoneBook);
         ScriptedFileDialogs dialogs;
         dialogs.answer({path});
+        const int decoded = ImportFile::FilesDecoded();
         w.mnuOpen_Sel_Click(0);
+        // The column names and the first preview come from one reading of the file.
+        QCOMPARE(ImportFile::FilesDecoded() - decoded, 1);
         QCOMPARE(dialogs.calls.at(0).title, QStringLiteral("Korvo - Datei importieren"));
         QCOMPARE(w.cmbCsvSep->currentIndex(), 1);
         QVERIFY(w.chkCsvImportUmklammernd->isChecked());
@@ -708,6 +716,49 @@ private slots:
         boxes.answer(MsgBox::Result::Ok);
         w.cmdImport->click();
         QCOMPARE(host.tb.size(), 3);
+    }
+
+    // A stopped Korvo keeps the INI's lock while the import stores the window's settings: the
+    // import waits for it once and says once that they were not stored.
+    void importWithTheIniLockHeld() {
+        Sy.PhoneType = 3;
+        const QString path =
+            write("held.csv", "\"Name\";\"Nummer\";\"Jahrestag\"\r\n\"Neu\";\"0911\";\"\"\r\n");
+        FakeHost host;
+        frmImportPb w(host, 0, ImportDestination::PhoneBook);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        ScriptedFileDialogs dialogs;
+        dialogs.answer({path});
+        w.mnuOpen_Sel_Click(0);
+        QVERIFY(WriteIniStr("frmImportPb", "txtAmt", "0"));
+        endUserAction();
+        QFile holder(ini());
+        QVERIFY(holder.open(QIODevice::ReadWrite));
+        QCOMPARE(::flock(holder.handle(), LOCK_EX | LOCK_NB), 0);
+        const QByteArray before = holder.readAll();
+        const TestClock clock;
+        timebase::Stopwatch waited;
+        waited.start();
+        MsgBox::Scripted boxes;
+        boxes.answer(MsgBox::Result::Ok);
+        boxes.answer(MsgBox::Result::Ok);
+        QTest::mouseClick(w.cmdImport, Qt::LeftButton);
+        QCOMPARE(host.tb.size(), 1);
+        const QString notStored = QStringLiteral("Die Einstellungsdatei konnte nicht geschrieben "
+                                                 "werden:\r\n") +
+                                  ini() +
+                                  QStringLiteral("\r\n\r\nBitte prüfen Sie, ob Korvo in diesem "
+                                                 "Ordner schreiben darf.");
+        QCOMPARE(boxes.texts(),
+                 (QStringList{QStringLiteral("Einträge übernommen, speichern ins Gigaset nicht "
+                                             "vergessen."),
+                              notStored}));
+        QCOMPARE(waited.elapsed(), timebase::scaledMs(filelock::kWaitSeconds));
+        QFile after(ini());
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), before);
+        endUserAction();
     }
 
     void providerImportMarksAgainstProviderList() {

@@ -266,6 +266,11 @@ private slots:
             QFile text(dir.filePath(QStringLiteral("notiz.txt")));
             QVERIFY(text.open(QIODevice::WriteOnly) && text.write("Notiz") == 5);
             text.close();
+            // The window stores its place as it shows the next file.
+            const QString storage = Sy.Paths.Storage;
+            const auto restoreStorage = qScopeGuard([storage] { Sy.Paths.Storage = storage; });
+            Sy.Paths.Storage = dir.path();
+            QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("config"))));
             frmMmc_View w;
             for (const QString& file : {QStringLiteral("bild.png"), QStringLiteral("notiz.txt")}) {
                 w.Form_Present(dir.filePath(file), file, 0);

@@ -2,6 +2,8 @@
 
 #include "../fixtures/childprocess.h"
 #include "../fixtures/flockas.h"
+#include "../fixtures/testclock.h"
+#include "../fixtures/useraction.h"
 #include "timebase.h"
 
 #include <QCoreApplication>
@@ -295,7 +297,8 @@ private slots:
 
     // Two Korvos changing the store at once keep each other's values, also where flock wants
     // a descriptor open for writing: the store holds exactly the values whose writes said so
-    // (a write may give up when the other holds the lock beyond the bound, on a slow machine).
+    // (a write may give up when the other holds the lock beyond the bound, on a slow machine),
+    // and each writer stored most of its values.
     void twoProcessesKeepEachOthersValues_data() {
         QTest::addColumn<int>("flock");
         QTest::newRow("local file system") << int(filelock::Flock::Real);
@@ -329,6 +332,39 @@ private slots:
                     wrong << key + QLatin1Char('/') + QLatin1Char(stored[w][i]);
             }
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
+        // A writer that stored nothing would pass the check above.
+        for (size_t w = 0; w < writers.size(); ++w)
+            QVERIFY2(stored[w].count('1') > kWrites / 2, stored[w].constData());
+    }
+
+    // A stopped Korvo keeps the store's lock (here the test's own second descriptor): one user
+    // action waits for it once, its later changes fail at once, and the next action waits
+    // again.
+    void oneWaitPerAction_data() {
+        QTest::addColumn<int>("changes"); // of each action
+        QTest::addColumn<int>("actions");
+        QTest::newRow("three changes of one action") << 3 << 1;
+        QTest::newRow("two actions of two changes") << 2 << 2;
+    }
+    void oneWaitPerAction() {
+        QFETCH(int, changes);
+        QFETCH(int, actions);
+        QCOMPARE(RegistryStore::write(Root::CurrentUser, kOwnKey, "StoragePath", "old"), 0);
+        const QByteArray before = fileText();
+        QFile holder(m_file);
+        QVERIFY(holder.open(QIODevice::ReadWrite));
+        QCOMPARE(::flock(holder.handle(), LOCK_EX | LOCK_NB), 0);
+        const TestClock clock;
+        timebase::Stopwatch waited;
+        waited.start();
+        for (int a = 0; a < actions; ++a) {
+            for (int c = 0; c < changes; ++c)
+                QVERIFY(RegistryStore::write(Root::CurrentUser, kOwnKey, "StoragePath", "new") !=
+                        0);
+            endUserAction();
+        }
+        QCOMPARE(waited.elapsed(), actions * timebase::scaledMs(filelock::kWaitSeconds));
+        QCOMPARE(fileText(), before);
     }
 
     // A change that cannot have the lock stores nothing, says so and ends: another Korvo that

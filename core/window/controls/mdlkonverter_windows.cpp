@@ -115,17 +115,26 @@ void SaveFormPosition(QWidget* form) {
             size = QSize(); // never shown normal: nothing to remember but the state
         }
     }
-    if (size.isValid()) {
-        WriteIniStr(name, name + QLatin1String("_Position"),
-                    QString::number(corner.x() * kTwipsPerPixel) + QLatin1Char('|') +
-                        QString::number(corner.y() * kTwipsPerPixel));
-        if (isSizable(form))
-            WriteIniStr(name, name + QLatin1String("_Size"),
-                        QString::number(size.width() * kTwipsPerPixel) + QLatin1Char('|') +
-                            QString::number(size.height() * kTwipsPerPixel));
-    }
-    WriteIniStr(name, QStringLiteral("WindowState"),
-                maximized ? QStringLiteral("2") : QStringLiteral("0"));
+    // One write: a second Korvo that keeps the file's lock costs one wait.
+    const bool sizable = isSizable(form);
+    const bool stored = UpdateIni([&](IniText& ini) {
+        bool ok = true;
+        if (size.isValid()) {
+            ok = ini.setStr(name, name + QLatin1String("_Position"),
+                            QString::number(corner.x() * kTwipsPerPixel) + QLatin1Char('|') +
+                                QString::number(corner.y() * kTwipsPerPixel));
+            if (sizable)
+                ok = ini.setStr(name, name + QLatin1String("_Size"),
+                                QString::number(size.width() * kTwipsPerPixel) + QLatin1Char('|') +
+                                    QString::number(size.height() * kTwipsPerPixel)) &&
+                     ok;
+        }
+        return ini.setStr(name, QStringLiteral("WindowState"),
+                          maximized ? QStringLiteral("2") : QStringLiteral("0")) &&
+               ok;
+    });
+    if (!stored)
+        ReportIniWriteFailure();
 }
 
 void RestoreFormPosition(QWidget* form, bool withPosition, bool withoutSize) {

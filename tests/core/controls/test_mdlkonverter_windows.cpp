@@ -5,8 +5,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+#include <sys/file.h>
 
 #include "controls/mdlkonverter_windows.h"
+#include "filelock.h"
+#include "fixtures/testclock.h"
+#include "fixtures/useraction.h"
+#include "msgbox.h"
 #include "settings/settingsstore.h"
 #include "settings/sy.h"
 
@@ -105,6 +110,38 @@ private slots:
         QCOMPARE(ReadIniStr(QStringLiteral("frmFixed"), QStringLiteral("frmFixed_Size")), kNoValue);
         QVERIFY(ReadIniStr(QStringLiteral("frmFixed"), QStringLiteral("frmFixed_Position")) !=
                 kNoValue);
+    }
+
+    // A stopped Korvo keeps the INI's lock while a window's place is saved: one wait, told once.
+    void savePositionWithTheIniLockHeld() {
+        auto form = makeForm(QStringLiteral("frmHeld"));
+        form->resize(300, 200);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QVERIFY(WriteIniStr(QStringLiteral("frmHeld"), QStringLiteral("WindowState"), "0"));
+        QFile holder(DefaultIniFile());
+        QVERIFY(holder.open(QIODevice::ReadWrite));
+        QCOMPARE(::flock(holder.handle(), LOCK_EX | LOCK_NB), 0);
+        const QByteArray before = holder.readAll();
+        ResetIniWriteReport();
+        const TestClock clock;
+        MsgBox::Scripted boxes;
+        boxes.answer(MsgBox::Result::Ok);
+        timebase::Stopwatch waited;
+        waited.start();
+        SaveFormPosition(form.get());
+        QCOMPARE(waited.elapsed(), timebase::scaledMs(filelock::kWaitSeconds));
+        QCOMPARE(boxes.texts(),
+                 QStringList{QStringLiteral("Die Einstellungsdatei konnte nicht geschrieben "
+                                            "werden:\r\n") +
+                             DefaultIniFile() +
+                             QStringLiteral("\r\n\r\nBitte prüfen Sie, ob Korvo in diesem Ordner "
+                                            "schreiben darf.")});
+        QFile after(DefaultIniFile());
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), before);
+        endUserAction();
+        ResetIniWriteReport();
     }
 
     void restorePosition_data() {

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -16,6 +17,8 @@
 
 #include "fixtures/childprocess.h"
 #include "fixtures/flockas.h"
+#include "fixtures/testclock.h"
+#include "fixtures/useraction.h"
 #include "settings/settingsstore.h"
 #include "settings/sy.h"
 #include "timebase.h"
@@ -311,7 +314,8 @@ private slots:
 
     // Two Korvos writing the same file at once keep each other's keys, also where flock wants
     // a descriptor open for writing: the file holds exactly the keys whose writes said so (a
-    // write may give up when the other holds the lock beyond the bound, on a slow machine).
+    // write may give up when the other holds the lock beyond the bound, on a slow machine), and
+    // each writer stored most of its keys.
     void twoProcessesKeepEachOthersKeys_data() {
         QTest::addColumn<int>("flock");
         QTest::newRow("local file system") << int(filelock::Flock::Real);
@@ -330,8 +334,9 @@ private slots:
                                        QString::number(i), m_ini));
             }));
         QStringList wrong;
+        std::vector<QByteArray> outcomes(writers.size());
         for (size_t w = 0; w < writers.size(); ++w) {
-            QByteArray stored;
+            QByteArray& stored = outcomes[w];
             QCOMPARE(writers[w]->wait(stored), 0);
             QCOMPARE(stored.size(), kWrites);
             for (int i = 0; i < kWrites; ++i) {
@@ -342,6 +347,41 @@ private slots:
             }
         }
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
+        // A writer that stored nothing would pass the check above.
+        for (size_t w = 0; w < writers.size(); ++w)
+            QVERIFY2(outcomes[w].count('1') > kWrites / 2, outcomes[w].constData());
+    }
+
+    // A stopped Korvo keeps the INI's lock (here the test's own second descriptor): one user
+    // action waits for it once, its later writes fail at once, the next action waits again,
+    // and the window's events keep coming during the wait.
+    void oneWaitPerAction_data() {
+        QTest::addColumn<int>("writes"); // of each action
+        QTest::addColumn<int>("actions");
+        QTest::newRow("three writes of one action") << 3 << 1;
+        QTest::newRow("two actions of two writes") << 2 << 2;
+    }
+    void oneWaitPerAction() {
+        QFETCH(int, writes);
+        QFETCH(int, actions);
+        const QByteArray before = "[frmEinstellungen]\nVersion=1.0\n";
+        writeRaw(m_ini, before);
+        QFile holder(m_ini);
+        QVERIFY(holder.open(QIODevice::ReadWrite));
+        QCOMPARE(::flock(holder.handle(), LOCK_EX | LOCK_NB), 0);
+        const TestClock clock;
+        bool eventCame = false;
+        QTimer::singleShot(0, [&] { eventCame = true; });
+        timebase::Stopwatch waited;
+        waited.start();
+        for (int a = 0; a < actions; ++a) {
+            for (int w = 0; w < writes; ++w)
+                QVERIFY(!WriteIniStr("frmEinstellungen", "Version", "1.9.5", m_ini));
+            QVERIFY(eventCame);
+            endUserAction();
+        }
+        QCOMPARE(waited.elapsed(), actions * timebase::scaledMs(filelock::kWaitSeconds));
+        QCOMPARE(readRaw(m_ini), before);
     }
 
     // A write that cannot have the lock stores nothing and says so, and ends: another Korvo

@@ -8,9 +8,12 @@
 #include "paths.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QSysInfo>
 #include <grp.h>
+#include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -27,6 +30,57 @@ QString folderQuestion(const QString& folder) {
 const QString kResetQuestion =
     QStringLiteral("Soll der bisherige Speicherpfad auf den Standartwert zurückgesetzt werden?");
 const QString kGaveUp = QStringLiteral("Abbruch nach Überprüfung der Ordner");
+
+// The file name of the program a process runs, as a lock names it.
+QString programOf(qint64 pid) {
+    return QFileInfo(QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget()).fileName();
+}
+
+// A live process of another user: the machine's first process where it is not ours, else (as
+// the superuser) a copy of the test that takes nobody's ids and waits for the test's end.
+class OtherUsersProcess {
+public:
+    OtherUsersProcess() {
+        if (owner(1) != ::geteuid()) {
+            m_pid = 1;
+            return;
+        }
+        if (::geteuid() != 0 || ::pipe(m_end) != 0)
+            return;
+        m_pid = ForkChild([this] {
+            ::close(m_end[1]);
+            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+                return 2;
+            char c = 0;
+            while (::read(m_end[0], &c, 1) < 0 && errno == EINTR) {
+            }
+            return 0;
+        });
+        ::close(m_end[0]);
+        m_child = true;
+    }
+    ~OtherUsersProcess() {
+        if (!m_child)
+            return;
+        ::close(m_end[1]);
+        WaitChild(m_pid);
+    }
+    OtherUsersProcess(const OtherUsersProcess&) = delete;
+    OtherUsersProcess& operator=(const OtherUsersProcess&) = delete;
+    pid_t pid() const { return m_pid; }
+    // The copy has taken its new ids.
+    bool ready() const { return m_pid > 0 && owner(m_pid) != ::geteuid(); }
+
+private:
+    static uid_t owner(pid_t pid) {
+        struct stat st {};
+        const QByteArray proc = "/proc/" + QByteArray::number(pid);
+        return ::stat(proc.constData(), &st) == 0 ? st.st_uid : ::geteuid();
+    }
+    pid_t m_pid = 0;
+    int m_end[2]{-1, -1};
+    bool m_child = false;
+};
 
 } // namespace
 
@@ -337,6 +391,10 @@ private slots:
                                    << "full";
         QTest::newRow("disk full with a dead Korvo's lock") << "full"
                                                             << "full dead";
+        QTest::newRow("a pipe in place of the lock") << "fifo"
+                                                     << "pipe";
+        QTest::newRow("read-only folder with another host's lock") << "ro"
+                                                                   << "read-only host";
     }
     void lockNotMade() {
         QFETCH(QString, folder);
@@ -351,7 +409,15 @@ private slots:
         } else if (!fault.isEmpty()) {
             QVERIFY(QDir().mkpath(dir));
         }
-        if (fault.endsWith(QLatin1String("stale"))) {
+        if (fault == QLatin1String("pipe")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(lockFile).constData(), 0600), 0);
+        } else if (fault.endsWith(QLatin1String("host"))) {
+            QFile renamed(lockFile);
+            QVERIFY(renamed.open(QIODevice::WriteOnly));
+            renamed.write(QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+                          programOf(QCoreApplication::applicationPid()).toUtf8() +
+                          "\nkorvo-old-name\n");
+        } else if (fault.endsWith(QLatin1String("stale"))) {
             QFile stale(lockFile);
             QVERIFY(stale.open(QIODevice::WriteOnly));
         } else if (fault.endsWith(QLatin1String("dead"))) {
@@ -400,6 +466,9 @@ private slots:
                          return 2;
                      return failedAndTold() ? 0 : 1;
                  })) == 0;
+        } else if (fault == QLatin1String("pipe")) {
+            // In a copy of the test: a start that blocked on the pipe would hang only that copy.
+            ok = WaitChild(ForkChild([&] { return failedAndTold() ? 0 : 1; })) == 0;
         } else {
             ok = failedAndTold();
         }
@@ -409,14 +478,30 @@ private slots:
 
     // A lock that names no running Korvo is stale: the start goes through and the lock is
     // ours afterwards.
+    // The runtime folder is this user's own on this machine: another user's live process and
+    // another host (a renamed machine) are no Korvo of this user ({me}: this process, {other}:
+    // one of another user, {app}: the program it runs, {host}: this machine).
     void staleLock_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("garbage") << QByteArray("\x01\xffnot a lock\n");
         QTest::newRow("process that is gone") << QByteArray("2147483000\nKorvo\n\n");
+        QTest::newRow("another user's live process") << QByteArray("{other}\n{app}\n{host}\n");
+        QTest::newRow("another host") << QByteArray("{me}\n{app}\nkorvo-old-name\n");
     }
     void staleLock() {
         QFETCH(QByteArray, content);
+        std::optional<OtherUsersProcess> otherUser;
+        if (content.contains("{other}")) {
+            otherUser.emplace();
+            if (otherUser->pid() <= 0)
+                QSKIP("no process of another user to name");
+            QTRY_VERIFY(otherUser->ready());
+            content.replace("{other}", QByteArray::number(otherUser->pid()));
+        }
+        content.replace("{me}", QByteArray::number(QCoreApplication::applicationPid()));
+        content.replace("{app}", programOf(QCoreApplication::applicationPid()).toUtf8());
+        content.replace("{host}", QSysInfo::machineHostName().toUtf8());
         StartFixture f;
         QFile lock(startupEnvironment().lockFile);
         QVERIFY(lock.open(QIODevice::WriteOnly));
