@@ -1,9 +1,10 @@
 # korvo_add_qtest(<name> SOURCES <files> [LIBS <targets>] [PROGRAMS <targets>]
 #                 [LABELS <labels>] [ENV <k=v> ...] [LOCALES])
-# One Qt Test executable per subject, run offscreen with a lowered time base under the users'
-# locale, de_DE.UTF-8. With LOCALES, for tables whose results depend on the locale (dates,
-# numbers shown, files written), it runs again as <name>_en_US and <name>_C under en_US.UTF-8
-# and C.UTF-8. PROGRAMS: the programs of ours it runs, itself or through the code it tests
+# One Qt Test executable per subject, run offscreen at the product's own time lengths (a test
+# holds the test clock itself or scales the process it starts; HACKING "Time") under the
+# users' locale, de_DE.UTF-8. With LOCALES, for tables whose results depend on the locale
+# (dates, numbers shown, files written), it runs again as <name>_en_US and <name>_C under
+# en_US.UTF-8 and C.UTF-8. PROGRAMS: the programs of ours it runs, itself or through the code it tests
 # (handsetsim, g722enc, Korvo...): `ninja <name>` builds them too, and ctest runs the test
 # only when they are there (tests/checks/check_test_programs.py finds one left out).
 # Whether the sources, or the test headers they include, build the in-process port.
