@@ -58,10 +58,11 @@ void countPause() {
 // The test clock: timers in due order, the live deadlines, our waits in progress, and an
 // idle source in the event loop that moves the clock on when the loop would block.
 struct Scheduler {
-    // A wait of ours: the dispatch depth it runs the event loop from, and whether the loop
-    // had nothing left to do for it.
+    // A wait of ours: the dispatch depth it runs the event loop from, whether it runs it now
+    // (not a dialog opened by a timer it fired) and whether the loop had nothing left to do.
     struct Wait {
         int depth;
+        bool running;
         bool idle;
     };
 
@@ -107,13 +108,17 @@ struct Scheduler {
         return moved;
     }
 
+    bool ownedBy(int depth) const {
+        return !waits.empty() && waits.back()->running && waits.back()->depth == depth;
+    }
+
     // Whether the event loop, run from dispatch depth `depth`, would have the clock do
     // something once nothing else is left: end the innermost wait's round when it runs the
     // loop, or else (a test's own wait, a dialog) move on to the next timer.
     bool idleWork(int depth) const {
         if (!on || realWork > 0)
             return false;
-        if (!waits.empty() && waits.back()->depth == depth)
+        if (ownedBy(depth))
             return !waits.back()->idle;
         if (timers.empty())
             return false;
@@ -121,7 +126,7 @@ struct Scheduler {
         return next <= clock || std::min(bound(), next) > clock;
     }
     void onIdle(int depth) {
-        if (!waits.empty() && waits.back()->depth == depth)
+        if (ownedBy(depth))
             waits.back()->idle = true;
         else
             step(bound());
@@ -297,13 +302,16 @@ namespace {
 // processes take real time: then it waits for their events on the machine's clock.
 bool runTestClock(QEventLoop& loop, const std::function<bool()>& done, qint64 due) {
     Scheduler& s = Scheduler::get();
-    Scheduler::Wait wait{g_main_depth(), false};
+    Scheduler::Wait wait{g_main_depth(), false, false};
     s.waits.push_back(&wait);
     const auto pop = qScopeGuard([&s] { s.waits.pop_back(); });
     for (;;) {
         wait.idle = false;
-        while (!wait.idle && s.on && s.realWork == 0)
+        while (!wait.idle && s.on && s.realWork == 0) {
+            wait.running = true;
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            wait.running = false;
+        }
         if (done())
             return true;
         if (s.clock >= due || !s.on)
