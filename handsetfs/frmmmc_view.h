@@ -4,6 +4,7 @@
 // it to the computer. One modeless instance.
 
 #include "timebase.h"
+
 #include <QString>
 #include <QWidget>
 

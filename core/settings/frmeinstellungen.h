@@ -4,6 +4,7 @@
 // read. The serial port itself belongs to the application (eComm()), not to this dialog.
 
 #include "timebase.h"
+
 #include <QDialog>
 #include <QVector>
 #include <functional>
