@@ -1,12 +1,13 @@
 # korvo_add_qtest(<name> SOURCES <files> [LIBS <targets>] [PROGRAMS <targets>]
 #                 [LABELS <labels>] [ENV <k=v> ...] [LOCALES])
-# One Qt Test executable per subject, run offscreen under the users' locale, de_DE.UTF-8,
-# with the link guard aborting on port traffic outside an operation. With LOCALES, for
-# tables whose results depend on the locale (dates, numbers shown, files written), it runs
-# again as <name>_en_US and <name>_C under en_US.UTF-8 and C.UTF-8. PROGRAMS: the programs
-# of ours it runs, itself or through the code it tests (handsetsim, g722enc, Korvo...):
-# `ninja <name>` builds them too, and ctest runs the test only when they are there
-# (tests/checks/check_test_programs.py finds one left out).
+# One Qt Test executable per subject, run offscreen at the product's own time lengths (a test
+# holds the test clock itself or scales the process it starts; HACKING "Time") under the
+# users' locale, de_DE.UTF-8, with the link guard aborting on port traffic outside an
+# operation. With LOCALES, for tables whose results depend on the locale (dates, numbers
+# shown, files written), it runs again as <name>_en_US and <name>_C under en_US.UTF-8 and
+# C.UTF-8. PROGRAMS: the programs of ours it runs, itself or through the code it tests
+# (handsetsim, g722enc, Korvo...): `ninja <name>` builds them too, and ctest runs the test
+# only when they are there (tests/checks/check_test_programs.py finds one left out).
 function(korvo_add_qtest name)
   cmake_parse_arguments(T "LOCALES" "" "SOURCES;LIBS;PROGRAMS;LABELS;ENV" ${ARGN})
   # Tests that link the handset simulator (its own tests, those with it in the same process,

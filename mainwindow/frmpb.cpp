@@ -166,26 +166,24 @@ frmPB::frmPB(QWidget* parent) : QMainWindow(parent) {
     connect(&linkEvents(), &LinkEvents::connectionLost, this,
             [this](const QString& text) { sta->setText(text); });
 
-    tmrStaAkt = new QTimer(this);
+    tmrStaAkt = new timebase::Timer(this);
     tmrStaAkt->setObjectName(QStringLiteral("tmrStaAkt"));
-    tmrStaAkt->setInterval(10);
-    tmrStaAkt->setSingleShot(false);
-    connect(tmrStaAkt, &QTimer::timeout, this, &frmPB::tmrStaAkt_Timer);
+    tmrStaAkt->setDelay(0.01);
+    connect(tmrStaAkt, &timebase::Timer::timeout, this, &frmPB::tmrStaAkt_Timer);
     tmrCredits = new QTimer(this);
     tmrCredits->setObjectName(QStringLiteral("tmrCredits"));
     tmrCredits->setInterval(80);
     connect(tmrCredits, &QTimer::timeout, this, &frmPB::tmrCredits_Timer);
-    tmrShowfrmImportPbModalDelayed = new QTimer(this);
+    tmrShowfrmImportPbModalDelayed = new timebase::Timer(this);
     tmrShowfrmImportPbModalDelayed->setObjectName(QStringLiteral("tmrShowfrmImportPbModalDelayed"));
-    tmrShowfrmImportPbModalDelayed->setInterval(50);
-    connect(tmrShowfrmImportPbModalDelayed, &QTimer::timeout, this, [this] {
+    tmrShowfrmImportPbModalDelayed->setDelay(0.05);
+    connect(tmrShowfrmImportPbModalDelayed, &timebase::Timer::timeout, this, [this] {
         tmrShowfrmImportPbModalDelayed->stop();
         ShowImportWindowModal();
     });
-    m_closeRetry = new QTimer(this);
-    m_closeRetry->setInterval(100);
-    m_closeRetry->setSingleShot(true);
-    connect(m_closeRetry, &QTimer::timeout, this, [this] {
+    m_closeRetry = new timebase::Timer(this);
+    m_closeRetry->setDelay(0.1);
+    connect(m_closeRetry, &timebase::Timer::timeout, this, [this] {
         if (m_closeMode == 1)
             unload();
         else

@@ -9,6 +9,7 @@
 
 #include "controls/widgetsinks.h"
 #include "importadapter.h"
+#include "timebase.h"
 
 #include <QMainWindow>
 #include <QMap>
@@ -111,9 +112,9 @@ public:
     QLabel* staDate = nullptr;
     QLabel* staTime = nullptr;
 
-    QTimer* tmrStaAkt = nullptr;
+    timebase::Timer* tmrStaAkt = nullptr;
     QTimer* tmrCredits = nullptr;
-    QTimer* tmrShowfrmImportPbModalDelayed = nullptr;
+    timebase::Timer* tmrShowfrmImportPbModalDelayed = nullptr;
     // The import menus, popped up under the "import" button.
     QMenu* mnuImport_TB = nullptr;
     QMenu* mnuImport_NE = nullptr;
@@ -243,7 +244,7 @@ private:
     bool m_treePressed = false;
     QTreeWidgetItem* m_handledByPress = nullptr;
     int m_closeMode = 0;
-    QTimer* m_closeRetry = nullptr;
+    timebase::Timer* m_closeRetry = nullptr;
     QTimer* tmrClock = nullptr;
     std::unique_ptr<ImportAdapter> m_import;
     // Whether the last vCard refresh read the book.

@@ -28,7 +28,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -127,10 +126,10 @@ frmVCFneu::frmVCFneu(VcfBook& book, clsMmc* mmc, QWidget* parent)
         calGebu->hide();
         txtGebu->setFocus();
     });
-    tmrCalInvisible = new QTimer(this);
+    tmrCalInvisible = new timebase::Timer(this);
     tmrCalInvisible->setObjectName(QStringLiteral("tmrCalInvisible"));
-    tmrCalInvisible->setInterval(10);
-    connect(tmrCalInvisible, &QTimer::timeout, this, [this] {
+    tmrCalInvisible->setDelay(0.01);
+    connect(tmrCalInvisible, &timebase::Timer::timeout, this, [this] {
         tmrCalInvisible->stop();
         if (calGebu->isVisible() && !calGebu->underMouse())
             calGebu->Cancel();

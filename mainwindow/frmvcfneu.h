@@ -2,6 +2,7 @@
 // The vCard entry dialog: a new entry, or an edit of one row, written to the handset at once.
 
 #include "controls/widgetsinks.h"
+#include "timebase.h"
 #include "vcfrows.h"
 
 #include <QDialog>
@@ -14,7 +15,6 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
-class QTimer;
 class clsMmc;
 class ucCalendar;
 class ucHeadline;
@@ -47,7 +47,7 @@ public:
     QComboBox* cmbGebuTime = nullptr;
     QLabel* lblcmbGebuTimePre = nullptr;
     ucCalendar* calGebu = nullptr;
-    QTimer* tmrCalInvisible = nullptr;
+    timebase::Timer* tmrCalInvisible = nullptr;
     QLabel* lblSpNr = nullptr;
     QPushButton* cmdSpeichern = nullptr;
     QPushButton* cmdAbbruch = nullptr;

@@ -2,8 +2,10 @@
 
 #include "cnumeric.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTimer>
 #include <algorithm>
 #include <climits>
@@ -11,6 +13,9 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <vector>
+
+#include <glib.h>
 
 namespace timebase {
 namespace {
@@ -50,16 +55,25 @@ void countPause() {
     ++g_pausesWaited;
 }
 
-// The test clock: timers in due order, the live deadlines, and a driver that moves the clock
-// on whenever the event loop has nothing else to do.
+// The test clock: timers in due order, the live deadlines, our waits in progress, and an
+// idle source in the event loop that moves the clock on when the loop would block.
 struct Scheduler {
+    // A wait of ours: the dispatch depth it runs the event loop from, whether it runs it now
+    // (not a dialog opened by a timer it fired) and whether the loop had nothing left to do.
+    struct Wait {
+        int depth;
+        bool running;
+        bool idle;
+    };
+
     bool on = false;
     qint64 clock = 0;
     quint64 seq = 0;
     int realWork = 0;
     std::map<std::pair<qint64, quint64>, Timer*> timers;
     std::multiset<qint64> deadlines;
-    QTimer* driver = nullptr;
+    std::vector<Wait*> waits;
+    GSource* idleSource = nullptr;
 
     static Scheduler& get() {
         static Scheduler s;
@@ -69,16 +83,11 @@ struct Scheduler {
     void add(Timer* t) {
         t->m_seq = ++seq;
         timers.emplace(std::make_pair(t->m_due, t->m_seq), t);
-        drive();
     }
     void remove(Timer* t) { timers.erase(std::make_pair(t->m_due, t->m_seq)); }
 
-    // Everything the process can do at this moment: posted events, timers due on the
-    // machine's clock, what they post in turn.
-    static void settle() {
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
+    // Outside a wait the clock jumps no further than the first live deadline.
+    qint64 bound() const { return deadlines.empty() ? LLONG_MAX : *deadlines.begin(); }
 
     // Moves the clock towards `target`, but no further than the next timer, and fires the
     // timers then due. Returns whether anything happened.
@@ -99,21 +108,54 @@ struct Scheduler {
         return moved;
     }
 
-    // Outside a wait of ours (a test's own wait, a dialog): timers still come due.
-    void drive() {
-        if (!on || timers.empty())
+    bool ownedBy(int depth) const {
+        return !waits.empty() && waits.back()->running && waits.back()->depth == depth;
+    }
+
+    // Whether the event loop, run from dispatch depth `depth`, would have the clock do
+    // something once nothing else is left: end the innermost wait's round when it runs the
+    // loop, or else (a test's own wait, a dialog) move on to the next timer.
+    bool idleWork(int depth) const {
+        if (!on || realWork > 0)
+            return false;
+        if (ownedBy(depth))
+            return !waits.back()->idle;
+        if (timers.empty())
+            return false;
+        const qint64 next = timers.begin()->first.first;
+        return next <= clock || std::min(bound(), next) > clock;
+    }
+    void onIdle(int depth) {
+        if (ownedBy(depth))
+            waits.back()->idle = true;
+        else
+            step(bound());
+    }
+
+    // Glib runs a source of low priority only when no other source has anything to do: the
+    // posted events, the due timers, the window system and the sockets all come first.
+    static gboolean idlePrepare(GSource*, gint* timeout) {
+        *timeout = -1;
+        return get().idleWork(g_main_depth());
+    }
+    static gboolean idleCheck(GSource*) { return get().idleWork(g_main_depth()); }
+    static gboolean idleDispatch(GSource*, GSourceFunc, gpointer) {
+        get().onIdle(g_main_depth() - 1); // the dispatch itself is one level deeper
+        return G_SOURCE_CONTINUE;
+    }
+
+    void attachIdleSource() {
+        if (idleSource)
             return;
-        if (!driver) {
-            driver = new QTimer();
-            driver->setSingleShot(true);
-            QObject::connect(driver, &QTimer::timeout, [this] {
-                if (realWork == 0)
-                    step(deadlines.empty() ? LLONG_MAX : *deadlines.begin());
-                drive();
-            });
-        }
-        if (!driver->isActive())
-            driver->start(realWork == 0 ? 0 : 5);
+        if (auto* d = QAbstractEventDispatcher::instance();
+            d && !d->inherits("QEventDispatcherGlib"))
+            qFatal("The test clock needs Qt's glib event dispatcher; unset QT_NO_GLIB.");
+        static GSourceFuncs funcs = {idlePrepare, idleCheck, idleDispatch,
+                                     nullptr,     nullptr,   nullptr};
+        idleSource = g_source_new(&funcs, sizeof(GSource));
+        g_source_set_priority(idleSource, G_PRIORITY_LOW);
+        g_source_set_can_recurse(idleSource, TRUE); // a timer it fires may wait in turn
+        g_source_attach(idleSource, g_main_context_default());
     }
 };
 
@@ -146,6 +188,8 @@ void useTestClock(bool on) {
         return;
     s.clock = on ? std::max(s.clock, machineMs()) : s.clock;
     s.on = on;
+    if (on)
+        s.attachIdleSource();
 }
 bool testClock() {
     return Scheduler::get().on;
@@ -159,9 +203,7 @@ RealWork::RealWork() {
     ++Scheduler::get().realWork;
 }
 RealWork::~RealWork() {
-    Scheduler& s = Scheduler::get();
-    --s.realWork;
-    s.drive();
+    --Scheduler::get().realWork;
 }
 
 qint64 Stopwatch::restart() {
@@ -255,16 +297,24 @@ EventWait::~EventWait() {
 }
 
 namespace {
-// Runs the test clock until `done()` or `due`: first whatever the process can do now, then
-// the clock jumps to the next thing due. Child processes take real time: then it waits for
-// their events on the machine's clock.
+// Runs the test clock until `done()` or `due`: first whatever the process can do now (the
+// event loop until it would block), then the clock jumps to the next thing due. Child
+// processes take real time: then it waits for their events on the machine's clock.
 bool runTestClock(QEventLoop& loop, const std::function<bool()>& done, qint64 due) {
     Scheduler& s = Scheduler::get();
+    Scheduler::Wait wait{g_main_depth(), false, false};
+    s.waits.push_back(&wait);
+    const auto pop = qScopeGuard([&s] { s.waits.pop_back(); });
     for (;;) {
-        Scheduler::settle();
+        wait.idle = false;
+        while (!wait.idle && s.on && s.realWork == 0) {
+            wait.running = true;
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            wait.running = false;
+        }
         if (done())
             return true;
-        if (s.clock >= due)
+        if (s.clock >= due || !s.on)
             return false;
         if (s.realWork > 0) {
             const qint64 before = machineMs();

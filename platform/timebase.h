@@ -4,8 +4,9 @@
 //
 // Tests may switch to the test clock: program time then stands still while anything is left
 // to do and jumps to the next thing due (a timer, a deadline) once the process has nothing
-// else to do. Waits, deadlines and the in-process handset simulator all read this one clock,
-// so a time-out happens exactly when nothing came in time, however slow the machine is.
+// else to do (its event loop would block). Waits, deadlines and the in-process handset simulator
+// all read this one clock, so a time-out happens exactly when nothing came in time, however slow
+// the machine is.
 
 #include <QDateTime>
 #include <QEventLoop>
@@ -82,6 +83,9 @@ public:
     explicit Timer(QObject* parent = nullptr);
     ~Timer() override;
     void start(qint64 ms);
+    // Starts with the delay set before, in seconds of program time (scaled at the start).
+    void start() { start(scaledMs(m_delay)); }
+    void setDelay(double seconds) { m_delay = seconds; }
     void stop();
     bool isActive() const { return m_active; }
 signals:
@@ -91,6 +95,7 @@ private:
     friend struct Scheduler;
     void fire();
     QObject* m_real = nullptr; // a QTimer on the machine's clock
+    double m_delay = 0;
     qint64 m_due = 0;
     quint64 m_seq = 0;
     bool m_active = false;

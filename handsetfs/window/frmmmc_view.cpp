@@ -30,7 +30,6 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -167,11 +166,10 @@ frmMmc_View::frmMmc_View(QWidget* parent) : QWidget(parent, Qt::Window) {
     mnuSave->addSeparator();
     mnuSave->addAction(QStringLiteral("&abbrechen"));
 
-    tmrMidiPlayAutoStart = new QTimer(this);
+    tmrMidiPlayAutoStart = new timebase::Timer(this);
     tmrMidiPlayAutoStart->setObjectName(QStringLiteral("tmrMidiPlayAutoStart"));
-    tmrMidiPlayAutoStart->setSingleShot(true);
-    tmrMidiPlayAutoStart->setInterval(50);
-    connect(tmrMidiPlayAutoStart, &QTimer::timeout, this, &frmMmc_View::cmdSndStart_Click);
+    tmrMidiPlayAutoStart->setDelay(0.05);
+    connect(tmrMidiPlayAutoStart, &timebase::Timer::timeout, this, &frmMmc_View::cmdSndStart_Click);
     connect(cmdSndStart, &QToolButton::clicked, this, &frmMmc_View::cmdSndStart_Click);
     connect(cmdSndStop, &QToolButton::clicked, this, &frmMmc_View::cmdSndStop_Click);
     connect(cmdBmp1zu1, &QToolButton::clicked, this, &frmMmc_View::cmdBmp1zu1_Click);

@@ -3,6 +3,8 @@
 // temporary folder (picture fitted to the screen, text, or sound with playback) and can save
 // it to the computer. One modeless instance.
 
+#include "timebase.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -14,7 +16,6 @@ class QPlainTextEdit;
 class QProgressBar;
 class QStackedWidget;
 class QStatusBar;
-class QTimer;
 class QToolButton;
 
 class frmMmc_View : public QWidget {
@@ -53,7 +54,7 @@ public:
     QToolButton* cmdSndStop = nullptr;
     QLabel* lblMidiPlaybackErr = nullptr;
     QLabel* lblOnfraAudio = nullptr;
-    QTimer* tmrMidiPlayAutoStart = nullptr;
+    timebase::Timer* tmrMidiPlayAutoStart = nullptr;
     QToolButton* cmdSave = nullptr;
     QStatusBar* sta = nullptr;
     QLabel* staPanel = nullptr;

@@ -827,10 +827,9 @@ void frmImportPb::buildStatusBar(QVBoxLayout* main) {
     } catch (const PanelError&) {
     }
     prg->hide();
-    tmrStaAkt = named(new QTimer(this), QStringLiteral("tmrStaAkt"));
-    tmrStaAkt->setSingleShot(true);
-    tmrStaAkt->setInterval(10);
-    connect(tmrStaAkt, &QTimer::timeout, this, [this] {
+    tmrStaAkt = named(new timebase::Timer(this), QStringLiteral("tmrStaAkt"));
+    tmrStaAkt->setDelay(0.01);
+    connect(tmrStaAkt, &timebase::Timer::timeout, this, [this] {
         try {
             AdjustControlToPanel(prg, sta, QStringLiteral("prg"));
         } catch (const PanelError&) {

@@ -7,6 +7,7 @@
 #include "importfile.h"
 #include "importhost.h"
 #include "importrules.h"
+#include "timebase.h"
 #include "wabrows.h"
 
 #include <QDialog>
@@ -24,7 +25,6 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QStatusBar;
-class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QVBoxLayout;
@@ -107,7 +107,7 @@ public:
     QStatusBar* sta;
     QLabel* staPanel;
     QProgressBar* prg;
-    QTimer* tmrStaAkt;
+    timebase::Timer* tmrStaAkt;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <cstdio>
+#include <functional>
 #include <limits>
 
 // Emits its signal whenever asked, so a wait can be woken from a queued call.
@@ -15,6 +16,17 @@ class Pinger : public QObject {
 signals:
     void ping();
 };
+
+// Hands `fn` on through `hops` queued calls, as an answer passes through the layers of the
+// program before anyone sees it.
+void relay(QObject* context, int hops, const std::function<void()>& fn) {
+    if (hops == 0) {
+        fn();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        context, [=] { relay(context, hops - 1, fn); }, Qt::QueuedConnection);
+}
 
 class TestTimebase : public QObject {
     Q_OBJECT
@@ -123,22 +135,30 @@ private slots:
 
     // Under the test clock an answer due at `answerMs` meets a wait of `limitMs` exactly when
     // it is due first, whatever the machine does meanwhile: `workMs` of real time spent in an
-    // event handler (as on a starved machine) moves program time by nothing.
+    // event handler (as on a starved machine) moves program time by nothing, and an answer
+    // `hops` queued calls away from its timer arrives at its own time, however long the chain.
     void testClockDecidesByProgramTime_data() {
         QTest::addColumn<int>("answerMs");
         QTest::addColumn<int>("limitMs");
         QTest::addColumn<int>("workMs");
+        QTest::addColumn<int>("hops");
         QTest::addColumn<bool>("answered");
-        QTest::newRow("answer in time") << 4000 << 5000 << 0 << true;
-        QTest::newRow("answer too late") << 6000 << 5000 << 0 << false;
-        QTest::newRow("answer due as time runs out") << 5000 << 5000 << 0 << true;
-        QTest::newRow("busy machine, short limit") << 10 << 20 << 300 << true;
-        QTest::newRow("busy machine, answer too late") << 30 << 20 << 300 << false;
+        QTest::newRow("answer in time") << 4000 << 5000 << 0 << 0 << true;
+        QTest::newRow("answer too late") << 6000 << 5000 << 0 << 0 << false;
+        QTest::newRow("answer due as time runs out") << 5000 << 5000 << 0 << 0 << true;
+        QTest::newRow("busy machine, short limit") << 10 << 20 << 300 << 0 << true;
+        QTest::newRow("busy machine, answer too late") << 30 << 20 << 300 << 0 << false;
+        QTest::newRow("answer four queued hops away") << 4000 << 5000 << 0 << 4 << true;
+        QTest::newRow("answer seven queued hops away") << 4000 << 5000 << 0 << 7 << true;
+        QTest::newRow("answer 200 queued hops away") << 4000 << 5000 << 0 << 200 << true;
+        QTest::newRow("deep chain due as time runs out") << 5000 << 5000 << 0 << 30 << true;
+        QTest::newRow("busy machine, deep chain") << 10 << 20 << 300 << 30 << true;
     }
     void testClockDecidesByProgramTime() {
         QFETCH(int, answerMs);
         QFETCH(int, limitMs);
         QFETCH(int, workMs);
+        QFETCH(int, hops);
         TestClock clock;
         Pinger pinger;
         bool came = false;
@@ -149,8 +169,10 @@ private slots:
             worked = true;
         });
         timebase::singleShot(answerMs, &pinger, [&] {
-            came = true;
-            emit pinger.ping();
+            relay(&pinger, hops, [&] {
+                came = true;
+                emit pinger.ping();
+            });
         });
         const qint64 start = timebase::clockMs();
         const timebase::Deadline deadline(limitMs / 1000.0);
@@ -176,6 +198,21 @@ private slots:
         // Outside every wait, timers still come due while the event loop runs.
         QTRY_COMPARE(fired.size(), 4);
         QCOMPARE(fired.last(), qint64(300));
+    }
+
+    // Outside every wait of ours (a test's own wait, a dialog) the clock moves on only once
+    // the queue is empty: a chain of queued calls ends before the next timer comes due.
+    void testClockOutsideWaitsLetsQueuedWorkEndFirst() {
+        TestClock clock;
+        QObject context;
+        const qint64 start = timebase::clockMs();
+        bool fired = false;
+        qint64 chainEnded = -1;
+        timebase::singleShot(100, &context, [&] { fired = true; });
+        relay(&context, 50, [&] { chainEnded = timebase::clockMs() - start; });
+        QTRY_VERIFY(fired);
+        QCOMPARE(chainEnded, qint64(0));
+        QCOMPARE(timebase::clockMs() - start, qint64(100));
     }
 
     // A child process takes real time: meanwhile the test clock follows the machine's, so a

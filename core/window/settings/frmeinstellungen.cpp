@@ -28,7 +28,6 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTime>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <limits>
 #include <stdexcept>
@@ -203,10 +202,9 @@ frmEinstellungen::frmEinstellungen() : QDialog(nullptr) {
     connect(cmdOK, &QPushButton::clicked, this, &frmEinstellungen::cmdOK_Click);
     connect(cmdAbbruch, &QPushButton::clicked, this, &frmEinstellungen::cmdAbbruch_Click);
 
-    tmrRefresh = new QTimer(this);
-    tmrRefresh->setInterval(100);
-    tmrRefresh->setSingleShot(true);
-    connect(tmrRefresh, &QTimer::timeout, this, &frmEinstellungen::tmrRefresh_Timer);
+    tmrRefresh = new timebase::Timer(this);
+    tmrRefresh->setDelay(0.1);
+    connect(tmrRefresh, &timebase::Timer::timeout, this, &frmEinstellungen::tmrRefresh_Timer);
 
     // The Bluetooth warning sits in a frame of its own with the warning sign.
     frameCom = new QFrame(this);

@@ -3,6 +3,8 @@
 // stays loaded for the whole run; its check boxes are the live option values other windows
 // read. The serial port itself belongs to the application (eComm()), not to this dialog.
 
+#include "timebase.h"
+
 #include <QDialog>
 #include <QVector>
 #include <functional>
@@ -12,7 +14,6 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QPushButton;
-class QTimer;
 class ucHeadline;
 
 // The main window lives above core and the start window above the settings; their owners
@@ -57,7 +58,7 @@ public:
     QCheckBox* chkUTF8contcats = nullptr;
     QPushButton* cmdOK = nullptr;
     QPushButton* cmdAbbruch = nullptr;
-    QTimer* tmrRefresh = nullptr;
+    timebase::Timer* tmrRefresh = nullptr;
     QFrame* frameCom = nullptr;
 
 public slots:

@@ -13,7 +13,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
-#include <QTimer>
 #include <cmath>
 
 namespace {
@@ -92,10 +91,9 @@ frmStart::frmStart(QWidget* parent) : QWidget(parent) {
     progbarStart->setTextVisible(false);
     LayoutOnSplash();
 
-    tmrStart = new QTimer(this);
-    tmrStart->setInterval(100);
-    tmrStart->setSingleShot(true);
-    connect(tmrStart, &QTimer::timeout, this, &frmStart::tmrStart_Timer);
+    tmrStart = new timebase::Timer(this);
+    tmrStart->setDelay(0.1);
+    connect(tmrStart, &timebase::Timer::timeout, this, &frmStart::tmrStart_Timer);
 }
 
 frmStart::~frmStart() {

@@ -4,12 +4,12 @@
 
 #include "controls/widgetsinks.h"
 #include "startup/startup.h"
+#include "timebase.h"
 
 #include <QWidget>
 
 class QLabel;
 class QProgressBar;
-class QTimer;
 
 // Loads the start window afresh and runs its start-up: shows it with the search started,
 // or leaves the settings dialog up, or ends the program.
@@ -44,7 +44,7 @@ public:
     QLabel* lblStatus = nullptr;
     QLabel* lblEsc = nullptr;
     QProgressBar* progbarStart = nullptr;
-    QTimer* tmrStart = nullptr;
+    timebase::Timer* tmrStart = nullptr;
     // The search's cancel flag.
     bool blnEsc = false;
     // lblStatus, progbarStart and blnEsc as the search sees them.
