@@ -184,7 +184,29 @@ bool ProbeATZ() {
     }
 }
 
+namespace {
+// A test that runs Korvo against a simulator in another process lengthens the search's short
+// waits (KORVO_SEARCH_TIME_SCALE): a simulator stalled for a second then costs one try, not
+// the search.
+class SearchTimeScale {
+public:
+    SearchTimeScale() : m_before(timebase::scale()) {
+        bool ok = false;
+        const double factor = qEnvironmentVariable("KORVO_SEARCH_TIME_SCALE").toDouble(&ok);
+        if (ok && factor > 0)
+            timebase::setScale(factor);
+    }
+    ~SearchTimeScale() { timebase::setScale(m_before); }
+    SearchTimeScale(const SearchTimeScale&) = delete;
+    SearchTimeScale& operator=(const SearchTimeScale&) = delete;
+
+private:
+    double m_before;
+};
+} // namespace
+
 void SearchPhone() {
+    const SearchTimeScale lengths;
     enum class Step { Next, Identify, Success, NoHandset, SettingsQuestion };
     QList<int> candidates;
     int cursor = 0;

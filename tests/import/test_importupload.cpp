@@ -237,7 +237,7 @@ print(json.dumps(out))
     void uploadThroughThePseudoTerminal() {
         QProcess sim;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KORVO_TIME_SCALE"), crossProcessScale());
+        crossProcessTime(env);
         sim.setProcessEnvironment(env);
         sim.start(QStringLiteral(KORVO_BINARY_DIR "/bin/handsetsim"),
                   {"--pty", "--phone-type", "8", "--empty", "--pb-capacity", "4", "--preload-vcf",

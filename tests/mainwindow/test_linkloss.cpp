@@ -103,7 +103,7 @@ public:
         // A test that stops on a fatal error leaves no simulator behind.
         m_sim->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KORVO_TIME_SCALE"), crossProcessScale());
+        crossProcessTime(env);
         m_sim->setProcessEnvironment(env);
         QStringList args{QStringLiteral("--pty"), QStringLiteral("--phone-type"),
                          QString::number(m_type), QStringLiteral("--link"), device()};
@@ -1060,7 +1060,10 @@ private slots:
         searchHooks().closeScreen = nullptr;
         const WaitEndings endings = waitEndings();
 
-        SearchPhone();
+        {
+            const SearchScale lengths;
+            SearchPhone();
+        }
         searchHooks() = saved;
 
         QVERIFY(replugged);

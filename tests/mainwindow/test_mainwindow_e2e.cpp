@@ -34,7 +34,7 @@ bool startBoth(QTemporaryDir& root, int phoneType, const QStringList& simArgs,
         QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
         QProcessEnvironment simEnv = QProcessEnvironment::systemEnvironment();
-        simEnv.insert(QStringLiteral("KORVO_TIME_SCALE"), crossProcessScale());
+        crossProcessTime(simEnv);
         sim.setProcessEnvironment(simEnv);
         const QStringList args =
             QStringList{QStringLiteral("--pty"), QStringLiteral("--phone-type"),
@@ -64,7 +64,7 @@ bool startBoth(QTemporaryDir& root, int phoneType, const QStringList& simArgs,
         env.insert(QStringLiteral("XDG_DATA_HOME"), data);
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("KORVO_TIME_SCALE"), crossProcessScale());
+        crossProcessTime(env);
         env.insert(QStringLiteral("KORVO_ANNOUNCE_MAIN_WINDOW"), QStringLiteral("1"));
         for (auto it = extra.begin(); it != extra.end(); ++it)
             env.insert(it.key(), it.value());

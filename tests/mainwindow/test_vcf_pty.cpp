@@ -60,7 +60,7 @@ private slots:
 
         QProcess sim;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KORVO_TIME_SCALE"), crossProcessScale());
+        crossProcessTime(env);
         sim.setProcessEnvironment(env);
         sim.start(QStringLiteral(KORVO_BINARY_DIR "/bin/handsetsim"),
                   {QStringLiteral("--pty"), QStringLiteral("--phone-type"),

@@ -37,7 +37,7 @@ private slots:
         PbEnv env(3, PbEnv::Peer::OtherProcess);
         SimProcess sim;
         QProcessEnvironment penv = QProcessEnvironment::systemEnvironment();
-        penv.insert(QStringLiteral("KORVO_TIME_SCALE"), crossProcessScale());
+        crossProcessTime(penv);
         sim.setProcessEnvironment(penv);
         sim.start(QStringLiteral(KORVO_BINARY_DIR "/bin/handsetsim"),
                   {"--pty", "--phone-type", "3", "--entries", "50"});
