@@ -10,8 +10,12 @@ RUN_TARGETS := Korvo handsetsim quaver g722enc
 
 all: build
 
+# Everything the build, the tests, the checkers and the benchmarks need; for `make run` only
+# what building and running RUN_TARGETS needs (the prerequisites inherit DEPS_FOR).
+DEPS_FOR :=
+build-run run: DEPS_FOR := --run
 deps:
-	scripts/install-deps
+	scripts/install-deps $(DEPS_FOR)
 
 $(BUILD)/build.ninja: CMakeLists.txt | deps
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)

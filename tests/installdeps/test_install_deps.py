@@ -1,9 +1,10 @@
 """install-deps with a package missing and another installer holding the lock: every
 apt-get call waits for the lock (apt-get's own lock time-out), and the script says so. A
-locale the tests need that is missing is enabled in locale.gen and generated; present ones
-are left alone. An ordinary user without sudo is told what is missing and the commands to
-install it. The package and locale tools are stand-ins first on PATH that record how they
-were called."""
+package whose triggers are pending is installed. A locale the tests need that is missing is
+enabled in locale.gen and generated; present ones are left alone. An ordinary user without
+sudo is told what is missing and the commands to install it. `--run` (make run) installs what
+building and running the programs needs, none of the test tools, and generates no locale.
+The package and locale tools are stand-ins first on PATH that record how they were called."""
 
 import os
 import shutil
@@ -13,6 +14,11 @@ import sys
 import tempfile
 
 SCRIPT = sys.argv[1]
+SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(SCRIPT)))
+# Tools only the tests, checkers and benchmarks use.
+TEST_TOOLS = {"clang", "libclang-rt-14-dev", "locales", "python3-mido", "midicsv",
+              "python3-vobject", "obexftp", "xvfb", "xauth", "imagemagick", "ffmpeg",
+              "libimage-exiftool-perl", "python3-openpyxl", "python3-docx", "tidy", "time"}
 
 
 def tool(folder, name, body):
@@ -25,10 +31,12 @@ def tool(folder, name, body):
 LOCALE_GEN = "# de_DE ISO-8859-1\n# de_DE.UTF-8 UTF-8\n# en_GB.UTF-8 UTF-8\n# en_US.UTF-8 UTF-8\n"
 
 
-def run_script(missing_package, locales, conf=LOCALE_GEN, sudo=True):
+def run_script(missing_package, locales, conf=LOCALE_GEN, sudo=True, status=None, args=(),
+               others="install ok installed"):
     """Runs install-deps with `missing_package` not installed (None: all are) and `locales`
     as "locale -a" prints them; returns the apt-get and locale-gen calls, locale.gen and
-    the output. Without `sudo`: as an ordinary user on a machine without sudo (the PATH
+    the output. `status`: dpkg's status of some packages, `others` that of the rest (None:
+    not installed). Without `sudo`: as an ordinary user on a machine without sudo (the PATH
     holds only the tools the script may use); returns the finished run instead."""
     work = tempfile.mkdtemp(prefix="install-deps-")
     calls = os.path.join(work, "calls")
@@ -36,10 +44,14 @@ def run_script(missing_package, locales, conf=LOCALE_GEN, sudo=True):
     locale_gen = os.path.join(work, "locale.gen")
     with open(locale_gen, "w") as f:
         f.write(conf)
-    tool(work, "dpkg-query",
-         'for a; do last="$a"; done\n'
-         '[ "$last" = "%s" ] && exit 1\n'
-         "printf 'install ok installed'\n" % (missing_package or ""))
+    status = dict(status or {})
+    if missing_package:
+        status[missing_package] = None
+    status["*"] = others
+    cases = "".join("  %s) %s ;;\n" % (name, "exit 1" if value is None else
+                                         "printf '%s'" % value)
+                    for name, value in status.items())
+    tool(work, "dpkg-query", 'for a; do last="$a"; done\ncase "$last" in\n%sesac\n' % cases)
     tool(work, "apt-get", 'echo "$*" >> "%s"\n' % calls)
     tool(work, "locale", "printf '%s\\n'\n" % "\\n".join(locales))
     tool(work, "locale-gen", 'echo "$*" >> "%s"\n' % gen_calls)
@@ -52,7 +64,7 @@ def run_script(missing_package, locales, conf=LOCALE_GEN, sudo=True):
             os.symlink(shutil.which(name), os.path.join(work, name))
         path = work
     env = dict(os.environ, PATH=path, KORVO_LOCALE_GEN=locale_gen)
-    run = subprocess.run(["/bin/bash", SCRIPT], capture_output=True, text=True, env=env,
+    run = subprocess.run(["/bin/bash", SCRIPT, *args], capture_output=True, text=True, env=env,
                          timeout=60)
     if not sudo:
         assert not os.path.exists(calls), "apt-get ran"
@@ -100,6 +112,47 @@ def without_sudo():
     assert run.returncode == 0 and run.stderr == "", (run.returncode, run.stderr)
 
 
+def installed(calls):
+    """The packages the apt-get calls install."""
+    words = [line.split() for line in calls if " install " in f" {line} "]
+    return {w for line in words for w in line[line.index("install") + 1:]
+            if not w.startswith("-")}
+
+
+def triggers_pending():
+    # Installed, its triggers not yet run (another installer is at work): nothing to do.
+    for state in ("triggers-pending", "triggers-awaited"):
+        calls, _, _, _ = run_script(None, ["C.utf8", "de_DE.utf8", "en_US.utf8"],
+                                    status={"sox": f"install ok {state}"})
+        assert calls == [], (state, calls)
+    # Half installed is not installed.
+    calls, _, _, _ = run_script(None, ["C.utf8", "de_DE.utf8", "en_US.utf8"],
+                                status={"sox": "install ok half-configured"})
+    assert installed(calls) == {"sox"}, calls
+
+
+def run_only():
+    # Nothing installed: `--run` asks for the build's and the programs' packages only.
+    calls, gen, _, _ = run_script(None, ["C"], args=["--run"], others=None)
+    run = installed(calls)
+    assert gen == [], gen
+    assert {"cmake", "g++", "qt6-base-dev", "qt6-serialport-dev", "libspandsp-dev", "sox",
+            "qt6-translations-l10n"} <= run, run
+    assert not run & TEST_TOOLS, run & TEST_TOOLS
+    calls, gen, _, _ = run_script(None, ["C"], others=None)
+    everything = installed(calls)
+    assert gen == [""], gen
+    assert run | TEST_TOOLS == everything, (everything - run) ^ TEST_TOOLS
+    # make run asks for that set, make test for everything.
+    for target, wanted in (("run", ["--run"]), ("build-run", ["--run"]), ("test", []),
+                           ("build", [])):
+        out = subprocess.run(["make", "-n", "-s", "-C", SOURCE, target, "BUILD=/nonexistent"],
+                             check=True, capture_output=True, text=True).stdout
+        asked = [line.split()[1:] for line in out.splitlines()
+                 if line.split()[:1] == ["scripts/install-deps"]]
+        assert asked == [wanted], (target, asked)
+
+
 def main():
     # Only "time" counts as missing; everything else is installed.
     lines, gen, _, stdout = run_script("time", ["C.utf8", "de_DE.utf8", "en_US.utf8"])
@@ -113,6 +166,8 @@ def main():
     assert "package lock" in stdout and "waiting" in stdout, stdout
     locales()
     without_sudo()
+    triggers_pending()
+    run_only()
     print("ok")
 
 
