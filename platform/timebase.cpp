@@ -139,8 +139,13 @@ struct Scheduler {
         return get().idleWork(g_main_depth());
     }
     static gboolean idleCheck(GSource*) { return get().idleWork(g_main_depth()); }
+    // Glib keeps the source ready from the check before its poll until it dispatches it,
+    // also when a source of higher priority ran first in that round and took real work or
+    // started a wait of its own (inside which this dispatch may come): ask again.
     static gboolean idleDispatch(GSource*, GSourceFunc, gpointer) {
-        get().onIdle(g_main_depth() - 1); // the dispatch itself is one level deeper
+        const int depth = g_main_depth() - 1; // the dispatch itself is one level deeper
+        if (get().idleWork(depth))
+            get().onIdle(depth);
         return G_SOURCE_CONTINUE;
     }
 

@@ -1,14 +1,19 @@
 #include "fixtures/testclock.h"
+#include "processrunner.h"
 #include "timebase.h"
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <sys/socket.h>
+#include <unistd.h>
 
 // Emits its signal whenever asked, so a wait can be woken from a queued call.
 class Pinger : public QObject {
@@ -229,6 +234,42 @@ private slots:
         }
         QVERIFY(timebase::clockMs() - start >= 50);
         QVERIFY(!timebase::Deadline(600.0).expired());
+    }
+
+    // Glib keeps the idle source ready from the check before its poll until it dispatches
+    // it. When a readable socket wins that round and its handler starts a child, the idle
+    // source still runs, inside the child's wait: it must see the real work and leave the
+    // clock alone, or program time jumps to the child's limit while the child runs.
+    void testClockHoldsStillForAChildStartedBySocketHandler() {
+        TestClock clock;
+        int fds[2];
+        QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        const auto closeFds = qScopeGuard([&fds] {
+            ::close(fds[0]);
+            ::close(fds[1]);
+        });
+        QSocketNotifier readable(fds[0], QSocketNotifier::Read);
+        ProcessResult child;
+        bool handled = false;
+        connect(&readable, &QSocketNotifier::activated, this, [&] {
+            readable.setEnabled(false);
+            child = ProcessRunner::instance().run(QStringLiteral("/bin/sleep"),
+                                                  {QStringLiteral("0.2")}, QString(), 600.0);
+            handled = true;
+        });
+        // The byte comes from a timer the idle source fires; a later timer keeps the idle
+        // source ready in the next round, whose poll then finds the socket readable.
+        QObject context;
+        timebase::Timer write;
+        connect(&write, &timebase::Timer::timeout, &context,
+                [&fds] { QCOMPARE(::write(fds[1], "x", 1), ssize_t(1)); });
+        write.start(100);
+        timebase::Timer later;
+        later.start(3600 * 1000);
+        QTRY_VERIFY(handled);
+        QVERIFY(child.started);
+        QVERIFY2(!child.timedOut, "the clock jumped over the running child");
+        QCOMPARE(child.exitCode, 0);
     }
 };
 
