@@ -1,12 +1,15 @@
 // handsetsim: a simulated handset on a pseudo-terminal. Prints the terminal's path on the
-// first line, then serves until SIGTERM or SIGINT. Exit status 3 when the host sent a
-// command it must never send.
+// first line, then serves until SIGTERM, SIGINT or SIGHUP, or until the process that started
+// it ends. Exit status 3 when the host sent a command it must never send.
 
 #include "obexserver.h"
 #include "simdefaults.h"
 #include "simhandset.h"
 #include "simpty.h"
 #include "simvcard.h"
+
+#include "link/portlock.h"
+#include "timebase.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -15,6 +18,7 @@
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
+#include <sys/prctl.h>
 #include <unistd.h>
 #include <utility>
 
@@ -81,6 +85,29 @@ bool endTriggerMet(const EndTrigger& t, const SimHandset& handset, const ObexSer
                 ++seen;
     }
     return seen >= t.count;
+}
+
+// A host that ended without closing the port leaves QSerialPort's lock file on the terminal;
+// one left by root keeps every other user from the terminal the kernel hands out next under
+// that number. Removed while the terminal is still ours, so that no later host's lock can be
+// under the same name yet. When the test that started us has ended, the host ends with it:
+// it gets a moment to go.
+void removeLeftLocks(const QStringList& ports, bool starterGone) {
+    const timebase::Deadline patience(starterGone ? 10.0 : 0.0);
+    for (const QString& port : ports) {
+        timebase::EventWait wait;
+        wait.until(
+            [&port] {
+                const QString file = PortLockFile(port);
+                if (file.isEmpty() || !QFileInfo::exists(file))
+                    return true;
+                if (FindStalePortLock(port).file.isEmpty())
+                    return false;
+                QFile::remove(file);
+                return true;
+            },
+            patience, 50);
+    }
 }
 
 int intOption(const QCommandLineParser& p, const QString& name, int min, int max) {
@@ -542,11 +569,18 @@ int main(int argc, char** argv) {
     struct sigaction sa {};
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
-    ::sigaction(SIGTERM, &sa, nullptr);
-    ::sigaction(SIGINT, &sa, nullptr);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(sig, &sa, nullptr);
+    ::signal(SIGPIPE, SIG_IGN);
 
-    std::printf("%s\n", qPrintable(pty.slavePath()));
-    std::fflush(stdout);
+    // A simulator outliving its test holds the terminal and the test's log. The parent that
+    // ended before this prctl closed its end of our output first: the path cannot be told.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    const pid_t starter = ::getppid();
+    if (std::printf("%s\n", qPrintable(pty.slavePath())) < 0 || std::fflush(stdout) != 0) {
+        std::perror("handsetsim: the terminal's path cannot be told");
+        return 1;
+    }
     if (!pty.speedVisible())
         std::fprintf(stderr,
                      "handsetsim: the host's line speed cannot be read back; "
@@ -554,5 +588,10 @@ int main(int argc, char** argv) {
                      handset.lineSpeed());
 
     app.exec();
+    QStringList ports{pty.slavePath()};
+    if (p.isSet(QStringLiteral("link")))
+        ports << QFileInfo(p.value(QStringLiteral("link"))).absoluteFilePath();
+    removeLeftLocks(ports, ::getppid() != starter);
+    pty.hangUp();
     return handset.violations().isEmpty() ? 0 : 3;
 }

@@ -35,6 +35,7 @@ public:
         m_lastError.clear();
         m_lastPermission = false;
         m_lastBusy = false;
+        m_staleLock = {};
         m_lost = false;
         ++m_openCount;
         if (m_port.isOpen())
@@ -47,8 +48,13 @@ public:
                                          : QStringLiteral("/dev/") + portName;
                 m_lastBusy = ClassifyOpenRefusal(path) == OpenRefusal::Busy;
                 m_lastPermission = !m_lastBusy;
+                if (m_lastBusy)
+                    m_staleLock = FindStalePortLock(portName);
             }
             m_lastError = m_port.errorString();
+            if (!m_staleLock.file.isEmpty())
+                m_lastError += QStringLiteral(" (lock file %1 of user %2, its process has ended)")
+                                   .arg(m_staleLock.file, m_staleLock.owner);
             m_port.clearError();
             return false;
         }
@@ -133,6 +139,7 @@ public:
     QString lastError() const override { return m_lastError; }
     bool lastErrorWasPermission() const override { return m_lastPermission; }
     bool lastErrorWasBusy() const override { return m_lastBusy; }
+    StalePortLock lastErrorStaleLock() const override { return m_staleLock; }
 
 private:
     // A vanished device keeps reporting "readable" while every read returns nothing: left
@@ -199,6 +206,7 @@ private:
     QString m_lastError;
     bool m_lastPermission = false;
     bool m_lastBusy = false;
+    StalePortLock m_staleLock;
     bool m_lost = false;
     int m_openCount = 0;
 };

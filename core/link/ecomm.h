@@ -3,6 +3,8 @@
 // Reads never block: callers poll InCount() and read what is queued; readyRead() wakes
 // event-driven waits.
 
+#include "portlock.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -35,6 +37,8 @@ public:
     virtual bool lastErrorWasPermission() const = 0;
     // The last Open failed because another program holds the port.
     virtual bool lastErrorWasBusy() const { return false; }
+    // The lock file an ended program left on the port, when that is what held it.
+    virtual StalePortLock lastErrorStaleLock() const { return {}; }
 
 signals:
     void readyRead();
@@ -65,6 +69,7 @@ public:
     QString lastError() const override { return m_real.lastError(); }
     bool lastErrorWasPermission() const override { return m_real.lastErrorWasPermission(); }
     bool lastErrorWasBusy() const override { return m_real.lastErrorWasBusy(); }
+    StalePortLock lastErrorStaleLock() const override { return m_real.lastErrorStaleLock(); }
 
 private:
     eCommControl& m_real;

@@ -150,9 +150,8 @@ bool reopenLostPort() {
     DebugTrace(QStringLiteral("eComm"),
                QStringLiteral("Open after a loss failed: ") + eComm().lastError());
     g_failureTold = true;
-    MsgBox::show(
-        PortOpenFailedText(Sy.ComNo, eComm().lastErrorWasPermission(), eComm().lastErrorWasBusy()),
-        MsgBox::Buttons::Ok, MsgBox::Icon::Exclamation, QString::fromLatin1(kAppName));
+    MsgBox::show(PortOpenFailedText(Sy.ComNo, eComm()), MsgBox::Buttons::Ok,
+                 MsgBox::Icon::Exclamation, QString::fromLatin1(kAppName));
     return false;
 }
 
@@ -450,14 +449,19 @@ WaitEndings& waitEndings() {
     return endings;
 }
 
-QString PortOpenFailedText(int port, bool permission, bool busy) {
+QString PortOpenFailedText(int port, const eCommControl& control) {
     const QString crLf = QStringLiteral("\r\n");
     QString text =
         QStringLiteral("Der gewählte Anschluss (COM%1) konnte nicht geöffnet werden.").arg(port);
-    if (busy)
+    // No program holds it: the remedy is the file's removal, which this user may not do.
+    if (const StalePortLock stale = control.lastErrorStaleLock(); !stale.file.isEmpty())
+        text += crLf + QStringLiteral("Die Sperrdatei %1 eines beendeten Programms des Benutzers "
+                                      "%2 sperrt den Anschluss. Entfernen Sie sie mit: sudo rm %1")
+                           .arg(stale.file, stale.owner);
+    else if (control.lastErrorWasBusy())
         text +=
             crLf + QStringLiteral("Der Anschluss wird bereits von einem anderen Programm benutzt.");
-    else if (permission)
+    else if (control.lastErrorWasPermission())
         text += crLf + QStringLiteral(
                            "Ihr Benutzerkonto darf den Anschluss nicht öffnen. Nehmen Sie es in "
                            "die Gruppe \"dialout\" auf (sudo usermod -aG dialout $USER) und "

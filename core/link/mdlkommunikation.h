@@ -90,8 +90,10 @@ struct WaitEndings {
     int refusedAfterTimeOut = 0;
 };
 WaitEndings& waitEndings();
-// The first line of the port-open refusal, with its reason (no question after it).
-QString PortOpenFailedText(int port, bool permission, bool busy);
+class eCommControl;
+// The first line of the port-open refusal, with the reason `control` found (no question
+// after it).
+QString PortOpenFailedText(int port, const eCommControl& control);
 
 // The running operation's sinks for a scope. FillIn adds the sinks it lacks (and holds the
 // window busy for the scope when it had no busy sink); Only reports this scope's status and

@@ -74,8 +74,8 @@ private:
     SearchScreen m_s;
 };
 
-QString openFailedText(int port, bool permission, bool busy) {
-    return PortOpenFailedText(port, permission, busy) + kCrLf +
+QString openFailedText(int port) {
+    return PortOpenFailedText(port, eComm()) + kCrLf +
            QStringLiteral(
                "Entweder der Anschluss existiert auf Ihrem Computer nicht oder er wird "
                "bereits durch ein anderes Programm benutzt. Wenn ein anderes Programm den "
@@ -252,9 +252,7 @@ void SearchPhone() {
                 if (!eComm().Open(ComPortName(Sy.ComNo))) {
                     DebugTrace(QStringLiteral("SearchPhone"),
                                QStringLiteral("Open failed: ") + eComm().lastError());
-                    switch (ask(openFailedText(Sy.ComNo, eComm().lastErrorWasPermission(),
-                                               eComm().lastErrorWasBusy()),
-                                app() + QStringLiteral(" - Problem"),
+                    switch (ask(openFailedText(Sy.ComNo), app() + QStringLiteral(" - Problem"),
                                 MsgBox::Buttons::YesNoCancel)) {
                     case MsgBox::Result::Yes:
                         appendBatch(candidates);

@@ -30,6 +30,7 @@ public:
     int failOpens = 0;
     bool failWithPermission = false;
     bool failBusy = false;
+    StalePortLock failStaleLock;
     std::function<void(int)> onConfigure; // called with the count so far
 
     bool Open(const QString& name) override {
@@ -37,10 +38,12 @@ public:
             --failOpens;
             m_failedPermission = failWithPermission;
             m_failedBusy = failBusy;
+            m_staleLock = failStaleLock;
             return false;
         }
         m_failedPermission = false;
         m_failedBusy = false;
+        m_staleLock = {};
         opened.append(name);
         return m_sim.Open(name);
     }
@@ -66,11 +69,13 @@ public:
     QString lastError() const override { return m_failedPermission ? "Permission denied" : ""; }
     bool lastErrorWasPermission() const override { return m_failedPermission; }
     bool lastErrorWasBusy() const override { return m_failedBusy; }
+    StalePortLock lastErrorStaleLock() const override { return m_staleLock; }
 
 private:
     SimPort m_sim;
     bool m_failedPermission = false;
     bool m_failedBusy = false;
+    StalePortLock m_staleLock;
 };
 
 // One search: a handset, the port, scripted boxes and the three ways out, recorded.
@@ -407,24 +412,29 @@ void TestSearch::withoutStartWindow() {
 void TestSearch::openFailure_data() {
     QTest::addColumn<bool>("permission");
     QTest::addColumn<bool>("busy");
-    QTest::addColumn<int>("answer"); // MsgBox::Result
+    QTest::addColumn<QString>("staleLock"); // a lock file an ended program of root left
+    QTest::addColumn<int>("answer");        // MsgBox::Result
     QTest::addColumn<QStringList>("configured");
     QTest::addColumn<QString>("outcome");
     QTest::newRow("Yes tries the first batch again")
-        << false << false << int(MsgBox::Result::Yes) << kFirstPass << "main";
+        << false << false << "" << int(MsgBox::Result::Yes) << kFirstPass << "main";
     QTest::newRow("No asks for the settings")
-        << false << false << int(MsgBox::Result::No) << QStringList() << "end";
-    QTest::newRow("Cancel ends") << false << false << int(MsgBox::Result::Cancel) << QStringList()
-                                 << "end";
+        << false << false << "" << int(MsgBox::Result::No) << QStringList() << "end";
+    QTest::newRow("Cancel ends") << false << false << "" << int(MsgBox::Result::Cancel)
+                                 << QStringList() << "end";
     QTest::newRow("permission denied")
-        << true << false << int(MsgBox::Result::Yes) << kFirstPass << "main";
+        << true << false << "" << int(MsgBox::Result::Yes) << kFirstPass << "main";
     QTest::newRow("held by another program")
-        << false << true << int(MsgBox::Result::Yes) << kFirstPass << "main";
+        << false << true << "" << int(MsgBox::Result::Yes) << kFirstPass << "main";
+    QTest::newRow("held by the lock file of an ended program")
+        << false << true << "/var/lock/LCK..pts_9" << int(MsgBox::Result::Yes) << kFirstPass
+        << "main";
 }
 
 void TestSearch::openFailure() {
     QFETCH(bool, permission);
     QFETCH(bool, busy);
+    QFETCH(QString, staleLock);
     QFETCH(int, answer);
     QVERIFY(WriteIniStr(QStringLiteral("frmEinstellungen"), QStringLiteral("ComPortNew"),
                         QStringLiteral("12")));
@@ -435,6 +445,8 @@ void TestSearch::openFailure() {
     s.port.failOpens = 1;
     s.port.failWithPermission = permission;
     s.port.failBusy = busy;
+    if (!staleLock.isEmpty())
+        s.port.failStaleLock = {staleLock, QStringLiteral("root")};
     s.boxes.answer(MsgBox::Result(answer));
     if (MsgBox::Result(answer) == MsgBox::Result::No)
         s.boxes.answer(MsgBox::Result::No);
@@ -442,7 +454,11 @@ void TestSearch::openFailure() {
 
     QString text =
         QStringLiteral("Der gewählte Anschluss (COM12) konnte nicht geöffnet werden.\r\n");
-    if (busy)
+    if (!staleLock.isEmpty())
+        text += QStringLiteral("Die Sperrdatei /var/lock/LCK..pts_9 eines beendeten Programms des "
+                               "Benutzers root sperrt den Anschluss. Entfernen Sie sie mit: sudo "
+                               "rm /var/lock/LCK..pts_9\r\n");
+    else if (busy)
         text +=
             QStringLiteral("Der Anschluss wird bereits von einem anderen Programm benutzt.\r\n");
     if (permission)
