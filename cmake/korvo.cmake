@@ -56,7 +56,8 @@ endfunction()
 # korvo_test_programs(<test> <program targets>)
 # The test runs these programs: ctest runs it only when they are built (REQUIRED_FILES, which
 # tests/checks/check_test_programs.py reads). One that runs handsetsim or Korvo opens
-# terminals: after it, the serial-port locks an ended test left are removed (tests/CMakeLists).
+# terminals: after it, the serial-port locks an ended test left are removed (tests/CMakeLists);
+# and it waits on another process, which scripts/busy-suite starves (label simulator).
 function(korvo_test_programs test)
   set(files)
   foreach(program IN LISTS ARGN)
@@ -67,6 +68,10 @@ function(korvo_test_programs test)
   endif()
   if("handsetsim" IN_LIST ARGN OR "Korvo" IN_LIST ARGN)
     set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED serial_port_locks)
+    get_test_property(${test} LABELS labels)
+    if(NOT "simulator" IN_LIST labels)
+      set_property(TEST ${test} APPEND PROPERTY LABELS simulator)
+    endif()
   endif()
 endfunction()
 

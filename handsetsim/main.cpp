@@ -26,8 +26,8 @@ namespace {
 
 int g_signalPipe[2] = {-1, -1};
 
-void onSignal(int) {
-    const char c = 1;
+void onSignal(int sig) {
+    const char c = char(sig);
     [[maybe_unused]] ssize_t n = ::write(g_signalPipe[1], &c, 1);
 }
 
@@ -90,10 +90,10 @@ bool endTriggerMet(const EndTrigger& t, const SimHandset& handset, const ObexSer
 // A host that ended without closing the port leaves QSerialPort's lock file on the terminal;
 // one left by root keeps every other user from the terminal the kernel hands out next under
 // that number. Removed while the terminal is still ours, so that no later host's lock can be
-// under the same name yet. When the test that started us has ended, the host ends with it:
-// it gets a moment to go.
-void removeLeftLocks(const QStringList& ports, bool starterGone) {
-    const timebase::Deadline patience(starterGone ? 10.0 : 0.0);
+// under the same name yet. When the test that started us ends, the host ends with it: it
+// gets a moment to go.
+void removeLeftLocks(const QStringList& ports, bool hostEnding) {
+    const timebase::Deadline patience(hostEnding ? 5.0 : 0.0);
     for (const QString& port : ports) {
         timebase::EventWait wait;
         wait.until(
@@ -561,9 +561,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [] {
-        char c;
-        [[maybe_unused]] ssize_t n = ::read(g_signalPipe[0], &c, 1);
+    int endedBy = 0;
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [&endedBy] {
+        char c = 0;
+        if (::read(g_signalPipe[0], &c, 1) == 1)
+            endedBy = c;
         QCoreApplication::quit();
     });
     struct sigaction sa {};
@@ -591,7 +593,8 @@ int main(int argc, char** argv) {
     QStringList ports{pty.slavePath()};
     if (p.isSet(QStringLiteral("link")))
         ports << QFileInfo(p.value(QStringLiteral("link"))).absoluteFilePath();
-    removeLeftLocks(ports, ::getppid() != starter);
+    // A hang-up or Ctrl+C reaches the whole group: the host in it is ending too.
+    removeLeftLocks(ports, ::getppid() != starter || endedBy == SIGHUP || endedBy == SIGINT);
     pty.hangUp();
     return handset.violations().isEmpty() ? 0 : 3;
 }

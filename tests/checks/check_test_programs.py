@@ -17,9 +17,9 @@ when
   twin in place of the process runner or the sound helpers.
 
 Two rules go with what a test runs and links: a test that runs Korvo sets
-KORVO_LINK_GUARD=abort (port traffic outside an operation ends it), and a test program that
-links the handset simulator (korvo_handsetsim) carries the label `simulator`, by which
-scripts/busy-suite starves it on one core.
+KORVO_LINK_GUARD=abort (port traffic outside an operation ends it), and a test that runs
+handsetsim or Korvo, or a test program that links the handset simulator (korvo_handsetsim),
+carries the label `simulator`, by which scripts/busy-suite starves it on one core.
 
 usage: check_test_programs.py --tests-dir DIR --ctest CTEST --ninja NINJA --build-dir DIR
            --source-dir DIR --executables FILE --link-graph FILE --program NAME...
@@ -218,9 +218,13 @@ def main(argv):
                 "KORVO_LINK_GUARD=abort" not in environment:
             print(f"{name} runs Korvo without KORVO_LINK_GUARD=abort")
             bad += 1
-        if target and SIMULATOR in closure(target) and "simulator" not in labels:
-            print(f"{name} links {SIMULATOR} but has no label simulator")
-            bad += 1
+        if "simulator" not in labels:
+            for program in sorted((declared | set(runs)) & {"handsetsim", "Korvo"}):
+                print(f"{name} runs {program} but has no label simulator")
+                bad += 1
+            if target and SIMULATOR in closure(target):
+                print(f"{name} links {SIMULATOR} but has no label simulator")
+                bad += 1
         if target:
             after = built_after.get(os.path.normpath(executables[target][0]), set())
             for program in sorted(declared):

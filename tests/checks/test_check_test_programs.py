@@ -2,8 +2,8 @@
 """The program check as ctest runs it (its command from ctest), over a ctest folder of
 planted tests: each runs a program of ours, one declares it.
 
-A test that runs Korvo without the link guard, and a test program that links the simulator
-without the label `simulator`, are found too.
+A test that runs Korvo without the link guard, and a test that runs handsetsim or Korvo or
+a test program that links the simulator without the label `simulator`, are found too.
 
 usage: test_check_test_programs.py CTEST BUILD_DIR SOURCE_DIR RUNS_SIM UPLOADS_SOUND HANDSETSIM
            LINKS_SIM
@@ -32,11 +32,15 @@ CASES = [
      "planted_script runs obexcli (tests/checks/planted/runs_obexcli.py:6 names it)", {}),
     ("planted_argument", ["/usr/bin/python3", "-c", "pass", HANDSETSIM], [],
      f"planted_argument runs handsetsim (its command passes {HANDSETSIM})", {}),
-    ("declared_sim", [RUNS_SIM], [HANDSETSIM], None, {}),
+    ("declared_sim", [RUNS_SIM], [HANDSETSIM], None, {"LABELS": "simulator"}),
     ("korvo_without_guard", ["/usr/bin/python3", "-c", "pass"], [KORVO],
-     "korvo_without_guard runs Korvo without KORVO_LINK_GUARD=abort", {}),
+     "korvo_without_guard runs Korvo without KORVO_LINK_GUARD=abort", {"LABELS": "simulator"}),
     ("korvo_with_guard", ["/usr/bin/python3", "-c", "pass"], [KORVO], None,
-     {"ENVIRONMENT": f"LANG=C.UTF-8;{GUARD}"}),
+     {"ENVIRONMENT": f"LANG=C.UTF-8;{GUARD}", "LABELS": "app;simulator"}),
+    ("sim_process_without_label", ["/usr/bin/python3", "-c", "pass"], [HANDSETSIM],
+     "sim_process_without_label runs handsetsim but has no label simulator", {"LABELS": "x"}),
+    ("korvo_without_label", ["/usr/bin/python3", "-c", "pass"], [KORVO],
+     "korvo_without_label runs Korvo but has no label simulator", {"ENVIRONMENT": GUARD}),
     ("sim_without_label", [LINKS_SIM], [],
      "sim_without_label links korvo_handsetsim but has no label simulator",
      {"LABELS": "handsetsim"}),
