@@ -30,8 +30,8 @@ build: configure
 test: build
 	cd $(BUILD) && LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8 ctest --output-on-failure -j $(JOBS)
 
-# The suite on a busy machine: pinned to two cores beside four busy loops, then the tests that
-# link the simulator on one core beside six (scripts/busy-suite).
+# The suite on a busy machine: pinned to two cores beside four busy loops, then the tests with
+# the simulator (label simulator) on one core beside six (scripts/busy-suite).
 test-busy: build
 	scripts/busy-suite "$(BUILD)"
 
