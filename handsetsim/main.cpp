@@ -87,13 +87,21 @@ bool endTriggerMet(const EndTrigger& t, const SimHandset& handset, const ObexSer
     return seen >= t.count;
 }
 
+// Whether the process a lock file names is in our process group: started beside us by the
+// same test or shell, it ends with us when that ends or a hang-up or Ctrl+C reaches the group.
+bool holderBesideUs(const QString& lockFile) {
+    QFile f(lockFile);
+    bool ok = false;
+    const qint64 pid = f.open(QIODevice::ReadOnly) ? f.readLine().trimmed().toLongLong(&ok) : 0;
+    return ok && pid > 0 && ::getpgid(pid_t(pid)) == ::getpgrp();
+}
+
 // A host that ended without closing the port leaves QSerialPort's lock file on the terminal;
 // one left by root keeps every other user from the terminal the kernel hands out next under
 // that number. Removed while the terminal is still ours, so that no later host's lock can be
-// under the same name yet. When the test that started us ends, the host ends with it: it
-// gets a moment to go.
+// under the same name yet. When we end with the host beside us, it gets a moment to go.
 void removeLeftLocks(const QStringList& ports, bool hostEnding) {
-    const timebase::Deadline patience(hostEnding ? 5.0 : 0.0);
+    const timebase::Deadline patience(hostEnding ? 20.0 : 0.0);
     for (const QString& port : ports) {
         timebase::EventWait wait;
         wait.until(
@@ -102,7 +110,7 @@ void removeLeftLocks(const QStringList& ports, bool hostEnding) {
                 if (file.isEmpty() || !QFileInfo::exists(file))
                     return true;
                 if (FindStalePortLock(port).file.isEmpty())
-                    return false;
+                    return !holderBesideUs(file);
                 QFile::remove(file);
                 return true;
             },
