@@ -87,6 +87,13 @@ bool endTriggerMet(const EndTrigger& t, const SimHandset& handset, const ObexSer
     return seen >= t.count;
 }
 
+// The parent-death signal comes when the thread that started us ends; a killed test's other
+// threads may still be ending, and we are theirs meanwhile. The tests start us from their
+// main thread, whose end ProcessEnded sees.
+bool starterEnded(pid_t starter) {
+    return ::getppid() != starter || ProcessEnded(starter);
+}
+
 // Whether the process a lock file names is in our process group: started beside us by the
 // same test or shell, it ends with us when that ends or a hang-up or Ctrl+C reaches the group.
 bool holderBesideUs(const QString& lockFile) {
@@ -602,7 +609,7 @@ int main(int argc, char** argv) {
     if (p.isSet(QStringLiteral("link")))
         ports << QFileInfo(p.value(QStringLiteral("link"))).absoluteFilePath();
     // A hang-up or Ctrl+C reaches the whole group: the host in it is ending too.
-    removeLeftLocks(ports, ::getppid() != starter || endedBy == SIGHUP || endedBy == SIGINT);
+    removeLeftLocks(ports, starterEnded(starter) || endedBy == SIGHUP || endedBy == SIGINT);
     pty.hangUp();
     return handset.violations().isEmpty() ? 0 : 3;
 }

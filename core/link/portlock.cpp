@@ -10,11 +10,9 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-namespace {
-
 // A zombie still answers kill(pid, 0): its holder has ended all the same, and a parent that
 // was killed stays one until whoever started it reaps it.
-bool processEnded(qint64 pid) {
+bool ProcessEnded(qint64 pid) {
     if (::kill(pid_t(pid), 0) != 0)
         return errno == ESRCH;
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -24,6 +22,8 @@ bool processEnded(qint64 pid) {
     const qsizetype close = line.lastIndexOf(')'); // the program's name may hold anything
     return close > 0 && line.size() > close + 2 && line[close + 2] == 'Z';
 }
+
+namespace {
 
 QString userName(uid_t uid) {
     if (const passwd* pw = ::getpwuid(uid))
@@ -71,7 +71,7 @@ StalePortLock FindStalePortLock(const QString& port, const QStringList& folders)
     const qint64 pid = lines.value(0).trimmed().toLongLong(&ok);
     const QString host = QString::fromUtf8(lines.value(2).trimmed());
     if (!ok || pid <= 0 || (!host.isEmpty() && host != QSysInfo::machineHostName()) ||
-        !processEnded(pid))
+        !ProcessEnded(pid))
         return {};
     return {path, userName(st.st_uid)};
 }

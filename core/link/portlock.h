@@ -15,6 +15,10 @@ QStringList PortLockFolders();
 // below /dev), in the folder it would choose among `folders`.
 QString PortLockFile(const QString& port, const QStringList& folders = PortLockFolders());
 
+// Whether process `pid` has ended: gone, or a zombie (its main thread ended; the rest of a
+// killed process follows).
+bool ProcessEnded(qint64 pid);
+
 struct StalePortLock {
     QString file;  // empty: none
     QString owner; // the file's user

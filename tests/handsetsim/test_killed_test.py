@@ -10,10 +10,13 @@ do (its path read from a pipe), and
   child-holds  has obexcli hold it (waiting on a simulator silent at OBEX connect);
   early        is killed before it reads the terminal's path.
 It prints "ready", the process ids it leaves and the lock file, and waits to be killed.
+The end-to-end test (E2E: Korvo and the simulator, started by the fixtures) is killed as it
+is, once both run.
 
-usage: test_killed_test.py HANDSETSIM OBEXCLI
+usage: test_killed_test.py HANDSETSIM OBEXCLI E2E
 """
 import ctypes
+import glob
 import os
 import signal
 import socket
@@ -23,7 +26,7 @@ import tempfile
 import time
 import unittest
 
-SIM, CLI = sys.argv[1], sys.argv[2]
+SIM, CLI, E2E = sys.argv[1:4]
 # QSerialPort's lock folders, in its order (core/link/portlock.cpp).
 LOCK_DIRS = ["/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp", "/tmp",
              "/var/tmp", "/var/lock/lockdev", "/run/lock", tempfile.gettempdir()]
@@ -47,6 +50,34 @@ def ended(pid):
             return f.read().rsplit(")", 1)[1].split()[0] == "Z"
     except (FileNotFoundError, ProcessLookupError):
         return True
+
+
+def children(pid):
+    """{process id: program name} of the children of `pid`."""
+    out = {}
+    for folder in glob.glob("/proc/[0-9]*"):
+        try:
+            with open(folder + "/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        name, rest = stat.split("(", 1)[1].rsplit(")", 1)
+        if int(rest.split()[1]) == pid:
+            out[int(folder[len("/proc/"):])] = name
+    return out
+
+
+def lock_of(pids):
+    """A serial-port lock that names one of `pids`."""
+    for folder in LOCK_DIRS:
+        for path in glob.glob(os.path.join(folder, "LCK..*")):
+            try:
+                with open(path) as f:
+                    if int(f.readline()) in pids:
+                        return path
+            except (OSError, ValueError):
+                continue
+    return None
 
 
 def die_with_parent(parent):
@@ -85,7 +116,7 @@ def victim(mode):
 class KilledTest(unittest.TestCase):
     def kill_victim(self, mode):
         """Kills the victim once it is ready; its process ids and lock file."""
-        test = subprocess.Popen([sys.executable, __file__, SIM, CLI, "victim", mode],
+        test = subprocess.Popen([sys.executable, __file__, SIM, CLI, E2E, "victim", mode],
                                 stdout=subprocess.PIPE, text=True)
         try:
             line = test.stdout.readline().split()
@@ -118,9 +149,29 @@ class KilledTest(unittest.TestCase):
         pids, _ = self.kill_victim("early")
         self.assert_ends(pids)
 
+    def test_end_to_end_test(self):
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", LANG="de_DE.UTF-8",
+                   LC_ALL="de_DE.UTF-8", KORVO_LINK_GUARD="abort")
+        test = subprocess.Popen([E2E], env=env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        try:
+            # Both run until the test ends them at its end; Korvo holds the port meanwhile.
+            running, lock = {}, None
+            while test.poll() is None and not (
+                    {"Korvo", "handsetsim"} <= set(running.values()) and lock):
+                running = children(test.pid)
+                lock = lock_of(set(running) | {test.pid})
+                time.sleep(0.01)
+        finally:
+            test.kill()
+            test.wait()
+        if not lock:
+            self.skipTest("the test ended before it could be killed")
+        self.assert_ends(list(running), lock)
+
 
 if __name__ == "__main__":
-    if sys.argv[3:4] == ["victim"]:
-        victim(sys.argv[4])
+    if sys.argv[4:5] == ["victim"]:
+        victim(sys.argv[5])
     else:
         unittest.main(argv=sys.argv[:1])
