@@ -143,7 +143,8 @@ int main(int argc, char** argv) {
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral(
         "A simulated handset on a pseudo-terminal. It prints the terminal's path on the first "
-        "line and serves until it is ended (Ctrl+C or SIGTERM); exit status 3 when the host "
+        "line and serves until it is ended (Ctrl+C, SIGTERM, a hang-up) or the program that "
+        "started it ends; exit status 3 when the host "
         "sent a command a handset must never get. The line speed the host sets is read back "
         "from the terminal; the handset answers only at its own speeds."));
     const QString defaultType = QString::number(kToolPhoneType);
