@@ -35,7 +35,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "layers"))
 from check_links import read_graph  # noqa: E402
-from ninjadeps import dependencies, inside  # noqa: E402
+from ninjadeps import dependencies, inputs as ninja_inputs, inside  # noqa: E402
 
 # program: (the function of ours that starts it, libraries that reach it from a window,
 # the sound files it converts)
@@ -84,27 +84,6 @@ def ctest_tests(ctest, tests_dir):
             lists[key] = [value] if isinstance(value, str) else value
         yield (test["name"], test.get("command", []), lists["REQUIRED_FILES"],
                lists["ENVIRONMENT"], lists["LABELS"])
-
-
-def ninja_inputs(ninja, build_dir, files):
-    """{program file: set of every input ninja builds it after}."""
-    targets = [os.path.relpath(f, build_dir) for f in files]
-    run = subprocess.run([ninja, "-C", build_dir, "-t", "query", *targets], capture_output=True,
-                         text=True)
-    if run.returncode != 0:
-        raise RuntimeError(run.stderr.strip())
-    # "target:", then "  input: RULE" / "  outputs:", each followed by "    [| ||]path" lines.
-    inputs, current, section = {}, None, ""
-    for line in run.stdout.splitlines():
-        if not line.startswith(" "):
-            current = os.path.normpath(os.path.join(build_dir, line.rstrip(":")))
-            inputs[current] = set()
-        elif not line.startswith("    "):
-            section = line.strip()
-        elif section.startswith("input") and current:
-            name = line.strip().lstrip("|").strip()
-            inputs[current].add(os.path.normpath(os.path.join(build_dir, name)))
-    return inputs
 
 
 def script_files(path):
