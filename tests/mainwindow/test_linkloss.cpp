@@ -49,6 +49,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -173,14 +174,16 @@ private:
     std::optional<SilentStep> m_silent;
 };
 
-// The handset in-process, on the test clock, pulled as a cable is: once the host's bytes
-// reach the chosen point (as --end-at names it), the handset's answer never arrives and the
-// port control notices the hang-up as the real one does (lost from the event loop, then
-// closed and told); opening fails until a handset is plugged in again. The table's many
-// waits cost no real time, and no stall of another process can end them.
-class PulledHandset : public eCommControl {
+// The handset in-process, on the test clock, with the program's switches that the cases here
+// use. Pulled as a cable is (--end-at): once the host's bytes reach the point, the handset's
+// answer never arrives and the port control notices the hang-up as the real one does (lost
+// from the event loop, then closed and told); opening fails until a handset is plugged in
+// again, and a handset replaced while the port is open goes the same way. Silent for good
+// (--stall-at): from the point on it hears and says nothing. The cases' many waits and
+// time-outs cost no real time, and no stall of another process can end them.
+class InProcessHandset : public eCommControl {
 public:
-    PulledHandset(int phoneType, const QStringList& extra) : m_type(phoneType), m_extra(extra) {
+    InProcessHandset(int phoneType, const QStringList& extra) : m_type(phoneType), m_extra(extra) {
         RegistryStore::setFileForTests(m_dir.filePath(QStringLiteral("registry.ini")));
         Sy = SystemRecord{};
         Sy.Paths.Storage = m_dir.path();
@@ -193,28 +196,55 @@ public:
         QDir(m_dir.path()).mkpath(QStringLiteral("config/temp"));
         setEComm(this);
     }
-    ~PulledHandset() override {
-        CloseComPort();
+    ~InProcessHandset() override {
+        if (m_port)
+            CloseComPort();
         SetPortLost(false);
         setEComm(nullptr);
         RegistryStore::setFileForTests(QString());
     }
     QString storage() const { return m_dir.path(); }
 
-    // A new handset on the device; `endAt` empty: it stays.
-    bool start(const QString& endAt) {
+    // A new handset on the device; `endAt` empty: it stays. `more`: switches of this start.
+    bool start(const QString& endAt, const QStringList& more = {}) {
         SimConfig cfg = SimOfType(m_type);
         ObexSimConfig oc;
-        for (qsizetype i = 0; i + 1 < m_extra.size(); i += 2) {
-            if (m_extra[i] == QLatin1String("--entries"))
-                cfg.phoneBook.entries = m_extra[i + 1].toInt();
-            else if (m_extra[i] != QLatin1String("--refuse") ||
-                     !simvcard::addRefusal(oc, m_extra[i + 1]))
+        SimTrigger stallAt;
+        QString pullAt = endAt;
+        const QStringList args = m_extra + more;
+        for (qsizetype i = 0; i < args.size(); ++i) {
+            const QString& a = args[i];
+            const QString value = args.value(i + 1);
+            SimTrigger t;
+            if (a == QLatin1String("--data-mode"))
+                cfg.dataModeAtStart = true;
+            else if (a == QLatin1String("--stuck-data-channel"))
+                oc.stuckDataChannel = true;
+            else if (a == QLatin1String("--verbose"))
+                continue;
+            else if (++i >= args.size())
+                return false;
+            else if (a == QLatin1String("--entries"))
+                cfg.phoneBook.entries = value.toInt();
+            else if (a == QLatin1String("--end-at"))
+                pullAt = value;
+            else if (a == QLatin1String("--prefixes"))
+                cfg.prefixes.value = value.toLatin1();
+            else if (a == QLatin1String("--stall-at") && SimTrigger::parse(value, stallAt))
+                continue;
+            else if (a == QLatin1String("--busy-after") &&
+                     SimTrigger::parse(value.section(QLatin1Char(':'), 0, 1), t))
+                oc.busyAfter = {t.opcode, t.count, value.section(QLatin1Char(':'), 2).toInt()};
+            else if (a != QLatin1String("--refuse") || !simvcard::addRefusal(oc, value))
                 return false;
         }
         m_endAt = SimTrigger{};
-        if (!endAt.isEmpty() && !SimTrigger::parse(endAt, m_endAt))
+        if (!pullAt.isEmpty() && !SimTrigger::parse(pullAt, m_endAt))
             return false;
+        m_stallAt = stallAt;
+        // The handset before goes as a pulled one does.
+        if (m_port && !m_pulled && !m_lost && m_port->IsOpen())
+            pull();
         m_port.reset();
         m_obex = std::make_unique<ObexServer>(oc);
         m_obex->addDemoContent();
@@ -222,7 +252,7 @@ public:
         m_handset->setDataPeer(m_obex.get());
         m_port = std::make_unique<SimPort>(*m_handset);
         connect(m_port.get(), &eCommControl::readyRead, this, &eCommControl::readyRead);
-        m_pulled = false;
+        m_pulled = m_stalled = false;
         return true;
     }
     bool open() {
@@ -235,6 +265,8 @@ public:
     }
     // The handset was pulled where it was told to.
     bool ended() const { return m_pulled; }
+    // The AT commands the handset got, in order.
+    QStringList commands() const { return m_handset->commands().filter(QRegularExpression("^AT")); }
 
     bool Open(const QString& name) override {
         ++m_openCount;
@@ -253,6 +285,7 @@ public:
     void Close() override {
         ++m_openCount;
         m_lost = false;
+        m_openWhenPulled = false;
         m_port->Close();
     }
     bool IsOpen() const override {
@@ -264,31 +297,38 @@ public:
     int32_t InBufferSize() const override { return m_port->InBufferSize(); }
     void setOutBufferSize(int32_t s) override { m_port->setOutBufferSize(s); }
     int32_t OutBufferSize() const override { return m_port->OutBufferSize(); }
-    int32_t InCount() const override { return m_pulled ? 0 : m_port->InCount(); }
+    int32_t InCount() const override { return silent() ? 0 : m_port->InCount(); }
     int32_t ReadBytes(uint8_t* b, int32_t n) override {
-        return m_pulled ? 0 : m_port->ReadBytes(b, n);
+        return silent() ? 0 : m_port->ReadBytes(b, n);
     }
     int32_t WriteBytes(const uint8_t* b, int32_t n) override {
         if (m_pulled)
             return -1;
+        if (m_stalled)
+            return n;
         const int32_t written = m_port->WriteBytes(b, n);
-        pullWhenDue();
+        afterWrite();
         return written;
     }
     void WriteString(const QString& t) override {
-        if (m_pulled)
+        if (silent())
             return;
         m_port->WriteString(t);
-        pullWhenDue();
+        afterWrite();
     }
-    QString InputText() override { return m_pulled ? QString() : m_port->InputText(); }
+    QString InputText() override { return silent() ? QString() : m_port->InputText(); }
     QString lastError() const override { return m_error; }
     bool lastErrorWasPermission() const override { return false; }
 
 private:
-    void pullWhenDue() {
-        if (m_endAt.count == 0 || !m_endAt.met(*m_handset, *m_obex))
-            return;
+    bool silent() const { return m_pulled || m_stalled; }
+    void afterWrite() {
+        if (m_stallAt.count > 0 && m_stallAt.met(*m_handset, *m_obex))
+            m_stalled = true;
+        if (m_endAt.count > 0 && m_endAt.met(*m_handset, *m_obex))
+            pull();
+    }
+    void pull() {
         m_pulled = true;
         m_openWhenPulled = m_port->IsOpen();
         // What the handset still had to say goes with it.
@@ -319,11 +359,13 @@ private:
     int m_type;
     QStringList m_extra;
     SimTrigger m_endAt;
+    SimTrigger m_stallAt;
     std::unique_ptr<ObexServer> m_obex;
     std::unique_ptr<SimHandset> m_handset;
     std::unique_ptr<SimPort> m_port;
     QString m_error;
     bool m_pulled = false;
+    bool m_stalled = false;
     bool m_openWhenPulled = false;
     bool m_lost = false;
     int m_openCount = 0;
@@ -913,7 +955,7 @@ private slots:
         QFETCH(QString, op);
         QFETCH(QString, endAt);
         QFETCH(QString, box);
-        PulledHandset handset(type, extra);
+        InProcessHandset handset(type, extra);
         QVERIFY(handset.start(endAt));
         QVERIFY(handset.open());
         MsgBox::Scripted boxes;
@@ -1012,7 +1054,7 @@ private slots:
         QFETCH(QString, stallAt);
         QFETCH(QString, box);
         QFETCH(int, closingPauses);
-        PtyHandset handset(type, extra);
+        InProcessHandset handset(type, extra);
         QVERIFY(handset.start(QString(), {QStringLiteral("--stall-at"), stallAt}));
         QVERIFY(handset.open());
         MsgBox::Scripted boxes;
@@ -1144,7 +1186,7 @@ private slots:
         QFETCH(QString, page);
         QFETCH(QString, op);
         QFETCH(bool, texts);
-        PtyHandset handset(type, {QStringLiteral("--entries"), QStringLiteral("5")});
+        InProcessHandset handset(type, {QStringLiteral("--entries"), QStringLiteral("5")});
         QVERIFY(handset.start(QString()));
         QVERIFY(handset.open());
         MsgBox::Scripted boxes;
@@ -1186,7 +1228,7 @@ private slots:
         QFETCH(QString, page);
         QFETCH(QString, op);
         QFETCH(QString, busyAfter);
-        PtyHandset handset(type, {QStringLiteral("--entries"), QStringLiteral("5")});
+        InProcessHandset handset(type, {QStringLiteral("--entries"), QStringLiteral("5")});
         QVERIFY(handset.start(QString(), {QStringLiteral("--busy-after"), busyAfter}));
         QVERIFY(handset.open());
         MsgBox::Scripted boxes;
@@ -1389,7 +1431,7 @@ private slots:
 
     void afterTheLoss() {
         QFETCH(AfterLoss, row);
-        PtyHandset handset(row.type, {});
+        InProcessHandset handset(row.type, {});
         QVERIFY(handset.start(QString(), row.first));
         QVERIFY(handset.open());
         MsgBox::Scripted boxes;
