@@ -6,6 +6,7 @@
 #include "simdefaults.h"
 #include "simhandset.h"
 #include "simpty.h"
+#include "simtrigger.h"
 #include "simvcard.h"
 
 #include "link/portlock.h"
@@ -42,49 +43,6 @@ QString speedList(const QList<int>& speeds) {
     for (int v : speeds)
         s << QString::number(v);
     return s.join(QStringLiteral(", "));
-}
-
-// "--end-at what:k": the k-th AT command beginning with `what`, or the k-th OBEX request
-// packet of an operation (connect, disconnect, put, get, setpath, abort).
-struct EndTrigger {
-    QString atPrefix;
-    int opcode = -1;
-    int count = 0;
-};
-
-bool parseEndTrigger(const QString& text, EndTrigger& t) {
-    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
-    bool ok = false;
-    t.count = colon > 0 ? text.mid(colon + 1).toInt(&ok) : 0;
-    if (!ok || t.count < 1)
-        return false;
-    const QString what = text.left(colon);
-    static const QList<QPair<QString, int>> ops = {
-        {QStringLiteral("connect"), 0x80}, {QStringLiteral("disconnect"), 0x81},
-        {QStringLiteral("put"), 0x02},     {QStringLiteral("get"), 0x03},
-        {QStringLiteral("setpath"), 0x05}, {QStringLiteral("abort"), 0x7F}};
-    for (const auto& op : ops)
-        if (op.first == what)
-            t.opcode = op.second;
-    if (t.opcode < 0 && !what.startsWith(QLatin1String("AT")))
-        return false;
-    if (t.opcode < 0)
-        t.atPrefix = what;
-    return true;
-}
-
-bool endTriggerMet(const EndTrigger& t, const SimHandset& handset, const ObexServer& obex) {
-    int seen = 0;
-    if (t.opcode >= 0) {
-        for (const QByteArray& packet : obex.packets())
-            if (!packet.isEmpty() && (quint8(packet[0]) & 0x7F) == (t.opcode & 0x7F))
-                ++seen;
-    } else {
-        for (const QString& c : handset.commands())
-            if (c.startsWith(t.atPrefix))
-                ++seen;
-    }
-    return seen >= t.count;
 }
 
 // The parent-death signal comes when the thread that started us ends; a killed test's other
@@ -483,10 +441,10 @@ int main(int argc, char** argv) {
             continue;
         const QString text = p.value(name);
         const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
-        EndTrigger t;
+        SimTrigger t;
         bool ok = false;
         spell->ms = colon > 0 ? text.mid(colon + 1).toInt(&ok) : 0;
-        if (!ok || spell->ms < 1 || !parseEndTrigger(text.left(colon), t) || t.opcode < 0)
+        if (!ok || spell->ms < 1 || !SimTrigger::parse(text.left(colon), t) || t.opcode < 0)
             usageError(QStringLiteral("--") + name +
                        QStringLiteral(" wants what:k:ms (an OBEX operation)"));
         spell->opcode = t.opcode;
@@ -536,25 +494,25 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "handsetsim: %s\n", qPrintable(error));
         return 1;
     }
-    EndTrigger endAt;
+    SimTrigger endAt;
     if (p.isSet(QStringLiteral("end-at")) &&
-        !parseEndTrigger(p.value(QStringLiteral("end-at")), endAt))
+        !SimTrigger::parse(p.value(QStringLiteral("end-at")), endAt))
         usageError(QStringLiteral("--end-at wants what:k (an AT command or an OBEX operation)"));
     if (endAt.count > 0) {
         QObject::connect(&pty, &SimPty::received, &app, [&] {
-            if (!endTriggerMet(endAt, handset, obex))
+            if (!endAt.met(handset, obex))
                 return;
             pty.hangUp();
             QCoreApplication::quit();
         });
     }
-    EndTrigger stallAt;
+    SimTrigger stallAt;
     if (p.isSet(QStringLiteral("stall-at")) &&
-        !parseEndTrigger(p.value(QStringLiteral("stall-at")), stallAt))
+        !SimTrigger::parse(p.value(QStringLiteral("stall-at")), stallAt))
         usageError(QStringLiteral("--stall-at wants what:k (an AT command or an OBEX operation)"));
     if (stallAt.count > 0) {
         QObject::connect(&pty, &SimPty::received, &app, [&] {
-            if (endTriggerMet(stallAt, handset, obex))
+            if (stallAt.met(handset, obex))
                 pty.stall();
         });
     }

@@ -119,6 +119,7 @@ bool g_failureTold = false;
 bool g_ownMessage = false;
 bool g_timedOut = false;
 int g_closingDepth = 0;
+double g_waitFactor = 1.0;
 
 // After a time-out only the closing sequence speaks to the handset: an answer to anything
 // else would arrive when nothing reads it and be taken for the next request's.
@@ -195,7 +196,7 @@ bool Rx(QString& reply, const QString& command, double timeoutSeconds, bool shor
             reply.clear();
             return false;
         }
-        const timebase::Deadline deadline(timeoutSeconds);
+        const timebase::Deadline deadline(timeoutSeconds * g_waitFactor);
         bool late = false;
         QString input;
         for (;;) {
@@ -347,7 +348,7 @@ int16_t RxDir(QByteArray& data, double timeoutSeconds) {
         data.clear();
         return -1;
     }
-    const timebase::Deadline deadline(t);
+    const timebase::Deadline deadline(t * g_waitFactor);
     QByteArray input;
     for (;;) {
         QCoreApplication::processEvents();
@@ -422,6 +423,7 @@ bool OperationTimedOut() {
 void LinkPause(double seconds) {
     if (waitSkipped())
         return;
+    seconds *= g_waitFactor;
     if (timebase::scaledMs(seconds) <= 0) {
         Pause(seconds);
         return;
@@ -430,6 +432,14 @@ void LinkPause(double seconds) {
     timebase::EventWait wait;
     wait.wakeOn(&linkEvents(), &LinkEvents::connectionLost);
     wait.until([] { return PortLost(); }, timebase::Deadline(seconds));
+}
+
+LinkWaitFactor::LinkWaitFactor(double factor) : m_before(g_waitFactor) {
+    g_waitFactor = factor > 0 ? factor : 1.0;
+}
+
+LinkWaitFactor::~LinkWaitFactor() {
+    g_waitFactor = m_before;
 }
 
 ClosingSequence::ClosingSequence() {

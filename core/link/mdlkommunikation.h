@@ -66,6 +66,19 @@ bool OperationTimedOut();
 // A pause of an operation: none after its loss or time-out (but inside a ClosingSequence),
 // and it ends when the port goes.
 void LinkPause(double seconds);
+// While one lives, the link's own waits (Rx, RxDir, LinkPause) last `factor` times their
+// length on the time base; every other wait (a lock, a dialog's) keeps its own. The search
+// lengthens its waits so.
+class LinkWaitFactor {
+public:
+    explicit LinkWaitFactor(double factor);
+    ~LinkWaitFactor();
+    LinkWaitFactor(const LinkWaitFactor&) = delete;
+    LinkWaitFactor& operator=(const LinkWaitFactor&) = delete;
+
+private:
+    double m_before;
+};
 // The commands that bring the handset back to where the next operation expects it (the
 // escape from the data channel and the switch back, a list's close command), with the
 // silences they need. After a time-out they still go out, their pauses are kept and the

@@ -140,7 +140,24 @@ SearchHooks& searchHooks() {
     return hooks;
 }
 
+namespace {
+// The search's own waits at their own time scale (KORVO_SEARCH_TIME_SCALE, set by a test that
+// runs Korvo against a simulator in another process): its short waits then last seconds and
+// a simulator stalled for a second costs one try, not the search. Other waits during the
+// search (a lock, the settings dialog) keep the program's scale.
+class SearchWaits : public LinkWaitFactor {
+public:
+    SearchWaits() : LinkWaitFactor(factor()) {}
+    static double factor() {
+        bool ok = false;
+        const double scale = qEnvironmentVariable("KORVO_SEARCH_TIME_SCALE").toDouble(&ok);
+        return ok && scale > 0 ? scale / timebase::scale() : 1.0;
+    }
+};
+} // namespace
+
 bool ProbeATZ() {
+    const SearchWaits waits;
     const Screen start;
     const LinkOperation probe(start.sinks());
     ProgressSink* gauge = LinkOperation::sinks().progress;
@@ -184,29 +201,7 @@ bool ProbeATZ() {
     }
 }
 
-namespace {
-// A test that runs Korvo against a simulator in another process lengthens the search's short
-// waits (KORVO_SEARCH_TIME_SCALE): a simulator stalled for a second then costs one try, not
-// the search.
-class SearchTimeScale {
-public:
-    SearchTimeScale() : m_before(timebase::scale()) {
-        bool ok = false;
-        const double factor = qEnvironmentVariable("KORVO_SEARCH_TIME_SCALE").toDouble(&ok);
-        if (ok && factor > 0)
-            timebase::setScale(factor);
-    }
-    ~SearchTimeScale() { timebase::setScale(m_before); }
-    SearchTimeScale(const SearchTimeScale&) = delete;
-    SearchTimeScale& operator=(const SearchTimeScale&) = delete;
-
-private:
-    double m_before;
-};
-} // namespace
-
 void SearchPhone() {
-    const SearchTimeScale lengths;
     enum class Step { Next, Identify, Success, NoHandset, SettingsQuestion };
     QList<int> candidates;
     int cursor = 0;
@@ -269,6 +264,7 @@ void SearchPhone() {
                     break;
                 }
                 {
+                    const SearchWaits waits;
                     LinkOperation setup(start.sinks());
                     InitComPort();
                 }
@@ -289,7 +285,12 @@ void SearchPhone() {
         case Step::Identify: {
             LinkOperation op(start.sinks());
             QString reply;
-            if (IdentifyPhone(Sy.PhoneType, reply)) {
+            bool identified = false;
+            {
+                const SearchWaits waits;
+                identified = IdentifyPhone(Sy.PhoneType, reply);
+            }
+            if (identified) {
                 step = Step::Success;
                 break;
             }
@@ -322,7 +323,7 @@ void SearchPhone() {
             }
             if (answer == MsgBox::Result::Yes) {
                 CloseComPort();
-                Pause(0.5);
+                Pause(0.5 * SearchWaits::factor());
                 appendBatch(candidates);
                 step = Step::Next;
             } else {
@@ -338,6 +339,7 @@ void SearchPhone() {
                              static_cast<float>(lf ? -baud : baud)))
                 ReportIniWriteFailure();
             {
+                const SearchWaits waits;
                 LinkOperation op(start.sinks());
                 const QString cmee = QStringLiteral("AT+CMEE=0\r");
                 QString ignored;
@@ -363,7 +365,7 @@ void SearchPhone() {
         case Step::SettingsQuestion: {
             start.clearCancel();
             BusyScope question(start.sinks().busy);
-            Pause(0.3);
+            Pause(0.3 * SearchWaits::factor());
             const MsgBox::Result answer = ask(GetResString(2010), app());
             CloseComPort();
             question.end();

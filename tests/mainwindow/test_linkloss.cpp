@@ -1,5 +1,6 @@
 // A handset that goes away in the middle of an operation, as a pulled cable does: the
-// simulator program on a pseudo-terminal hangs up at a chosen request. The operation ends on
+// in-process handset is pulled at a chosen request (the loss table), the simulator program on
+// a pseudo-terminal hangs up there (a dialog, the search). The operation ends on
 // the loss, not on its time-out, with one message; the next one fails with one message until
 // the handset is back on the same device, then works. A silent handset: one message and no
 // wait after the time-out. Each page's operation holds the window busy from its first byte
@@ -11,6 +12,7 @@
 
 #include "changedflags.h"
 #include "fixtures/recordingsinks.h"
+#include "fixtures/silentstep.h"
 #include "fixtures/typing.h"
 
 #include "clsmmc.h"
@@ -36,6 +38,8 @@
 #include "settings/debuglog.h"
 #include "settings/resstrings.h"
 #include "settings/settingsstore.h"
+#include "simtrigger.h"
+#include "simvcard.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -45,6 +49,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -88,6 +93,7 @@ public:
     ~PtyHandset() {
         CloseComPort();
         SetPortLost(false);
+        setEComm(nullptr);
         stop();
         RegistryStore::setFileForTests(QString());
         timebase::setScale(1.0);
@@ -99,6 +105,15 @@ public:
     // this start only.
     bool start(const QString& endAt, const QStringList& more = {}) {
         stop();
+        setEComm(nullptr);
+        m_silent.reset();
+        const qsizetype stall = more.indexOf(QStringLiteral("--stall-at"));
+        if (stall >= 0 && stall + 1 < more.size()) {
+            m_silent.emplace(eComm(), more[stall + 1]);
+            if (!m_silent->valid())
+                return false;
+            setEComm(&*m_silent);
+        }
         m_sim = std::make_unique<QProcess>();
         // A test that stops on a fatal error leaves no simulator behind.
         m_sim->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
@@ -156,6 +171,204 @@ private:
     int m_type;
     QStringList m_extra;
     std::unique_ptr<QProcess> m_sim;
+    std::optional<SilentStep> m_silent;
+};
+
+// The handset in-process, on the test clock, with the program's switches that the cases here
+// use. Pulled as a cable is (--end-at): once the host's bytes reach the point, the handset's
+// answer never arrives and the port control notices the hang-up as the real one does (lost
+// from the event loop, then closed and told); opening fails until a handset is plugged in
+// again, and a handset replaced while the port is open goes the same way. Silent for good
+// (--stall-at): from the point on it hears and says nothing. The cases' many waits and
+// time-outs cost no real time, and no stall of another process can end them.
+class InProcessHandset : public eCommControl {
+public:
+    InProcessHandset(int phoneType, const QStringList& extra) : m_type(phoneType), m_extra(extra) {
+        RegistryStore::setFileForTests(m_dir.filePath(QStringLiteral("registry.ini")));
+        Sy = SystemRecord{};
+        Sy.Paths.Storage = m_dir.path();
+        Sy.Paths.Exe = binDir();
+        Sy.PhoneType = phoneType;
+        Sy.ComNo = kPort;
+        Sy.ComSettings =
+            phoneType >= 5 ? QStringLiteral("115200,N,8,1") : QStringLiteral("19200,N,8,1");
+        Sy.blnTxLfTermina = phoneType >= 11;
+        QDir(m_dir.path()).mkpath(QStringLiteral("config/temp"));
+        setEComm(this);
+    }
+    ~InProcessHandset() override {
+        if (m_port)
+            CloseComPort();
+        SetPortLost(false);
+        setEComm(nullptr);
+        RegistryStore::setFileForTests(QString());
+    }
+    QString storage() const { return m_dir.path(); }
+
+    // A new handset on the device; `endAt` empty: it stays. `more`: switches of this start.
+    bool start(const QString& endAt, const QStringList& more = {}) {
+        SimConfig cfg = SimOfType(m_type);
+        ObexSimConfig oc;
+        SimTrigger stallAt;
+        QString pullAt = endAt;
+        const QStringList args = m_extra + more;
+        for (qsizetype i = 0; i < args.size(); ++i) {
+            const QString& a = args[i];
+            const QString value = args.value(i + 1);
+            SimTrigger t;
+            if (a == QLatin1String("--data-mode"))
+                cfg.dataModeAtStart = true;
+            else if (a == QLatin1String("--stuck-data-channel"))
+                oc.stuckDataChannel = true;
+            else if (a == QLatin1String("--verbose"))
+                continue;
+            else if (++i >= args.size())
+                return false;
+            else if (a == QLatin1String("--entries"))
+                cfg.phoneBook.entries = value.toInt();
+            else if (a == QLatin1String("--end-at"))
+                pullAt = value;
+            else if (a == QLatin1String("--prefixes"))
+                cfg.prefixes.value = value.toLatin1();
+            else if (a == QLatin1String("--stall-at") && SimTrigger::parse(value, stallAt))
+                continue;
+            else if (a == QLatin1String("--busy-after") &&
+                     SimTrigger::parse(value.section(QLatin1Char(':'), 0, 1), t))
+                oc.busyAfter = {t.opcode, t.count, value.section(QLatin1Char(':'), 2).toInt()};
+            else if (a != QLatin1String("--refuse") || !simvcard::addRefusal(oc, value))
+                return false;
+        }
+        m_endAt = SimTrigger{};
+        if (!pullAt.isEmpty() && !SimTrigger::parse(pullAt, m_endAt))
+            return false;
+        m_stallAt = stallAt;
+        // The handset before goes as a pulled one does.
+        if (m_port && !m_pulled && !m_lost && m_port->IsOpen())
+            pull();
+        m_port.reset();
+        m_obex = std::make_unique<ObexServer>(oc);
+        m_obex->addDemoContent();
+        m_handset = std::make_unique<SimHandset>(cfg);
+        m_handset->setDataPeer(m_obex.get());
+        m_port = std::make_unique<SimPort>(*m_handset);
+        connect(m_port.get(), &eCommControl::readyRead, this, &eCommControl::readyRead);
+        m_pulled = m_stalled = false;
+        return true;
+    }
+    bool open() {
+        if (!eComm().Open(ComPortName(kPort)))
+            return false;
+        eComm().Configure(Sy.ComSettings);
+        LinkOperation setup;
+        InitComPort();
+        return true;
+    }
+    // The handset was pulled where it was told to.
+    bool ended() const { return m_pulled; }
+    // The AT commands the handset got, in order.
+    QStringList commands() const { return m_handset->commands().filter(QRegularExpression("^AT")); }
+
+    bool Open(const QString& name) override {
+        ++m_openCount;
+        m_lost = false;
+        m_port->Close();
+        if (m_pulled) {
+            m_error = QStringLiteral("No such file or directory");
+            return false;
+        }
+        m_error.clear();
+        if (!m_port->Open(name))
+            return false;
+        SetPortLost(false);
+        return true;
+    }
+    void Close() override {
+        ++m_openCount;
+        m_lost = false;
+        m_openWhenPulled = false;
+        m_port->Close();
+    }
+    bool IsOpen() const override {
+        return !m_lost && (m_pulled ? m_openWhenPulled : m_port->IsOpen());
+    }
+    bool Configure(const QString& s) override { return m_port->Configure(s); }
+    int32_t BaudRate() const override { return m_port->BaudRate(); }
+    void setInBufferSize(int32_t s) override { m_port->setInBufferSize(s); }
+    int32_t InBufferSize() const override { return m_port->InBufferSize(); }
+    void setOutBufferSize(int32_t s) override { m_port->setOutBufferSize(s); }
+    int32_t OutBufferSize() const override { return m_port->OutBufferSize(); }
+    int32_t InCount() const override { return silent() ? 0 : m_port->InCount(); }
+    int32_t ReadBytes(uint8_t* b, int32_t n) override {
+        return silent() ? 0 : m_port->ReadBytes(b, n);
+    }
+    int32_t WriteBytes(const uint8_t* b, int32_t n) override {
+        if (m_pulled)
+            return -1;
+        if (m_stalled)
+            return n;
+        const int32_t written = m_port->WriteBytes(b, n);
+        afterWrite();
+        return written;
+    }
+    void WriteString(const QString& t) override {
+        if (silent())
+            return;
+        m_port->WriteString(t);
+        afterWrite();
+    }
+    QString InputText() override { return silent() ? QString() : m_port->InputText(); }
+    QString lastError() const override { return m_error; }
+    bool lastErrorWasPermission() const override { return false; }
+
+private:
+    bool silent() const { return m_pulled || m_stalled; }
+    void afterWrite() {
+        if (m_stallAt.count > 0 && m_stallAt.met(*m_handset, *m_obex))
+            m_stalled = true;
+        if (m_endAt.count > 0 && m_endAt.met(*m_handset, *m_obex))
+            pull();
+    }
+    void pull() {
+        m_pulled = true;
+        m_openWhenPulled = m_port->IsOpen();
+        // What the handset still had to say goes with it.
+        m_port->Close();
+        const int openCount = m_openCount;
+        QMetaObject::invokeMethod(
+            this,
+            [this, openCount] {
+                if (openCount != m_openCount)
+                    return;
+                m_lost = true;
+                SetPortLost(true);
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, openCount] {
+                        if (openCount != m_openCount || !m_lost)
+                            return;
+                        m_openWhenPulled = false;
+                        emit linkEvents().connectionLost(kConnectionLostText);
+                    },
+                    Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
+    }
+
+    TestClock m_clock;
+    QTemporaryDir m_dir;
+    int m_type;
+    QStringList m_extra;
+    SimTrigger m_endAt;
+    SimTrigger m_stallAt;
+    std::unique_ptr<ObexServer> m_obex;
+    std::unique_ptr<SimHandset> m_handset;
+    std::unique_ptr<SimPort> m_port;
+    QString m_error;
+    bool m_pulled = false;
+    bool m_stalled = false;
+    bool m_openWhenPulled = false;
+    bool m_lost = false;
+    int m_openCount = 0;
 };
 
 QStringList columnTexts(const QTreeWidget* list) {
@@ -742,7 +955,7 @@ private slots:
         QFETCH(QString, op);
         QFETCH(QString, endAt);
         QFETCH(QString, box);
-        PtyHandset handset(type, extra);
+        InProcessHandset handset(type, extra);
         QVERIFY(handset.start(endAt));
         QVERIFY(handset.open());
         MsgBox::Scripted boxes;
@@ -841,7 +1054,7 @@ private slots:
         QFETCH(QString, stallAt);
         QFETCH(QString, box);
         QFETCH(int, closingPauses);
-        PtyHandset handset(type, extra);
+        InProcessHandset handset(type, extra);
         QVERIFY(handset.start(QString(), {QStringLiteral("--stall-at"), stallAt}));
         QVERIFY(handset.open());
         MsgBox::Scripted boxes;
@@ -973,7 +1186,7 @@ private slots:
         QFETCH(QString, page);
         QFETCH(QString, op);
         QFETCH(bool, texts);
-        PtyHandset handset(type, {QStringLiteral("--entries"), QStringLiteral("5")});
+        InProcessHandset handset(type, {QStringLiteral("--entries"), QStringLiteral("5")});
         QVERIFY(handset.start(QString()));
         QVERIFY(handset.open());
         MsgBox::Scripted boxes;
@@ -1015,7 +1228,7 @@ private slots:
         QFETCH(QString, page);
         QFETCH(QString, op);
         QFETCH(QString, busyAfter);
-        PtyHandset handset(type, {QStringLiteral("--entries"), QStringLiteral("5")});
+        InProcessHandset handset(type, {QStringLiteral("--entries"), QStringLiteral("5")});
         QVERIFY(handset.start(QString(), {QStringLiteral("--busy-after"), busyAfter}));
         QVERIFY(handset.open());
         MsgBox::Scripted boxes;
@@ -1218,7 +1431,7 @@ private slots:
 
     void afterTheLoss() {
         QFETCH(AfterLoss, row);
-        PtyHandset handset(row.type, {});
+        InProcessHandset handset(row.type, {});
         QVERIFY(handset.start(QString(), row.first));
         QVERIFY(handset.open());
         MsgBox::Scripted boxes;

@@ -3,6 +3,8 @@
 
 #include "linkfixture.h"
 
+#include "filelock.h"
+#include "fixtures/useraction.h"
 #include "launcher.h"
 #include "link/comporttable.h"
 #include "link/mdlkommunikation.h"
@@ -13,9 +15,11 @@
 #include "simport.h"
 #include "startup/frmstart.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QUrlQuery>
 #include <QtTest>
+#include <sys/file.h>
 
 namespace {
 
@@ -31,7 +35,8 @@ public:
     bool failWithPermission = false;
     bool failBusy = false;
     StalePortLock failStaleLock;
-    std::function<void(int)> onConfigure; // called with the count so far
+    std::function<void(int)> onConfigure;        // called with the count so far
+    std::function<void(const QString&)> onWrite; // called with every command written
 
     bool Open(const QString& name) override {
         if (failOpens > 0) {
@@ -64,7 +69,11 @@ public:
     int32_t InCount() const override { return m_sim.InCount(); }
     int32_t ReadBytes(uint8_t* b, int32_t n) override { return m_sim.ReadBytes(b, n); }
     int32_t WriteBytes(const uint8_t* b, int32_t n) override { return m_sim.WriteBytes(b, n); }
-    void WriteString(const QString& t) override { m_sim.WriteString(t); }
+    void WriteString(const QString& t) override {
+        if (onWrite)
+            onWrite(t);
+        m_sim.WriteString(t);
+    }
     QString InputText() override { return m_sim.InputText(); }
     QString lastError() const override { return m_failedPermission ? "Permission denied" : ""; }
     bool lastErrorWasPermission() const override { return m_failedPermission; }
@@ -148,6 +157,7 @@ private slots:
     void openFailure();
     void unsupportedModel_data();
     void unsupportedModel();
+    void lockWaitKeepsTheProgramScale();
 
 private:
     std::unique_ptr<LinkEnv> env;
@@ -575,6 +585,45 @@ void TestSearch::unsupportedModel() {
                  QStringLiteral("[^WPPN: 6,S&L+9]"));
         QVERIFY(!url.toString(QUrl::FullyEncoded).contains(QLatin1Char('+')));
     }
+}
+
+// The search's own waits run at the search's time scale, a lock wait during the search at the
+// program's: another Korvo holds the INI as the search stores the line speed it found.
+void TestSearch::lockWaitKeepsTheProgramScale() {
+    const SearchScale longer;
+    QVERIFY(QDir().mkpath(QFileInfo(DefaultIniFile()).path()));
+    QFile holder(DefaultIniFile());
+    QVERIFY(holder.open(QIODevice::ReadWrite));
+    holder.write("[frmEinstellungen]\n");
+    holder.flush();
+    QCOMPARE(::flock(holder.handle(), LOCK_EX | LOCK_NB), 0);
+    endUserAction();
+    ResetIniWriteReport();
+    Search s(SimConfig{});
+    qint64 modelAsked = -1;
+    qint64 nextCommand = -1;
+    s.port.onWrite = [&](const QString& command) {
+        if (command.startsWith(QLatin1String("AT+CGMM")))
+            modelAsked = timebase::clockMs();
+        else if (modelAsked >= 0 && nextCommand < 0)
+            nextCommand = timebase::clockMs();
+    };
+    s.boxes.answer(MsgBox::Result::Ok); // the settings file could not be written
+    s.run();
+    endUserAction();
+    QCOMPARE(s.outcome, QStringLiteral("main"));
+    QCOMPARE(s.boxes.texts().size(), 1);
+    QVERIFY2(s.boxes.texts().first().startsWith(
+                 QStringLiteral("Die Einstellungsdatei konnte nicht geschrieben werden")),
+             qPrintable(s.boxes.texts().first()));
+    // From the model query to the next command: its answer (at the search's scale, a second
+    // at most) and the lock wait (at the program's).
+    const qint64 lockWait = timebase::scaledMs(filelock::kWaitSeconds);
+    QVERIFY(modelAsked >= 0 && nextCommand >= 0);
+    QVERIFY2(nextCommand - modelAsked >= lockWait,
+             qPrintable(QString::number(nextCommand - modelAsked)));
+    QVERIFY2(nextCommand - modelAsked < lockWait + 3000,
+             qPrintable(QString::number(nextCommand - modelAsked)));
 }
 
 QTEST_MAIN(TestSearch)
