@@ -70,15 +70,20 @@ def main(argv):
     except RuntimeError as error:
         print(f"ninja does not build every archive given: {error}")
         return 1
+    objects = {}
     for archive in args.archives:
-        objects = sorted(o for o in built_from.get(os.path.abspath(archive), ())
-                         if o.endswith(".o"))
-        if not objects:
+        objects[archive] = sorted(o for o in built_from.get(os.path.abspath(archive), ())
+                                  if o.endswith(".o"))
+        if not objects[archive]:
             print(f"{archive}: ninja builds it from no object")
             bad += 1
-            continue
-        for obj, headers in dependencies(args.ninja, build_dir, objects).items():
-            where = f"{os.path.basename(archive)}: {obj}"
+    # One ninja run for all: each reads the whole build manifest.
+    every = [o for objs in objects.values() for o in objs]
+    records = dependencies(args.ninja, build_dir, every) if every else {}
+    for archive, objs in objects.items():
+        for obj in objs:
+            headers = records[os.path.relpath(obj, build_dir)]
+            where = f"{os.path.basename(archive)}: {os.path.relpath(obj, build_dir)}"
             if not headers:
                 print(f"{where}: no dependency record (build it first)")
                 bad += 1
