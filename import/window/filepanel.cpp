@@ -67,6 +67,9 @@ FilePanel::FilePanel(ColumnMapping& mapping, QObject* parent) : QObject(parent) 
     txtCsvImportUmklammernd->setToolTip(filterTip);
     txtCsvImportUmklammernd->setEnabled(false);
     txtCsvImportUmklammernd->hide();
+    // No label of its own: named after the check box beside it, apart from the box itself.
+    NameAfter(txtCsvImportUmklammernd,
+              chkCsvImportUmklammernd->text() + QStringLiteral(": Filterzeichen"));
     csv->addWidget(txtCsvImportUmklammernd, 1, 3);
     mapping.place(csv, 2);
 
