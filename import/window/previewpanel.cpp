@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <numeric>
+
 using namespace importpanel;
 
 namespace {
@@ -187,6 +189,7 @@ void PreviewPanel::saveMarkOptions() const {
 void PreviewPanel::show(const QList<PreviewRow>& rows) {
     m_rows = rows;
     showRows();
+    fitColumns(activeList());
 }
 
 void PreviewPanel::showRows() {
@@ -279,9 +282,19 @@ void PreviewPanel::onItemChanged(QTreeWidgetItem* item, int column) {
 
 void PreviewPanel::fitColumns(QTreeWidget* list) {
     if (list == lvwVCF) {
-        const int share = std::max(40, (lvwVCF->viewport()->width() - 4) / 7);
+        // Each column as wide as its caption and the texts shown, the date as wide as a date
+        // with its time; what the viewport has over is shared, and a narrower viewport scrolls.
+        QHeaderView* header = lvwVCF->header();
+        int widths[7];
+        for (int c = 0; c < 7; ++c) {
+            lvwVCF->resizeColumnToContents(c);
+            widths[c] = header->sectionSize(c);
+        }
+        widths[6] = std::max(widths[6], TextColumnWidth(lvwVCF, u"00.00.0000  00:00"));
+        const int total = std::accumulate(std::begin(widths), std::end(widths), 0);
+        const int slack = std::max(0, lvwVCF->viewport()->width() - total) / 7;
         for (int c = 0; c < 7; ++c)
-            lvwVCF->setColumnWidth(c, share);
+            lvwVCF->setColumnWidth(c, widths[c] + slack);
         return;
     }
     const int birthday = std::max(lvwPreview->header()->sectionSizeHint(2),

@@ -27,6 +27,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,6 +64,14 @@ struct FakeHost : ImportHost {
     clsMmc* client = nullptr;
     clsMmc* mmc() const override { return client; }
 };
+
+// The width a list's column needs for the cells it shows.
+int contentsWidth(QTreeWidget* list, int column) {
+    struct Peek : QTreeWidget {
+        using QTreeWidget::sizeHintForColumn;
+    };
+    return (list->*(&Peek::sizeHintForColumn))(column);
+}
 
 QStringList texts(const QTreeWidgetItem* item, int columns) {
     QStringList out;
@@ -630,25 +639,61 @@ private slots:
                  (QStringList{"Anton", "Berta", "Caesar"}));
     }
 
-    // The seven columns share the list's width equally, from the first show on.
-    void vcfColumnsStayEqual() {
-        Sy.PhoneType = 10;
+    // A vCard preview shows every caption and cell whole, as the window opens and at its
+    // smallest: the columns keep their widths and the list scrolls; a wide window shares out
+    // what it has over.
+    void vcfColumnsShowTheirTexts_data() {
+        QTest::addColumn<int>("importType");
+        QTest::addColumn<QSize>("size"); // empty: as the window opens
+        QTest::newRow("file, as it opens") << 0 << QSize();
+        QTest::newRow("file, at its smallest") << 0 << QSize(1, 1);
+        QTest::newRow("file, wide") << 0 << QSize(1400, 700);
+        QTest::newRow("address book, as it opens") << 1 << QSize();
+        QTest::newRow("address book, at its smallest") << 1 << QSize(1, 1);
+    }
+    void vcfColumnsShowTheirTexts() {
+        QFETCH(int, importType);
+        QFETCH(QSize, size);
+        Sy.PhoneType = 9;
+        AddressBook::MemoryLibrary lib;
+        lib.entries = AddressBook::ParseVcards(
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Müller-Lüdenscheidt;Johann-Sebastian;;;\r\n"
+            "TEL;TYPE=HOME:089 1234567\r\nTEL;TYPE=CELL:+49 171 5550000\r\n"
+            "EMAIL:anna.mueller-luedenscheidt@example.org\r\nBDAY:1970-05-17\r\nEND:VCARD\r\n");
+        AddressBook::Library::setInstance(&lib);
+        auto restore = qScopeGuard([] { AddressBook::Library::setInstance(nullptr); });
+        const QString path = write(
+            "cards.csv", "\"Nachname\",\"Vorname\",\"Telefon\",\"Tel. (Mobil)\",\"Tel. (Büro)\","
+                         "\"Email\",\"Jahrestag\"\r\n\"Müller-Lüdenscheidt\",\"Johann-Sebastian\","
+                         "\"089 1234567\",\"+49 171 5550000\",\"\",\"anna.mueller@example.org\","
+                         "\"17.05.1970  08:30\"\r\n");
         FakeHost host;
-        frmImportPb w(host, 0, ImportDestination::PhoneBook);
-        const auto shareTheWidth = [&w] {
-            const int share = (w.preview->lvwVCF->viewport()->width() - 4) / 7;
-            for (int c = 0; c < 7; ++c)
-                QCOMPARE(w.preview->lvwVCF->columnWidth(c), share);
-        };
+        frmImportPb w(host, importType, ImportDestination::PhoneBook);
+        w.preview->chkMarkExistingContacts[0]->setChecked(false);
+        ScriptedFileDialogs dialogs;
+        if (importType == 0) {
+            dialogs.answer({path});
+            w.mnuOpen_Sel_Click(0);
+        }
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QVERIFY(queuedWorkDone());
-        shareTheWidth();
-        for (const QSize size : {QSize(651, 585), QSize(1100, 700)}) {
+        QTreeWidget* list = w.preview->lvwVCF;
+        QTRY_COMPARE(list->topLevelItemCount(), importType == 0 ? 2 : 1);
+        if (size.isValid())
             w.resize(size);
-            QVERIFY(queuedWorkDone());
-            shareTheWidth();
+        QVERIFY(queuedWorkDone());
+        QHeaderView* header = list->header();
+        int total = 0;
+        for (int c = 0; c < 7; ++c) {
+            const QString caption = list->headerItem()->text(c);
+            QVERIFY2(header->sectionSize(c) >= header->sectionSizeHint(c), qPrintable(caption));
+            QVERIFY2(header->sectionSize(c) >= contentsWidth(list, c), qPrintable(caption));
+            total += header->sectionSize(c);
         }
+        if (total > list->viewport()->width())
+            QVERIFY(list->horizontalScrollBar()->isVisible());
+        else
+            QCOMPARE(total + 6 >= list->viewport()->width(), true);
         w.resize(300, 200); // below the minimum
         QVERIFY(queuedWorkDone());
         QVERIFY(w.width() >= 650 && w.height() >= 585);
@@ -934,7 +979,8 @@ private slots:
         w.preview->chkMarkExistingContacts[0]->setChecked(false);
         w.show();
         QTRY_COMPARE(w.preview->lvwVCF->topLevelItemCount(), 2);
-        QCOMPARE(texts(w.preview->lvwVCF->topLevelItem(0), 4), (QStringList{"Berg", "Lena", "0891", ""}));
+        QCOMPARE(texts(w.preview->lvwVCF->topLevelItem(0), 4),
+                 (QStringList{"Berg", "Lena", "0891", ""}));
         QCOMPARE(texts(w.preview->lvwVCF->topLevelItem(1), 4),
                  (QStringList{"Kern", "Kai", "0892", "01712"}));
         QCOMPARE(dialogs.calls.size(), cards ? 0 : 1);
