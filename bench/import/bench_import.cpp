@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
             window.mnuOpen_Sel_Click(0);
             const double first = t.nsecsElapsed() / 1e6;
             t.restart();
-            window.chkAmt->setChecked(true);
+            window.rules->chkAmt->setChecked(true);
             const double changed = t.nsecsElapsed() / 1e6;
             ours = window.previewRows();
             return std::pair{first, changed};

@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     {
         frmImportPb w(vcf, 1, ImportDestination::PhoneBook);
         w.show();
-        for (int i = 0; i < 50 && w.lvwVCF->topLevelItemCount() == 0; ++i)
+        for (int i = 0; i < 50 && w.preview->lvwVCF->topLevelItemCount() == 0; ++i)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         ok = save(w, out + "/import-vcard.png") && ok;
     }

@@ -57,7 +57,7 @@ class TestBackupReadBack : public QObject {
         w.mnuOpen_Sel_Click(to == ImportDestination::ProviderList ? 1 : 0);
         if (!boxes.texts().isEmpty())
             return {boxes.texts()};
-        return previewTexts(phoneType >= 5 ? w.lvwVCF : w.lvwPreview, columns);
+        return previewTexts(phoneType >= 5 ? w.preview->lvwVCF : w.preview->lvwPreview, columns);
     }
 
 private slots:

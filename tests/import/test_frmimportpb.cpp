@@ -27,6 +27,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,6 +64,14 @@ struct FakeHost : ImportHost {
     clsMmc* client = nullptr;
     clsMmc* mmc() const override { return client; }
 };
+
+// The width a list's column needs for the cells it shows.
+int contentsWidth(QTreeWidget* list, int column) {
+    struct Peek : QTreeWidget {
+        using QTreeWidget::sizeHintForColumn;
+    };
+    return (list->*(&Peek::sizeHintForColumn))(column);
+}
 
 QStringList texts(const QTreeWidgetItem* item, int columns) {
     QStringList out;
@@ -323,31 +332,31 @@ private slots:
                                                      "Express) Import > Providerliste"));
         QStringList ends;
         for (int i = 0; i < 5; ++i) {
-            QVERIFY(w.chkProcessNr[i]->isChecked());
-            QCOMPARE(w.cmbCount1[i]->currentText(), QStringLiteral("15"));
-            QCOMPARE(w.cmbCount2[i]->currentText(), QStringLiteral("01"));
-            QCOMPARE(w.cmbField1[i]->currentText(), QStringLiteral("Nachname"));
-            QCOMPARE(w.cmbField2[i]->currentText(), QStringLiteral("Vorname"));
-            QCOMPARE(w.txtMiddle[i]->text(), QStringLiteral(", "));
-            ends << w.txtEnd[i]->text();
+            QVERIFY(w.addressBook->chkProcessNr[i]->isChecked());
+            QCOMPARE(w.addressBook->cmbCount1[i]->currentText(), QStringLiteral("15"));
+            QCOMPARE(w.addressBook->cmbCount2[i]->currentText(), QStringLiteral("01"));
+            QCOMPARE(w.addressBook->cmbField1[i]->currentText(), QStringLiteral("Nachname"));
+            QCOMPARE(w.addressBook->cmbField2[i]->currentText(), QStringLiteral("Vorname"));
+            QCOMPARE(w.addressBook->txtMiddle[i]->text(), QStringLiteral(", "));
+            ends << w.addressBook->txtEnd[i]->text();
         }
         QCOMPARE(ends, (QStringList{" P", " H", " G", " F", " F"}));
-        QCOMPARE(w.txtCountry->text(), QStringLiteral("+49"));
-        QVERIFY(!w.chkAmt->isChecked());
-        QCOMPARE(w.txtAmt->text(), QStringLiteral("0"));
-        QVERIFY(!w.txtAmt->isEnabled());
-        QCOMPARE(w.chkMarkExistingContacts[0]->checkState(), Qt::Checked);
-        QCOMPARE(w.chkMarkExistingContacts[1]->checkState(), Qt::Unchecked);
+        QCOMPARE(w.rules->txtCountry->text(), QStringLiteral("+49"));
+        QVERIFY(!w.rules->chkAmt->isChecked());
+        QCOMPARE(w.rules->txtAmt->text(), QStringLiteral("0"));
+        QVERIFY(!w.rules->txtAmt->isEnabled());
+        QCOMPARE(w.preview->chkMarkExistingContacts[0]->checkState(), Qt::Checked);
+        QCOMPARE(w.preview->chkMarkExistingContacts[1]->checkState(), Qt::Unchecked);
         QStringList vcfCols;
-        for (QComboBox* b : w.cmbWabVCF)
+        for (QComboBox* b : w.addressBook->cmbWabVCF)
             vcfCols << b->currentText();
         QCOMPARE(vcfCols, (QStringList{"Nachname", "Vorname", "Telefon privat", "Handy privat",
                                        "Telefon geschäftlich", "eMail"}));
-        QCOMPARE(w.cmbWabTimeGebu->currentText(), QStringLiteral("10:00"));
-        QCOMPARE(w.cmbGebuTimeDefaultWaB->currentText(), QStringLiteral("10:00"));
-        QCOMPARE(w.cmbGebuTimeDefault->currentText(), QStringLiteral("12:00"));
-        QCOMPARE(w.cmbAmtMinLen->currentText(), QStringLiteral("3"));
-        QCOMPARE(w.cmbCsvSep->currentText(), QStringLiteral("Komma [,]"));
+        QCOMPARE(w.addressBook->cmbWabTimeGebu->currentText(), QStringLiteral("10:00"));
+        QCOMPARE(w.addressBook->cmbGebuTimeDefaultWaB->currentText(), QStringLiteral("10:00"));
+        QCOMPARE(w.mapping->cmbGebuTimeDefault->currentText(), QStringLiteral("12:00"));
+        QCOMPARE(w.rules->cmbAmtMinLen->currentText(), QStringLiteral("3"));
+        QCOMPARE(w.file->cmbCsvSep->currentText(), QStringLiteral("Komma [,]"));
     }
 
     void settingsRoundTrip_data() {
@@ -484,8 +493,8 @@ private slots:
         auto restore = qScopeGuard([] { AddressBook::Library::setInstance(nullptr); });
         FakeHost host;
         frmImportPb w(host, 1, ImportDestination::PhoneBook);
-        w.chkAmt->setChecked(true);
-        w.chkPreviewAutoRefresh->setChecked(false);
+        w.rules->chkAmt->setChecked(true);
+        w.preview->chkPreviewAutoRefresh->setChecked(false);
         w.show();
         QApplication::setActiveWindow(&w);
         QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -495,7 +504,7 @@ private slots:
         MsgBox::Scripted boxes;
         if (!message.isEmpty())
             boxes.answer(MsgBox::Result::Ok);
-        QWidget* next = toCancel ? static_cast<QWidget*>(w.cmdAbbruch) : w.cmdSelAll;
+        QWidget* next = toCancel ? static_cast<QWidget*>(w.cmdAbbruch) : w.preview->cmdSelAll;
         QTest::mouseClick(next, Qt::LeftButton);
         QVERIFY(queuedWorkDone());
         QTRY_COMPARE(boxes.texts(), message.isEmpty() ? QStringList{} : QStringList{message});
@@ -535,7 +544,7 @@ private slots:
         QFETCH(QString, firstRow);
         AddressBookWindow a;
         QVERIFY(QTest::qWaitForWindowActive(a.w.get()));
-        QTRY_COMPARE(a.w->lvwPreview->topLevelItemCount(), 1);
+        QTRY_COMPARE(a.w->preview->lvwPreview->topLevelItemCount(), 1);
         QWidget* c = a.w->findChild<QWidget*>(control);
         QTest::mouseClick(editOf(c), Qt::LeftButton);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
@@ -546,7 +555,7 @@ private slots:
         }
         QCOMPARE(editOf(c)->text(), text);
         QCOMPARE(editOf(c)->cursorPosition(), int(text.size()));
-        QCOMPARE(a.w->lvwPreview->topLevelItem(0)->text(0), firstRow);
+        QCOMPARE(a.w->preview->lvwPreview->topLevelItem(0)->text(0), firstRow);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget* next = QApplication::focusWidget();
         QVERIFY(next && next != c && next->window() == a.w.get());
@@ -555,13 +564,13 @@ private slots:
     void spaceOnCheckBoxKeepsTheFocus() {
         AddressBookWindow a;
         QVERIFY(QTest::qWaitForWindowActive(a.w.get()));
-        QTRY_COMPARE(a.w->lvwPreview->topLevelItemCount(), 1);
-        QTest::mouseClick(a.w->chkAmt, Qt::LeftButton);
-        QVERIFY(a.w->chkAmt->isChecked());
-        QCOMPARE(QApplication::focusWidget(), a.w->chkAmt);
+        QTRY_COMPARE(a.w->preview->lvwPreview->topLevelItemCount(), 1);
+        QTest::mouseClick(a.w->rules->chkAmt, Qt::LeftButton);
+        QVERIFY(a.w->rules->chkAmt->isChecked());
+        QCOMPARE(QApplication::focusWidget(), a.w->rules->chkAmt);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-        QVERIFY(!a.w->chkAmt->isChecked());
-        QCOMPARE(QApplication::focusWidget(), a.w->chkAmt);
+        QVERIFY(!a.w->rules->chkAmt->isChecked());
+        QCOMPARE(QApplication::focusWidget(), a.w->rules->chkAmt);
     }
 
     void clientEvents_data() {
@@ -608,11 +617,11 @@ private slots:
         w.mnuOpen_Sel_Click(0);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QHeaderView* header = w.lvwPreview->header();
+        QHeaderView* header = w.preview->lvwPreview->header();
         auto names = [&] {
             QStringList n;
-            for (int i = 0; i < w.lvwPreview->topLevelItemCount(); ++i)
-                n << w.lvwPreview->topLevelItem(i)->text(0);
+            for (int i = 0; i < w.preview->lvwPreview->topLevelItemCount(); ++i)
+                n << w.preview->lvwPreview->topLevelItem(i)->text(0);
             return n;
         };
         // The first click sorts descending, the second ascending.
@@ -630,25 +639,61 @@ private slots:
                  (QStringList{"Anton", "Berta", "Caesar"}));
     }
 
-    // The seven columns share the list's width equally, from the first show on.
-    void vcfColumnsStayEqual() {
-        Sy.PhoneType = 10;
+    // A vCard preview shows every caption and cell whole, as the window opens and at its
+    // smallest: the columns keep their widths and the list scrolls; a wide window shares out
+    // what it has over.
+    void vcfColumnsShowTheirTexts_data() {
+        QTest::addColumn<int>("importType");
+        QTest::addColumn<QSize>("size"); // empty: as the window opens
+        QTest::newRow("file, as it opens") << 0 << QSize();
+        QTest::newRow("file, at its smallest") << 0 << QSize(1, 1);
+        QTest::newRow("file, wide") << 0 << QSize(1400, 700);
+        QTest::newRow("address book, as it opens") << 1 << QSize();
+        QTest::newRow("address book, at its smallest") << 1 << QSize(1, 1);
+    }
+    void vcfColumnsShowTheirTexts() {
+        QFETCH(int, importType);
+        QFETCH(QSize, size);
+        Sy.PhoneType = 9;
+        AddressBook::MemoryLibrary lib;
+        lib.entries = AddressBook::ParseVcards(
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Müller-Lüdenscheidt;Johann-Sebastian;;;\r\n"
+            "TEL;TYPE=HOME:089 1234567\r\nTEL;TYPE=CELL:+49 171 5550000\r\n"
+            "EMAIL:anna.mueller-luedenscheidt@example.org\r\nBDAY:1970-05-17\r\nEND:VCARD\r\n");
+        AddressBook::Library::setInstance(&lib);
+        auto restore = qScopeGuard([] { AddressBook::Library::setInstance(nullptr); });
+        const QString path = write(
+            "cards.csv", "\"Nachname\",\"Vorname\",\"Telefon\",\"Tel. (Mobil)\",\"Tel. (Büro)\","
+                         "\"Email\",\"Jahrestag\"\r\n\"Müller-Lüdenscheidt\",\"Johann-Sebastian\","
+                         "\"089 1234567\",\"+49 171 5550000\",\"\",\"anna.mueller@example.org\","
+                         "\"17.05.1970  08:30\"\r\n");
         FakeHost host;
-        frmImportPb w(host, 0, ImportDestination::PhoneBook);
-        const auto shareTheWidth = [&w] {
-            const int share = (w.lvwVCF->viewport()->width() - 4) / 7;
-            for (int c = 0; c < 7; ++c)
-                QCOMPARE(w.lvwVCF->columnWidth(c), share);
-        };
+        frmImportPb w(host, importType, ImportDestination::PhoneBook);
+        w.preview->chkMarkExistingContacts[0]->setChecked(false);
+        ScriptedFileDialogs dialogs;
+        if (importType == 0) {
+            dialogs.answer({path});
+            w.mnuOpen_Sel_Click(0);
+        }
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QVERIFY(queuedWorkDone());
-        shareTheWidth();
-        for (const QSize size : {QSize(651, 585), QSize(1100, 700)}) {
+        QTreeWidget* list = w.preview->lvwVCF;
+        QTRY_COMPARE(list->topLevelItemCount(), importType == 0 ? 2 : 1);
+        if (size.isValid())
             w.resize(size);
-            QVERIFY(queuedWorkDone());
-            shareTheWidth();
+        QVERIFY(queuedWorkDone());
+        QHeaderView* header = list->header();
+        int total = 0;
+        for (int c = 0; c < 7; ++c) {
+            const QString caption = list->headerItem()->text(c);
+            QVERIFY2(header->sectionSize(c) >= header->sectionSizeHint(c), qPrintable(caption));
+            QVERIFY2(header->sectionSize(c) >= contentsWidth(list, c), qPrintable(caption));
+            total += header->sectionSize(c);
         }
+        if (total > list->viewport()->width())
+            QVERIFY(list->horizontalScrollBar()->isVisible());
+        else
+            QCOMPARE(total + 6 >= list->viewport()->width(), true);
         w.resize(300, 200); // below the minimum
         QVERIFY(queuedWorkDone());
         QVERIFY(w.width() >= 650 && w.height() >= 585);
@@ -659,13 +704,13 @@ private slots:
         FakeHost host;
         {
             frmImportPb w(host, 0, ImportDestination::PhoneBook);
-            w.chkMarkExistingContacts[1]->setChecked(true);
-            w.chkAmt->setChecked(true);
+            w.preview->chkMarkExistingContacts[1]->setChecked(true);
+            w.rules->chkAmt->setChecked(true);
             w.reject();
         }
         frmImportPb again(host, 0, ImportDestination::PhoneBook);
-        QCOMPARE(again.chkMarkExistingContacts[1]->checkState(), Qt::Checked);
-        QVERIFY(!again.chkAmt->isChecked());
+        QCOMPARE(again.preview->chkMarkExistingContacts[1]->checkState(), Qt::Checked);
+        QVERIFY(!again.rules->chkAmt->isChecked());
     }
 
     void fileImportToPhoneBook() {
@@ -684,11 +729,11 @@ private slots:
         // The column names and the first preview come from one reading of the file.
         QCOMPARE(ImportFile::FilesDecoded() - decoded, 1);
         QCOMPARE(dialogs.calls.at(0).title, QStringLiteral("Korvo - Datei importieren"));
-        QCOMPARE(w.cmbCsvSep->currentIndex(), 1);
-        QVERIFY(w.chkCsvImportUmklammernd->isChecked());
-        QCOMPARE(w.cmbCsvField[0]->currentText(), QStringLiteral("Name"));
-        QCOMPARE(w.cmbCsvField[2]->currentText(), QStringLiteral("Jahrestag"));
-        QTreeWidget* list = w.lvwPreview;
+        QCOMPARE(w.file->cmbCsvSep->currentIndex(), 1);
+        QVERIFY(w.file->chkCsvImportUmklammernd->isChecked());
+        QCOMPARE(w.mapping->cmbCsvField[0]->currentText(), QStringLiteral("Name"));
+        QCOMPARE(w.mapping->cmbCsvField[2]->currentText(), QStringLiteral("Jahrestag"));
+        QTreeWidget* list = w.preview->lvwPreview;
         QCOMPARE(list->topLevelItemCount(), 4);
         // The column-name line is an incomplete row; the known entry is green.
         QCOMPARE(list->topLevelItem(0)->checkState(0), Qt::Unchecked);
@@ -772,8 +817,8 @@ private slots:
         dialogs.answer({path});
         w.mnuOpen_Sel_Click(1);
         QCOMPARE(dialogs.calls.at(0).dir, Sy.Paths.Storage + "/Backup");
-        QCOMPARE(w.lvwPreview->topLevelItem(1)->foreground(0).color(), QColor(0, 128, 0));
-        QCOMPARE(w.lvwPreview->topLevelItem(2)->foreground(0).style(), Qt::NoBrush);
+        QCOMPARE(w.preview->lvwPreview->topLevelItem(1)->foreground(0).color(), QColor(0, 128, 0));
+        QCOMPARE(w.preview->lvwPreview->topLevelItem(2)->foreground(0).style(), Qt::NoBrush);
     }
 
     void optionChangesRebuild() {
@@ -786,17 +831,17 @@ private slots:
         w.mnuOpen_Sel_Click(0);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QCOMPARE(w.lvwPreview->topLevelItem(1)->text(1), QStringLiteral("0891234"));
-        QTest::mouseClick(w.chkAmt, Qt::LeftButton);
-        QCOMPARE(w.lvwPreview->topLevelItem(1)->text(1), QStringLiteral("00891234"));
-        QTest::mouseClick(w.chk49_00, Qt::LeftButton);
-        QCOMPARE(w.lvwPreview->topLevelItem(1)->text(1), QStringLiteral("0+49891234"));
+        QCOMPARE(w.preview->lvwPreview->topLevelItem(1)->text(1), QStringLiteral("0891234"));
+        QTest::mouseClick(w.rules->chkAmt, Qt::LeftButton);
+        QCOMPARE(w.preview->lvwPreview->topLevelItem(1)->text(1), QStringLiteral("00891234"));
+        QTest::mouseClick(w.rules->chk49_00, Qt::LeftButton);
+        QCOMPARE(w.preview->lvwPreview->topLevelItem(1)->text(1), QStringLiteral("0+49891234"));
         // Auto refresh off: an option change waits for F5.
-        QTest::mouseClick(w.chkPreviewAutoRefresh, Qt::LeftButton);
-        QTest::mouseClick(w.chkAmt, Qt::LeftButton);
-        QCOMPARE(w.lvwPreview->topLevelItem(1)->text(1), QStringLiteral("0+49891234"));
-        QTest::keyClick(w.lvwPreview, Qt::Key_F5);
-        QCOMPARE(w.lvwPreview->topLevelItem(1)->text(1), QStringLiteral("+49891234"));
+        QTest::mouseClick(w.preview->chkPreviewAutoRefresh, Qt::LeftButton);
+        QTest::mouseClick(w.rules->chkAmt, Qt::LeftButton);
+        QCOMPARE(w.preview->lvwPreview->topLevelItem(1)->text(1), QStringLiteral("0+49891234"));
+        QTest::keyClick(w.preview->lvwPreview, Qt::Key_F5);
+        QCOMPARE(w.preview->lvwPreview->topLevelItem(1)->text(1), QStringLiteral("+49891234"));
     }
 
     void emptyFirstLine() {
@@ -811,8 +856,8 @@ private slots:
         w.mnuOpen_Sel_Click(0);
         QVERIFY(boxes.texts().at(0).startsWith(
             QStringLiteral("Die Datei %1 enthält keine Daten in der ersten Zeile").arg(path)));
-        QCOMPARE(w.txtCsvPath->text(), QStringLiteral("Bitte Datei auswählen..."));
-        QCOMPARE(w.lvwPreview->topLevelItemCount(), 0);
+        QCOMPARE(w.file->txtCsvPath->text(), QStringLiteral("Bitte Datei auswählen..."));
+        QCOMPARE(w.preview->lvwPreview->topLevelItemCount(), 0);
     }
 
     void addressBookReadOnce() {
@@ -832,15 +877,15 @@ private slots:
         FakeHost host;
         frmImportPb w(host, 1, ImportDestination::PhoneBook);
         w.show();
-        QTRY_COMPARE(w.lvwPreview->topLevelItemCount(), 2);
-        QCOMPARE(w.lvwPreview->topLevelItem(0)->text(0), QStringLiteral("Berg,  P"));
-        w.lvwPreview->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+        QTRY_COMPARE(w.preview->lvwPreview->topLevelItemCount(), 2);
+        QCOMPARE(w.preview->lvwPreview->topLevelItem(0)->text(0), QStringLiteral("Berg,  P"));
+        w.preview->lvwPreview->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
         w.hide();
         w.show(); // another activation keeps the user's marks
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QVERIFY(queuedWorkDone());
         QCOMPARE(lib.opens, 1);
-        QCOMPARE(w.lvwPreview->topLevelItem(0)->checkState(0), Qt::Unchecked);
+        QCOMPARE(w.preview->lvwPreview->topLevelItem(0)->checkState(0), Qt::Unchecked);
         AddressBook::Library::setInstance(nullptr);
     }
 
@@ -852,7 +897,7 @@ private slots:
         MsgBox::Scripted boxes;
         boxes.answer(MsgBox::Result::Ok);
         frmImportPb w(host, 1, ImportDestination::PhoneBook);
-        w.chkMarkExistingContacts[0]->setChecked(false);
+        w.preview->chkMarkExistingContacts[0]->setChecked(false);
         w.show();
         QTRY_VERIFY(!w.isVisible());
         QCOMPARE(boxes.texts(), (QStringList{"Das Windows Adressbuch (WAB / Outlook Express) "
@@ -890,11 +935,11 @@ private slots:
         boxes.answer(MsgBox::Result::Ok);
         w.mnuOpen_Sel_Click(0);
         QCOMPARE(boxes.texts(), QStringList{message.arg(path)});
-        QCOMPARE(w.txtCsvPath->text(), QStringLiteral("Bitte Datei auswählen..."));
-        QCOMPARE(w.lvwPreview->topLevelItemCount(), 0);
-        QVERIFY(w.cmbCsvField[0]->count() <= 257);
+        QCOMPARE(w.file->txtCsvPath->text(), QStringLiteral("Bitte Datei auswählen..."));
+        QCOMPARE(w.preview->lvwPreview->topLevelItemCount(), 0);
+        QVERIFY(w.mapping->cmbCsvField[0]->count() <= 257);
         // The next rebuild reads nothing and says nothing.
-        QTest::keyClick(w.lvwPreview, Qt::Key_F5);
+        QTest::keyClick(w.preview->lvwPreview, Qt::Key_F5);
         QCOMPARE(boxes.texts().size(), 1);
     }
 
@@ -931,11 +976,12 @@ private slots:
         }
         FakeHost host;
         frmImportPb w(host, 1, ImportDestination::PhoneBook);
-        w.chkMarkExistingContacts[0]->setChecked(false);
+        w.preview->chkMarkExistingContacts[0]->setChecked(false);
         w.show();
-        QTRY_COMPARE(w.lvwVCF->topLevelItemCount(), 2);
-        QCOMPARE(texts(w.lvwVCF->topLevelItem(0), 4), (QStringList{"Berg", "Lena", "0891", ""}));
-        QCOMPARE(texts(w.lvwVCF->topLevelItem(1), 4),
+        QTRY_COMPARE(w.preview->lvwVCF->topLevelItemCount(), 2);
+        QCOMPARE(texts(w.preview->lvwVCF->topLevelItem(0), 4),
+                 (QStringList{"Berg", "Lena", "0891", ""}));
+        QCOMPARE(texts(w.preview->lvwVCF->topLevelItem(1), 4),
                  (QStringList{"Kern", "Kai", "0892", "01712"}));
         QCOMPARE(dialogs.calls.size(), cards ? 0 : 1);
         if (!cards)
@@ -962,9 +1008,9 @@ private slots:
         boxes.answer(MsgBox::Result::Ok);
         FakeHost host;
         frmImportPb w(host, 1, ImportDestination::PhoneBook);
-        w.chkMarkExistingContacts[0]->setChecked(false);
+        w.preview->chkMarkExistingContacts[0]->setChecked(false);
         w.show();
-        QTRY_COMPARE(w.lvwVCF->topLevelItemCount(), 1);
+        QTRY_COMPARE(w.preview->lvwVCF->topLevelItemCount(), 1);
         QCOMPARE(boxes.texts(),
                  QStringList{"Diese Dateien des Adressbuchs wurden nicht gelesen (keine normale "
                              "Datei, nicht lesbar oder größer als 256 MB):\r\n" +
@@ -984,16 +1030,16 @@ private slots:
         dialogs.answer({path});
         w.mnuOpen_Sel_Click(0);
         QStringList chosen;
-        for (QComboBox* b : w.cmbCsvFieldVCF)
+        for (QComboBox* b : w.mapping->cmbCsvFieldVCF)
             chosen << b->currentText();
         QCOMPARE(chosen, (QStringList{"Nachname", "Vorname", "Telefon", "Tel. (Mobil)",
                                       "Tel. (Büro)", "Email", "Jahrestag"}));
-        QCOMPARE(w.lvwVCF->topLevelItemCount(), 3);
+        QCOMPARE(w.preview->lvwVCF->topLevelItemCount(), 3);
         MsgBox::Scripted boxes;
         // Ticking a row without a number is refused.
         boxes.answer(MsgBox::Result::Ok);
-        w.lvwVCF->topLevelItem(2)->setCheckState(0, Qt::Checked);
-        QCOMPARE(w.lvwVCF->topLevelItem(2)->checkState(0), Qt::Unchecked);
+        w.preview->lvwVCF->topLevelItem(2)->setCheckState(0, Qt::Checked);
+        QCOMPARE(w.preview->lvwVCF->topLevelItem(2)->checkState(0), Qt::Unchecked);
         QCOMPARE(boxes.texts().last(),
                  QStringLiteral("Der Eintrag hat keine einzige Telefonnummer und kann nicht "
                                 "importiert werden. Dieser Eintrag wurden abgewählt."));
@@ -1008,7 +1054,7 @@ private slots:
         QCOMPARE(host.uploads[0][0].Birthday, QStringLiteral("1970-05-17T08:30"));
         QCOMPARE(boxes.texts().last(), QStringLiteral("Importieren erfolgreich abgeschlossen."));
         QCOMPARE(w.staPanel->text(), QStringLiteral("Importieren erfolgreich abgeschlossen."));
-        QCOMPARE(w.lvwVCF->topLevelItem(1)->checkState(0), Qt::Unchecked);
+        QCOMPARE(w.preview->lvwVCF->topLevelItem(1)->checkState(0), Qt::Unchecked);
     }
 
     void vcfUploadFailsAndCloses() {
@@ -1046,7 +1092,7 @@ private slots:
         ScriptedFileDialogs dialogs;
         dialogs.answer({path});
         w.mnuOpen_Sel_Click(0);
-        QTreeWidget* list = w.lvwPreview;
+        QTreeWidget* list = w.preview->lvwPreview;
         auto marks = [&] {
             QList<bool> m;
             for (int i = 0; i < list->topLevelItemCount(); ++i)
@@ -1054,18 +1100,18 @@ private slots:
             return m;
         };
         QCOMPARE(marks(), (QList<bool>{false, true, true, false}));
-        w.cmdSelNon->click();
+        w.preview->cmdSelNon->click();
         QCOMPARE(marks(), (QList<bool>{false, false, false, false}));
         QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(list->selectedItems().size(), 4);
         QCOMPARE(marks(), (QList<bool>{false, false, false, false}));
-        w.cmdSelSet->click();
+        w.preview->cmdSelSet->click();
         QCOMPARE(marks(), (QList<bool>{false, true, true, false}));
         list->clearSelection();
         list->topLevelItem(1)->setSelected(true);
-        w.cmdSelUnset->click();
+        w.preview->cmdSelUnset->click();
         QCOMPARE(marks(), (QList<bool>{false, false, true, false}));
-        w.cmdSelAll->click();
+        w.preview->cmdSelAll->click();
         QCOMPARE(marks(), (QList<bool>{false, true, true, false}));
     }
 };

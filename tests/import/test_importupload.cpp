@@ -171,7 +171,7 @@ private slots:
         ScriptedFileDialogs dialogs;
         dialogs.answer({fileOf(host, kFile)});
         w.mnuOpen_Sel_Click(0);
-        QCOMPARE(w.lvwVCF->topLevelItemCount(), 3);
+        QCOMPARE(w.preview->lvwVCF->topLevelItemCount(), 3);
         // A press during the closing pause starts nothing: one session on the wire.
         host.inPause = [&] { w.cmdImport->click(); };
         boxes.answer(MsgBox::Result::Ok);

@@ -7,6 +7,7 @@
 #include "addressbook.h"
 #include "clsmmc.h"
 #include "controls/uccalendar.h"
+#include "filedialogs.h"
 #include "fixtures/importhost.h"
 #include "fixtures/queued.h"
 #include "frmexport.h"
@@ -27,6 +28,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -256,6 +258,27 @@ private slots:
                 d.show();
                 r.read(&d, QString::fromLatin1(w.title));
             }
+        });
+        QTest::newRow("import of a quoted CSV") << Opener([](Reader& r) {
+            // Korvo ticks "Zeichen ausfiltern" for it: the filter characters' box shows.
+            QTemporaryDir dir;
+            const QString storage = Sy.Paths.Storage;
+            const auto restoreStorage = qScopeGuard([storage] { Sy.Paths.Storage = storage; });
+            Sy.Paths.Storage = dir.path();
+            QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("config"))));
+            QFile csv(dir.filePath(QStringLiteral("kontakte.csv")));
+            const QByteArray text = "\"Name\";\"Nummer\"\r\n\"Berg\";\"089 1\"\r\n";
+            QVERIFY(csv.open(QIODevice::WriteOnly) && csv.write(text) == text.size());
+            csv.close();
+            Sy.PhoneType = 3;
+            ListsOnlyImportHost host;
+            frmImportPb d(host, 0, ImportDestination::PhoneBook);
+            ScriptedFileDialogs dialogs;
+            dialogs.answer({csv.fileName()});
+            d.mnuOpen_Sel_Click(0);
+            d.show();
+            QVERIFY(d.file->txtCsvImportUmklammernd->isVisible());
+            r.read(&d, QStringLiteral("import of a quoted CSV"));
         });
         QTest::newRow("preview") << Opener([](Reader& r) {
             // A picture and a text each show their own frame.

@@ -150,8 +150,8 @@ struct Environment {
             o.cancel = d->cmdAbbruch;
             if (!::open(*d))
                 return {};
-            clickBox(d->chkAmt);
-            typeInto(o.field = d->txtAmt, QStringLiteral("-1"));
+            clickBox(d->rules->chkAmt);
+            typeInto(o.field = d->rules->txtAmt, QStringLiteral("-1"));
             o.unchanged = [this] { return importHost.appended == 0; };
         } else if (which == QLatin1String("export")) {
             auto* d = new frmExport;
