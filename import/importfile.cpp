@@ -4,6 +4,7 @@
 #include "text/cp1252.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <limits>
 
 namespace ImportFile {
@@ -41,84 +42,97 @@ namespace {
 // Hands each record whose raw text is not empty to `take(fields, count)`: `count` fields were
 // read, the first `keep` of them are in `fields`. Stops when `take` returns false; `take`
 // may change `keep` for the records after.
+//
+// Runs of plain characters go into a field in one piece, so a field without a doubled quote
+// is one allocation of its exact size.
 template <typename Take>
 void forEachQuotedRecord(const QString& text, QChar sep, qsizetype& keep, Take take) {
+    const QChar* const d = text.constData();
+    const qsizetype n = text.size();
     QStringList fields;
     QString field;
-    qsizetype index = 0; // of the field being read
-    bool quoted = false;
+    qsizetype index = 0;  // of the field being read
     bool content = false; // the record's raw text is not empty
-    bool atFieldStart = true;
-    const qsizetype n = text.size();
-    const auto endsField = [&](qsizetype j) {
-        return j >= n || text.at(j) == sep || text.at(j) == u'\r' || text.at(j) == u'\n';
+    qsizetype lastCount = 0;
+    const auto isLineEnd = [&](qsizetype j) { return d[j] == u'\r' || d[j] == u'\n'; };
+    const auto endsField = [&](qsizetype j) { return j >= n || d[j] == sep || isLineEnd(j); };
+    const auto add = [&](qsizetype from, qsizetype count) {
+        if (index >= keep || count == 0)
+            return;
+        if (field.isNull())
+            field = QString(d + from, count);
+        else
+            field.append(d + from, count);
     };
     const auto endField = [&] {
-        if (index < keep)
-            fields << field;
-        field.clear();
+        if (index < keep) {
+            if (fields.isEmpty())
+                fields.reserve(std::min(keep, std::max<qsizetype>(lastCount, 1)));
+            fields.append(std::move(field));
+        }
+        field = QString();
         ++index;
     };
     const auto endRecord = [&] {
         endField();
+        lastCount = index;
         const bool go = !content || take(fields, index);
         fields.clear();
         index = 0;
         content = false;
         return go;
     };
-    const auto add = [&](QChar c) {
-        if (index < keep)
-            field += c;
-    };
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (quoted) {
-            content = true;
-            if (c != u'"') {
-                add(c);
-                continue;
-            }
-            if (i + 1 < n && text.at(i + 1) == u'"') {
-                add(u'"');
-                ++i;
-                quoted = !endsField(i + 1); // a data quote, then the closing one
-                continue;
-            }
-            // Spaces may stand between the closing quote and the separator; a TAB may be the
-            // separator itself, and a separator is never skipped.
-            qsizetype j = i + 1;
-            while (j < n && text.at(j) == u' ' && sep != u' ')
-                ++j;
-            if (endsField(j)) {
-                quoted = false;
-                i = j - 1;
-            } else {
-                add(u'"');
-            }
-            continue;
-        }
-        if (c == u'\r' || c == u'\n') {
+    qsizetype i = 0;
+    // Each turn starts at the start of a field.
+    while (i < n) {
+        if (isLineEnd(i)) {
             if (!endRecord())
                 return;
-            atFieldStart = true;
-            if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
-                ++i;
+            i += d[i] == u'\r' && i + 1 < n && d[i + 1] == u'\n' ? 2 : 1;
             continue;
         }
         content = true;
-        if (c == sep) {
-            endField();
-            atFieldStart = true;
-            continue;
+        if (d[i] == u'"' && d[i] != sep) {
+            ++i;
+            for (;;) {
+                qsizetype q = i;
+                while (q < n && d[q] != u'"')
+                    ++q;
+                add(i, q - i);
+                if (q >= n) {
+                    i = n;
+                    break;
+                }
+                if (q + 1 < n && d[q + 1] == u'"') {
+                    add(q, 1);
+                    i = q + 2;
+                    if (endsField(i))
+                        break; // a data quote, then the closing one
+                    continue;
+                }
+                // Spaces may stand between the closing quote and the separator; a TAB may be
+                // the separator itself, and a separator is never skipped.
+                qsizetype j = q + 1;
+                while (j < n && d[j] == u' ' && sep != u' ')
+                    ++j;
+                if (endsField(j)) {
+                    i = j;
+                    break;
+                }
+                add(q, 1);
+                i = q + 1;
+            }
+        } else {
+            qsizetype e = i;
+            while (e < n && d[e] != sep && !isLineEnd(e))
+                ++e;
+            add(i, e - i);
+            i = e;
         }
-        if (atFieldStart && c == u'"') {
-            quoted = true;
-            atFieldStart = false;
-            continue;
+        if (i < n && !isLineEnd(i)) {
+            endField(); // at the separator
+            ++i;
         }
-        atFieldStart = false;
-        add(c);
     }
     if (content)
         endRecord();

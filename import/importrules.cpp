@@ -8,30 +8,62 @@
 
 #include <QDateTime>
 #include <QHash>
-#include <QSet>
+#include <algorithm>
+#include <array>
+#include <utility>
+#include <vector>
 
 int ColumnCount(PreviewKind kind) {
     return kind == PreviewKind::Vcf ? 7 : 3;
 }
 
-QString FilterNameText(const QString& text) {
+namespace {
+
+// The import's filters, asked once for each ASCII character: the preview runs them on every
+// cell of the file.
+using AsciiKeep = std::array<bool, 128>;
+
+template <bool (*Valid)(QChar)> const AsciiKeep& asciiKeep() {
+    static const AsciiKeep keep = [] {
+        AsciiKeep k{};
+        for (char16_t u = 0; u < 128; ++u)
+            k[u] = u != 8 && Valid(QChar(u));
+        return k;
+    }();
+    return keep;
+}
+
+template <bool (*Valid)(QChar)> QString filterText(const QString& text) {
+    const AsciiKeep& ascii = asciiKeep<Valid>();
+    const auto keeps = [&](QChar c) {
+        return c.unicode() < 128 ? ascii[c.unicode()] : c != QChar(8) && Valid(c);
+    };
+    const QChar* d = text.constData();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n && keeps(d[i]))
+        ++i;
+    // A cell that passes whole is shared, not copied.
+    if (i == n && n > 0)
+        return text;
     QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (c != QChar(8) && IsValidNameChar(c))
-            out += c;
+    out.reserve(n);
+    out.append(d, i);
+    for (; i < n; ++i) {
+        if (keeps(d[i]))
+            out += d[i];
     }
     return out;
 }
 
+} // namespace
+
+QString FilterNameText(const QString& text) {
+    return filterText<IsValidNameChar>(text);
+}
+
 QString FilterNumberText(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (c != QChar(8) && IsValidNumberChar(c))
-            out += c;
-    }
-    return out;
+    return filterText<IsValidNumberChar>(text);
 }
 
 namespace {
@@ -89,15 +121,20 @@ QList<PreviewRow> RowsFromTable(const ImportFile::Table& table, PreviewKind kind
     QList<PreviewRow> rows;
     rows.reserve(table.rows.size());
     QHash<QString, QString> dates; // the same date text converts alike
+    const QString missing;
+    QString converted;
     for (const QStringList& line : table.rows) {
-        PreviewRow row;
+        PreviewRow& row = rows.emplace_back();
         for (int i = 0; i < count; ++i) {
             const int column = mapping.column[i];
             if (column < 0)
                 continue;
-            QString cell = column < line.size() ? line.at(column) : QString();
-            if (mapping.telFile)
-                cell = BulletsToQuotes(cell);
+            const QString* source = column < line.size() ? &line.at(column) : &missing;
+            if (mapping.telFile) {
+                converted = BulletsToQuotes(*source);
+                source = &converted;
+            }
+            const QString& cell = *source;
             if (isNameColumn(kind, i))
                 row.cells[i] = FilterNameText(cell);
             else if (isNumberColumn(kind, i))
@@ -111,7 +148,6 @@ QList<PreviewRow> RowsFromTable(const ImportFile::Table& table, PreviewKind kind
                 row.cells[i] = *known;
             }
         }
-        rows << row;
     }
     return rows;
 }
@@ -120,19 +156,30 @@ bool IsValidCountryCode(const QString& code) {
     return code.startsWith(u'+') && IsPositiveInteger(code.mid(1));
 }
 
-QString ApplyCountryRule(const QString& number, const QString& country) {
+namespace {
+
+QString countryZeros(const QString& country) {
+    QString zeros = country;
+    zeros.replace(QLatin1String("+"), QLatin1String("00"));
+    return zeros;
+}
+
+// `zeros` is the country code with "00" for "+", made once for all rows.
+QString applyCountryRule(const QString& number, const QString& country, const QString& zeros) {
     QString n = number;
-    if (!country.isEmpty() && n.startsWith(country)) {
-        n = QStringLiteral("0") + n.mid(country.size());
-    } else {
-        QString zeros = country;
-        zeros.replace(QLatin1String("+"), QLatin1String("00"));
-        if (!zeros.isEmpty() && n.startsWith(zeros))
-            n = QStringLiteral("0") + n.mid(zeros.size());
-    }
+    if (!country.isEmpty() && n.startsWith(country))
+        n.replace(0, country.size(), QStringLiteral("0"));
+    else if (!zeros.isEmpty() && n.startsWith(zeros))
+        n.replace(0, zeros.size(), QStringLiteral("0"));
     if (n.startsWith(u'+'))
-        n = QStringLiteral("00") + n.mid(1);
+        n.replace(0, 1, QStringLiteral("00"));
     return n;
+}
+
+} // namespace
+
+QString ApplyCountryRule(const QString& number, const QString& country) {
+    return applyCountryRule(number, country, countryZeros(country));
 }
 
 QString ApplyAmtRule(const QString& number, const RuleOptions& options) {
@@ -145,6 +192,7 @@ QString ApplyAmtRule(const QString& number, const RuleOptions& options) {
 
 void ApplyRules(QList<PreviewRow>& rows, PreviewKind kind, const RuleOptions& options) {
     const bool countryRule = options.countryRule && IsValidCountryCode(options.country);
+    const QString zeros = countryZeros(options.country);
     for (PreviewRow& row : rows) {
         auto limit = [&row](int column, int max) {
             if (row.cells[column].size() > max) {
@@ -165,7 +213,7 @@ void ApplyRules(QList<PreviewRow>& rows, PreviewKind kind, const RuleOptions& op
         }
         QString& number = row.cells[1];
         if (countryRule)
-            number = ApplyCountryRule(number, options.country);
+            number = applyCountryRule(number, options.country, zeros);
         number = ApplyAmtRule(number, options);
         limit(0, 16);
         limit(1, 32);
@@ -187,14 +235,40 @@ QString CompareUpper(const QString& text) {
 
 namespace {
 
-QString compareKey(const QStringList& fields) {
-    return fields.join(QChar(0x1F));
-}
-
 QList<int> comparedColumns(PreviewKind kind, bool numbersOnly) {
     if (kind == PreviewKind::Vcf)
         return numbersOnly ? QList<int>{2, 3, 4} : QList<int>{2, 3, 4, 1, 0};
     return numbersOnly ? QList<int>{1} : QList<int>{1, 0};
+}
+
+// CompareUpper of one character, without a call for ASCII.
+char16_t upperUnit(QChar c) {
+    const char16_t u = c.unicode();
+    if (u < 128)
+        return u >= u'a' && u <= u'z' ? char16_t(u - 32) : u;
+    return c.toUpper().unicode();
+}
+
+bool equalUpper(QStringView a, QStringView b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i] && upperUnit(a[i]) != upperUnit(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// The compared cells of a row or an entry, upper-cased as CompareUpper does, hashed without
+// making the upper-case texts.
+template <typename Cell> size_t upperHash(const QList<int>& columns, Cell cell) {
+    size_t h = 0;
+    for (const int c : columns) {
+        for (const QChar ch : cell(c))
+            h = h * 1000003u + upperUnit(ch);
+        h = h * 1000003u + 0x10000u; // no character has this value: the cells stay apart
+    }
+    return h;
 }
 
 } // namespace
@@ -202,22 +276,31 @@ QList<int> comparedColumns(PreviewKind kind, bool numbersOnly) {
 void MarkExisting(QList<PreviewRow>& rows, PreviewKind kind, const QList<QStringList>& existing,
                   bool numbersOnly) {
     const QList<int> columns = comparedColumns(kind, numbersOnly);
-    QSet<QString> keys;
-    keys.reserve(existing.size());
-    QStringList fields;
-    for (const QStringList& entry : existing) {
-        fields.clear();
-        for (const int c : columns)
-            fields << CompareUpper(entry.value(c));
-        keys.insert(compareKey(fields));
+    const auto entryCell = [](const QStringList& entry, int c) {
+        return c < entry.size() ? QStringView(entry.at(c)) : QStringView();
+    };
+    // The entries by hash; a row is looked up, then compared cell by cell.
+    std::vector<std::pair<size_t, int>> byHash;
+    byHash.reserve(existing.size());
+    for (int e = 0; e < existing.size(); ++e) {
+        const QStringList& entry = existing.at(e);
+        byHash.emplace_back(upperHash(columns, [&](int c) { return entryCell(entry, c); }), e);
     }
+    std::sort(byHash.begin(), byHash.end());
     for (PreviewRow& row : rows) {
-        fields.clear();
-        for (const int c : columns)
-            fields << CompareUpper(row.cells[c]);
-        if (keys.contains(compareKey(fields))) {
-            SetItemColor(row, CellColor::Green);
-            row.checked = false;
+        const auto rowCell = [&row](int c) { return QStringView(row.cells[c]); };
+        const size_t h = upperHash(columns, rowCell);
+        auto it = std::lower_bound(byHash.begin(), byHash.end(), std::pair<size_t, int>(h, -1));
+        for (; it != byHash.end() && it->first == h; ++it) {
+            const QStringList& entry = existing.at(it->second);
+            const bool equal = std::all_of(columns.begin(), columns.end(), [&](int c) {
+                return equalUpper(rowCell(c), entryCell(entry, c));
+            });
+            if (equal) {
+                SetItemColor(row, CellColor::Green);
+                row.checked = false;
+                break;
+            }
         }
     }
 }

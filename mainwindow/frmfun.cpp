@@ -1,5 +1,7 @@
 #include "frmfun.h"
 
+#include "controls/accessiblenames.h"
+
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -33,6 +35,7 @@ QPixmap creditsPicture() {
 } // namespace
 
 frmFun::frmFun(QWidget* mainWindow) : QWidget(nullptr, Qt::Window), m_mainWindow(mainWindow) {
+    AnnounceAsWindow(this);
     setObjectName(QStringLiteral("frmFun"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Korvo"));

@@ -1,6 +1,7 @@
 // Preview rebuilds of the import window on a large file against a straightforward reference
 // of the same rules (re-read, nested comparison upper-casing each pair, one insertion per
-// row), measured in the same run. Prints times and ratios; exits 1 when the results differ.
+// row), measured in the same run. Prints times and ratios; the goal is a first preview at
+// least 30x the reference for both files. Exits 1 when the results differ or a goal is missed.
 // Then the peak memory of reading and showing a file at the size cap, against its size.
 
 #include "bench.h"
@@ -171,6 +172,7 @@ int main(int argc, char** argv) {
     QDir().mkpath(Sy.Paths.Storage + "/config");
     bool allEqual = true;
     double worst = 0;
+    double worstFirstRatio = 1e300;
     for (const bool vcf : {false, true}) {
         Sy.PhoneType = vcf ? 8 : 3;
         ListsOnlyImportHost host;
@@ -238,6 +240,7 @@ int main(int argc, char** argv) {
             green += IsItemGreen(r) ? 1 : 0;
         allEqual = allEqual && equal;
         worst = std::max({worst, first, changed});
+        worstFirstRatio = std::min(worstFirstRatio, refFirst / first);
         std::printf("%s preview, %d rows against %d entries (%d green)\n",
                     vcf ? "vCard" : "one-number", int(ours.size()), kExisting, green);
         std::printf("  first rebuild:   %8.1f ms   reference %8.1f ms   ratio %5.1fx\n", first,
@@ -246,7 +249,11 @@ int main(int argc, char** argv) {
                     refChanged, refChanged / changed);
         std::printf("  colours and marks equal to the reference: %s\n", equal ? "yes" : "NO");
     }
-    std::printf("slowest rebuild %.1f ms (goal: under 1000 ms)\n", worst);
+    const bool fast = worstFirstRatio >= 30;
+    std::printf("first preview at least %.1fx the reference (goal: 30x): %s\n", worstFirstRatio,
+                fast ? "met" : "missed");
+    std::printf("slowest rebuild %.1f ms (goal: under 1000 ms): %s\n", worst,
+                worst < 1000 ? "met" : "missed");
     reportPeakMemory(dir.filePath("largest.csv"));
-    return allEqual && worst < 1000 ? 0 : 1;
+    return allEqual && fast && worst < 1000 ? 0 : 1;
 }

@@ -460,6 +460,12 @@ void frmExport::formPresent(QTreeWidget* lvw, const QString& strLvwFriendlyName,
             entry->setForeground(0, grey);
     }
     LoadExportSettings(iPreferedCsvSepListIndex);
+    // The window opens on the chosen destination: an arrow key then moves the choice with the
+    // focus, and Return exports where the focus shows.
+    for (QRadioButton* destination : optDest) {
+        if (destination->isChecked())
+            destination->setFocus(Qt::OtherFocusReason);
+    }
     const int rowCount = lvwSrc ? lvwSrc->topLevelItemCount() : 0;
     optRows[0]->setText(QStringLiteral("Alle %1 Einträge exportieren").arg(rowCount));
     optRows[1]->setText(QStringLiteral("Nur die markierten %1 Einträge exportieren")

@@ -75,6 +75,7 @@ void frmMmc_View::unload() {
 }
 
 frmMmc_View::frmMmc_View(QWidget* parent) : QWidget(parent, Qt::Window) {
+    AnnounceAsWindow(this);
     setObjectName(QStringLiteral("frmMmc_View"));
     setWindowTitle(QStringLiteral("Korvo - Dateivorschau"));
     // The status texts must fit beside the progress panel in the font of this desktop.

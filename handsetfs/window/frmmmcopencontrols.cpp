@@ -1,5 +1,6 @@
 #include "frmmmcopencontrols.h"
 
+#include "controls/accessiblenames.h"
 #include "controls/iconbutton.h"
 #include "controls/validatefocus.h"
 #include "mdlgraphic.h"
@@ -50,6 +51,7 @@ QLabel* wrapped(QWidget* parent, const QString& name, const QString& text) {
 } // namespace
 
 frmMmcOpenControls::frmMmcOpenControls(QWidget* parent) : QWidget(parent) {
+    AnnounceAsWindow(this);
     setObjectName(QStringLiteral("frmMmcOpenControls"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

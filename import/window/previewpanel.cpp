@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <array>
 #include <numeric>
 
 using namespace importpanel;
@@ -192,6 +193,64 @@ void PreviewPanel::show(const QList<PreviewRow>& rows) {
     fitColumns(activeList());
 }
 
+// ---- the preview's items, made by showRows alone
+namespace {
+
+// A preview row as a list item that holds its texts, tick and row index itself: the item's
+// own store keeps a list of values per column and role, a dozen allocations an item, and a
+// file makes tens of thousands of items at once. A change is handed on to that store too,
+// which tells the list as before; every other role lives there alone.
+class PreviewItem : public QTreeWidgetItem {
+public:
+    PreviewItem(const PreviewRow& row, int index, int columns) : m_columns(columns) {
+        for (int c = 0; c < columns; ++c)
+            m_held[c] = row.cells[c];
+        m_held[kCheck] = row.checked ? Qt::Checked : Qt::Unchecked;
+        m_held[kIndex] = index;
+        setFlags(flags() | Qt::ItemIsUserCheckable);
+        for (int c = 0; c < columns; ++c) {
+            if (row.colors[c] != CellColor::Default)
+                setForeground(c, row.colors[c] == CellColor::Red ? kRed : kGreen);
+        }
+    }
+
+    QVariant data(int column, int role) const override {
+        const int at = slot(column, role);
+        return at >= 0 ? m_held[at] : QTreeWidgetItem::data(column, role);
+    }
+
+    void setData(int column, int role, const QVariant& value) override {
+        if (const int at = slot(column, role); at >= 0) {
+            if (m_held[at] == value)
+                return;
+            m_held[at] = value;
+        }
+        QTreeWidgetItem::setData(column, role, value);
+    }
+
+private:
+    static constexpr int kCheck = 7;
+    static constexpr int kIndex = 8;
+
+    // Where the item holds a column's role itself, or -1.
+    int slot(int column, int role) const {
+        if (column < 0 || column >= m_columns)
+            return -1;
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return column;
+        if (column == 0 && role == Qt::CheckStateRole)
+            return kCheck;
+        if (column == 0 && role == kIndexRole)
+            return kIndex;
+        return -1;
+    }
+
+    int m_columns;
+    std::array<QVariant, 9> m_held; // the texts, the tick, the row index
+};
+
+} // namespace
+
 void PreviewPanel::showRows() {
     QTreeWidget* list = activeList();
     const int columns = ColumnCount(m_kind);
@@ -199,23 +258,11 @@ void PreviewPanel::showRows() {
     list->setUpdatesEnabled(false);
     lvwPreview->clear();
     lvwVCF->clear();
+    // All items are made before the list takes them in one insertion.
     QList<QTreeWidgetItem*> items;
     items.reserve(m_rows.size());
-    for (int i = 0; i < m_rows.size(); ++i) {
-        const PreviewRow& row = m_rows.at(i);
-        QStringList texts;
-        for (int c = 0; c < columns; ++c)
-            texts << row.cells[c];
-        auto* item = new QTreeWidgetItem(texts);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setData(0, kIndexRole, i);
-        item->setCheckState(0, row.checked ? Qt::Checked : Qt::Unchecked);
-        for (int c = 0; c < columns; ++c) {
-            if (row.colors[c] != CellColor::Default)
-                item->setForeground(c, row.colors[c] == CellColor::Red ? kRed : kGreen);
-        }
-        items << item;
-    }
+    for (int i = 0; i < m_rows.size(); ++i)
+        items << new PreviewItem(m_rows.at(i), i, columns);
     list->addTopLevelItems(items);
     list->setUpdatesEnabled(true);
     m_noItemEvents = false;

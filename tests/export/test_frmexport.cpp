@@ -13,6 +13,7 @@
 #include "frmexport.h"
 #include "settings/settingsstore.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -222,6 +223,39 @@ private slots:
         if (html)
             QVERIFY(w.picDestHtml->geometry().contains(
                 w.txtCsvPath->parentWidget()->geometry().topLeft()));
+    }
+
+    // By the keys alone: the window opens on the stored destination, an arrow key moves the
+    // choice with the focus, and Return exports where the focus is.
+    void keysChooseTheDestination_data() {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<QString>("opened"); // after Up and Return; empty: not exported
+        QTest::newRow("document") << 1 << QStringLiteral(".xlsx");
+        QTest::newRow("CSV") << 2 << QStringLiteral(".docx");
+        QTest::newRow("HTML") << 3 << QString();
+    }
+
+    void keysChooseTheDestination() {
+        QFETCH(int, stored);
+        QFETCH(QString, opened);
+        WindowFixture f({}, [stored](QTreeWidget&) {
+            for (int i = 0; i < 4; ++i)
+                WriteIniNum(kExportSection, QStringLiteral("lvwNE_optDest%1").arg(i),
+                            i == stored ? -1 : 0);
+        });
+        frmExport& w = f.w;
+        QVERIFY(w.optDest[stored]->isChecked());
+        QVERIFY(f.showActive());
+        QCOMPARE(QApplication::focusWidget(), w.optDest[stored]);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), w.optDest[stored - 1]);
+        QVERIFY(w.optDest[stored - 1]->isChecked());
+        if (opened.isEmpty())
+            return;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(int(f.launcher.openedFiles.size()), 1);
+        QVERIFY2(f.launcher.openedFiles.back().endsWith(opened),
+                 qPrintable(f.launcher.openedFiles.back()));
     }
 
     void headerSwitchesEmptyLine() {

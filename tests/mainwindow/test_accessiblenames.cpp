@@ -1,5 +1,6 @@
-// Every window as a screen reader reads it: each showing control that takes the focus says
-// what it is for, and no two controls of one window that do different things share a name.
+// Every window as a screen reader reads it: the window is one (a frame or a dialog), each
+// showing control that takes the focus says what it is for, and no two controls of one window
+// that do different things share a name.
 // One table of every window a person can reach; the main window once per page.
 
 #include "mainwindowfixture.h"
@@ -119,13 +120,22 @@ QStringList nameFaults(QWidget* window, const QString& title) {
     return faults;
 }
 
+// A screen reader tells a window by its role: a filler is no window, and its title goes
+// unsaid.
+QStringList windowFaults(QWidget* window, const QString& title) {
+    const QAccessible::Role role = said(window)->role();
+    if (role == QAccessible::Window || role == QAccessible::Dialog)
+        return {};
+    return {title + QStringLiteral(": no window to a screen reader (role %1)").arg(role)};
+}
+
 // Collects the faults of every window a row shows.
 struct Reader {
     QStringList faults;
     void read(QWidget* window, const QString& title) {
         QVERIFY2(QTest::qWaitForWindowExposed(window), qPrintable(title));
         QVERIFY(queuedWorkDone());
-        faults << nameFaults(window, title);
+        faults << windowFaults(window, title) << nameFaults(window, title);
     }
 };
 

@@ -1,5 +1,7 @@
 #include "accessiblenames.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QComboBox>
 #include <QEvent>
 #include <QLabel>
@@ -48,7 +50,26 @@ private:
     QPointer<QLabel> m_label;
 };
 
+const char* const kAnnounced = "korvoAnnouncedAsWindow";
+
+// Asked for every class of an object from the most derived one up; the first answer counts.
+QAccessibleInterface* windowInterface(const QString&, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget || !widget->isWindow() || !widget->property(kAnnounced).toBool())
+        return nullptr;
+    return new QAccessibleWidget(widget, QAccessible::Window);
+}
+
 } // namespace
+
+void AnnounceAsWindow(QWidget* window) {
+    static const bool installed = [] {
+        QAccessible::installFactory(windowInterface);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    window->setProperty(kAnnounced, true);
+}
 
 void LabelFor(QLabel* label, QWidget* control) {
     label->setBuddy(control);

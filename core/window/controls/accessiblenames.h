@@ -14,3 +14,7 @@ void LabelFor(QLabel* label, QWidget* control);
 // Names a control that has no label of its own: a list or tree after its heading, a field
 // after the check box in front of it, a button without a word after its tooltip.
 void NameAfter(QWidget* control, const QString& text);
+
+// A window built on a plain QWidget is a filler to a screen reader, which then tells no window
+// and no title: this one says it is a window (a frame). Call in its constructor.
+void AnnounceAsWindow(QWidget* window);

@@ -1,5 +1,6 @@
 #include "frmstart.h"
 
+#include "controls/accessiblenames.h"
 #include "controls/keyboardreach.h"
 #include "controls/mdlformresize.h"
 #include "link/mdlsearch.h"
@@ -68,6 +69,7 @@ QPixmap splashPicture() {
 } // namespace
 
 frmStart::frmStart(QWidget* parent) : QWidget(parent) {
+    AnnounceAsWindow(this);
     setObjectName(QStringLiteral("frmStart"));
     setWindowTitle(
         QStringLiteral("%1 Version %2 vom %3")
