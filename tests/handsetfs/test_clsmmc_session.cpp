@@ -1031,16 +1031,19 @@ void TestClsMmcSession::timeOutThenLateAnswer() {
     s.server.fs().mkdirs(QStringLiteral("a"));
     QVERIFY(s.open());
     s.mmc.setRxTimeOut(2.0f);
-    QStringList notices;
-    QObject::connect(&s.mmc, &clsMmc::LongTimeOutMsg, [&](const QString& m) { notices << m; });
-    // The answer to the memory query comes after the time-out ...
-    s.handset->config().lateReplyMs = 2200;
-    s.boxes.answer(MsgBox::Result::Ok);
-    qint64 v = 0;
-    QVERIFY(!s.mmc.GetSpaceFree(v));
+    TextSink notices;
+    {
+        const OperationReports reports(OperationSinks{&notices});
+        // The answer to the memory query comes after the time-out ...
+        s.handset->config().lateReplyMs = 2200;
+        s.boxes.answer(MsgBox::Result::Ok);
+        qint64 v = 0;
+        QVERIFY(!s.mmc.GetSpaceFree(v));
+    }
     QCOMPARE(s.boxes.texts(), QStringList{errText(recode::TimeOut)});
-    QVERIFY(!notices.isEmpty());
-    QCOMPARE(notices.first(), QStringLiteral("Telefon reorganisiert... 1"));
+    const QStringList counted = notices.texts.filter(QStringLiteral("Telefon reorganisiert"));
+    QVERIFY2(!counted.isEmpty(), qPrintable(notices.texts.join('|')));
+    QCOMPARE(counted.first(), QStringLiteral("Telefon reorganisiert... 1"));
     // ... and must not be taken as the answer to the next request, the user's next operation.
     m_op.reset();
     m_op.emplace();
