@@ -316,9 +316,10 @@ void TestClsMmcSession::openClose_data() {
     QTest::newRow("ERROR to the switch, retried")
         << int(OpenFault::SwitchErrorRetry) << true << true << 2 << false << false << 2 << 1
         << setAndCleared + setAndCleared;
-    // The switch may have taken effect with its answer lost: the next start must warn.
-    QTest::newRow("silent switch, cancelled keeps the marker")
-        << int(OpenFault::SwitchSilentCancel) << false << false << 0 << true << false << 0 << 0
+    // The switch may have taken effect with its answer lost: the handset is brought back;
+    // silent to that too, it keeps the marker, and the next start warns.
+    QTest::newRow("silent switch, cancelled: brought back, silent keeps the marker")
+        << int(OpenFault::SwitchSilentCancel) << false << false << 0 << true << false << 0 << 1
         << set;
     QTest::newRow("CONNECT refused leaves data mode")
         << int(OpenFault::ConnectRefused) << false << false << 0 << false << false << 1 << 1
@@ -363,6 +364,10 @@ void TestClsMmcSession::openClose() {
     if (f == OpenFault::SwitchErrorCancel || f == OpenFault::SwitchSilentCancel) {
         s.boxes.answer(MsgBox::Result::Cancel);
         expectedBoxes << question;
+        if (f == OpenFault::SwitchSilentCancel) {
+            s.boxes.answer(MsgBox::Result::Ok);
+            expectedBoxes << errText(recode::NoSwitchBack);
+        }
     } else if (f == OpenFault::SwitchErrorRetry) {
         s.boxes.answer(MsgBox::Result::Ok);
         expectedBoxes << question;
