@@ -261,7 +261,7 @@ double lineRate() {
 
 int16_t clsMmc::RxObxFra(Frame& frame) {
     frame = Frame{};
-    if (OperationTimedOut() && !PortLost())
+    if (TimeOutHolds() && !PortLost())
         return recode::TimeOut;
     QByteArray buf;
     timebase::Stopwatch quiet;
@@ -310,8 +310,8 @@ int16_t clsMmc::RxObxFra(Frame& frame) {
             const int left = int(std::floor(double(m_rxTimeOut) - silent));
             const QString note =
                 QStringLiteral("Telefon reorganisiert... ") + QString::number(qMax(left, 0));
-            SetStatus(mmc::opPanel(), note);
-            emit LongTimeOutMsg(note);
+            // Whichever step waits, the operation shows it.
+            setPanel(LinkOperation::ownStatus(), note);
         }
         return finished;
     };
@@ -465,7 +465,8 @@ void clsMmc::setCrashMarker(bool set) {
 }
 
 namespace {
-// Data: OBEX answers to the command, so the handset never left data mode.
+// Data: OBEX answers to the command, so the handset never left data mode. Ok and Error are
+// both final result codes: the handset read the command in AT mode.
 enum class SwitchAnswer { Ok, Error, Silent, Data };
 
 SwitchAnswer switchAnswer(int16_t rc, const QByteArray& data) {
@@ -478,7 +479,12 @@ SwitchAnswer switchAnswer(int16_t rc, const QByteArray& data) {
 } // namespace
 
 bool clsMmc::OpenDataChannel(StatusSink* pn, ProgressSink* prg) {
-    for (;;) {
+    for (bool retry = false;; retry = true) {
+        // The user's retry starts afresh; a final result that came late meanwhile is the
+        // answer (a second switch would reach a handset in data mode as a packet).
+        std::optional<FreshStep> fresh;
+        if (retry)
+            fresh.emplace(FreshStep::GoesOn);
         progressStart(prg, 5);
         setPanel(pn, QStringLiteral("Datenkanal wird geöffnet..."));
         // From the moment the switch is sent the handset may be in data mode.
@@ -486,11 +492,11 @@ bool clsMmc::OpenDataChannel(StatusSink* pn, ProgressSink* prg) {
         SwitchAnswer answer = SwitchAnswer::Silent;
         {
             WaitScope w(this);
-            if (TxDir(QByteArrayLiteral("AT^SQWE=3\r\n"))) {
-                QByteArray data;
-                const int16_t rc = RxDir(data, 0);
-                answer = switchAnswer(rc, data);
-            }
+            QByteArray data;
+            if (retry && switchAnswer(RxDirArrived(data), data) == SwitchAnswer::Ok)
+                answer = SwitchAnswer::Ok;
+            else if (TxDir(QByteArrayLiteral("AT^SQWE=3\r\n")))
+                answer = switchAnswer(RxDir(data, 0), data);
         }
         if (answer == SwitchAnswer::Ok)
             break;
@@ -516,6 +522,9 @@ bool clsMmc::OpenDataChannel(StatusSink* pn, ProgressSink* prg) {
         if (r != MsgBox::Result::Ok) {
             setPanel(pn, QStringLiteral("Fehler beim Öffnen des Datenkanals."));
             progressHide(prg);
+            // A switch without a final result may have been carried out all the same.
+            if (answer != SwitchAnswer::Error)
+                bringBack(prg);
             return false;
         }
     }
@@ -533,8 +542,16 @@ bool clsMmc::OpenDataChannel(StatusSink* pn, ProgressSink* prg) {
     return true;
 }
 
+void clsMmc::bringBack(ProgressSink* prg) {
+    if (PortLost())
+        return;
+    const FreshStep closing(FreshStep::Closing);
+    pause(1.0);
+    CloseDataChannel(nullptr, prg);
+}
+
 bool clsMmc::CloseDataChannel(StatusSink* pn, ProgressSink* prg) {
-    const ClosingSequence closing;
+    const FreshStep closing(FreshStep::Closing);
     // A handset that stayed silent through a time-out and the switch back's own wait does not
     // answer a second try; one that answered with OBEX frames was late over the escape.
     const bool lateBefore = OperationTimedOut();
@@ -565,7 +582,7 @@ bool clsMmc::CloseDataChannel(StatusSink* pn, ProgressSink* prg) {
                 answer = switchAnswer(rc, data);
             }
         }
-        if (answer == SwitchAnswer::Ok) {
+        if (answer == SwitchAnswer::Ok || answer == SwitchAnswer::Error) {
             progressHide(prg);
             setPanel(pn, QStringLiteral("Datenkanal geschlossen."));
             setCrashMarker(false);
@@ -653,13 +670,9 @@ bool clsMmc::Online(int32_t intTarget) {
     if (OpenDataChannel(pn, prg)) {
         pause(0.15);
         ok = connect(intTarget);
-        if (!ok && !PortLost()) {
-            // Without a session the channel has no use; leave data mode at once, with the
-            // silence before the escape.
-            const ClosingSequence closing;
-            pause(1.0);
-            CloseDataChannel(nullptr, prg);
-        }
+        // Without a session the channel has no use; leave data mode at once.
+        if (!ok)
+            bringBack(prg);
     }
     return ok;
 }
@@ -669,7 +682,7 @@ bool clsMmc::Offline() {
     ProgressSink* const prg = opGauge();
     if (refused("Offline"))
         return false;
-    const ClosingSequence closing;
+    const FreshStep closing(FreshStep::Closing);
     const bool disconnected = ObexDisconnect(pn, prg);
     pause(0.75);
     pause(0.25);

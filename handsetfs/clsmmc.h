@@ -163,7 +163,6 @@ public:
 signals:
     void DirChange(const QString& strNewDir);
     void BytesRxed(float sngCount);
-    void LongTimeOutMsg(const QString& strMsg);
 
 private:
     struct Frame {
@@ -195,6 +194,8 @@ private:
 
     bool OpenDataChannel(StatusSink* pn, ProgressSink* prg);
     bool CloseDataChannel(StatusSink* pn, ProgressSink* prg);
+    // Back to AT mode from a mode the client cannot know, with the silence before the escape.
+    void bringBack(ProgressSink* prg);
     bool ObexDisconnect(StatusSink* pn, ProgressSink* prg);
     void setCrashMarker(bool set);
 

@@ -133,6 +133,10 @@ int main(int argc, char** argv) {
          QStringLiteral("ms")},
         {QStringLiteral("error-times"), QStringLiteral("Answer ERROR to the next n commands."),
          QStringLiteral("n")},
+        {QStringLiteral("deaf-times"),
+         QStringLiteral("Hear nothing of the next n commands (no echo, no answer, no change), "
+                        "as a handset in a submenu."),
+         QStringLiteral("n")},
         {QStringLiteral("cme-error"), QStringLiteral("Answer +CME ERROR: n."), QStringLiteral("n")},
         {QStringLiteral("split"), QStringLiteral("Send single bytes, or echo and reply merged."),
          QStringLiteral("single|merged")},
@@ -140,7 +144,8 @@ int main(int argc, char** argv) {
         {QStringLiteral("ok-from-probe"), QStringLiteral("No answer to ATZ before the n-th."),
          QStringLiteral("n")},
         {QStringLiteral("faults-only-for"),
-         QStringLiteral("Late reply, ERROR, CME and split only for commands beginning so."),
+         QStringLiteral("Late reply, ERROR, deafness, CME and split only for commands beginning "
+                        "so."),
          QStringLiteral("command")},
         {QStringLiteral("rssi"), QStringLiteral("+CSQ signal (99 = unknown)."),
          QStringLiteral("n")},
@@ -312,6 +317,8 @@ int main(int argc, char** argv) {
         cfg.lateReplyMs = intOption(p, QStringLiteral("late-reply"), 0, 600000);
     if (p.isSet(QStringLiteral("error-times")))
         cfg.errorTimes = intOption(p, QStringLiteral("error-times"), 0, 1 << 30);
+    if (p.isSet(QStringLiteral("deaf-times")))
+        cfg.deafTimes = intOption(p, QStringLiteral("deaf-times"), 0, 1 << 30);
     if (p.isSet(QStringLiteral("cme-error")))
         cfg.cmeError = intOption(p, QStringLiteral("cme-error"), 0, 65535);
     if (p.isSet(QStringLiteral("split"))) {

@@ -177,7 +177,10 @@ struct SimHandset::Impl {
             ++silentCount;
         if (cfg.silentFromCommand > 0 && silentCount >= cfg.silentFromCommand)
             dead = true;
-        if (dead) {
+        const bool faulty = faultApplies(cmd);
+        if (dead || (faulty && cfg.deafTimes > 0)) {
+            if (!dead)
+                --cfg.deafTimes;
             echo.clear();
             return;
         }
@@ -190,7 +193,6 @@ struct SimHandset::Impl {
             a.final = simat::Answer::Final::Nothing;
 
         QByteArray reply;
-        const bool faulty = faultApplies(cmd);
         if (a.final == simat::Answer::Final::Nothing) {
             reply.clear();
         } else if (faulty && cfg.errorTimes > 0) {

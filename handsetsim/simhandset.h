@@ -82,7 +82,10 @@ struct SimConfig {
     QByteArray silentFromPrefix; // non-empty: counting only the lines beginning so (e.g. AT^WSWE)
     int lateReplyMs = 0;         // delay every reply by this much more
     int errorTimes = 0;          // answer "ERROR" to the next n commands
-    int cmeError = -1;           // answer "+CME ERROR: n" when >= 0
+    // Hear nothing of the next n commands, as a handset in a submenu: no echo, no answer, no
+    // change of state; the command after them is heard again.
+    int deafTimes = 0;
+    int cmeError = -1; // answer "+CME ERROR: n" when >= 0
     // SingleBytes: every byte goes out on its own; Merged: the echo is held back and leaves
     // in one piece with the reply (normally the echo goes out at once, the reply later).
     enum class Split { None, SingleBytes, Merged } split = Split::None;
@@ -91,8 +94,8 @@ struct SimConfig {
     bool openPermissionDenied = false; // ... because of a permission error (in-process)
     int shortWriteAt = -1;             // WriteBytes writes fewer bytes from the k-th call on
     int okFromProbe = 0;               // no answer to an "ATZ" before the n-th (1-based)
-    // Non-empty: lateReplyMs, errorTimes, cmeError and split apply only to commands that
-    // begin with this text (case-insensitive), e.g. "AT+CGMM".
+    // Non-empty: lateReplyMs, errorTimes, deafTimes, cmeError and split apply only to commands
+    // that begin with this text (case-insensitive), e.g. "AT+CGMM".
     QByteArray faultsOnlyFor;
 
     // Answers of the status queries.

@@ -354,6 +354,10 @@ void frmPB::createPages() {
     tlbFFS = fraFFS->tlbFFS;
     lvwFFs = fraFFS->lvwFFs;
     txtFFscDirAct = fraFFS->txtFFscDirAct;
+    connect(fraFFS, &PageFFS::sessionOpened, this, [this] {
+        showHintFrame(fraFFScloseReminder);
+        fraHinweisTelNichtInMenu->hide();
+    });
 
     for (QWidget* page : std::initializer_list<QWidget*>{fraAd, fraPBTB, fraPBNE, fraVCF, fraDIV,
                                                          fraSounds, fraFFS})
@@ -1018,10 +1022,6 @@ void frmPB::Mmc_BytesRxed(float count) {
 
 void frmPB::Mmc_DirChange(const QString& newDir) {
     fraFFS->Mmc_DirChange(newDir);
-}
-
-void frmPB::Mmc_LongTimeOutMsg(const QString& message) {
-    fraFFS->Mmc_LongTimeOutMsg(message);
 }
 
 // ---- Stop --------------------------------------------------------------------------------

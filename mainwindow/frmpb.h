@@ -164,7 +164,6 @@ signals:
 public slots:
     virtual void Mmc_BytesRxed(float count);
     virtual void Mmc_DirChange(const QString& newDir);
-    virtual void Mmc_LongTimeOutMsg(const QString& message);
 
 protected:
     void showEvent(QShowEvent* event) override;

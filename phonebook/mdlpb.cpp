@@ -50,10 +50,8 @@ bool ClosePB(StatusSink* sta) {
         return false;
     status(sta, QStringLiteral("Schließe Telefonbuch...(Dauer: ") + QLocale().toString(3.5) +
                     QStringLiteral(" Sekunden)"));
-    {
-        const ClosingSequence closing;
-        Tx(command);
-    }
+    const FreshStep closing(FreshStep::Closing);
+    Tx(command);
     LinkPause(3.5);
     QString reply;
     return Rx(reply, command, 3.5, false);
@@ -137,7 +135,7 @@ bool writeEntries(const QVector<Row>& rows, const OperationSinks& ui, const QStr
         if (!exchangeOnce(command(rows[i]), 15.0, reply)) {
             {
                 // The silence the handset needs before the close command.
-                const ClosingSequence closing;
+                const FreshStep closing(FreshStep::Closing);
                 if (!PortGone())
                     LinkPause(pauseBeforeClose);
             }
@@ -180,6 +178,8 @@ bool WritePB_TB(const QVector<PhoneBookEntry>& rows, const OperationSinks& ui) {
         status(ui.status, QStringLiteral("Bereite Telefonbuch vor..."));
         QString reply;
         exchangeOnce(dummy, 15.0, reply);
+        // Its outcome does not matter: the write goes on afresh.
+        const FreshStep goesOn(FreshStep::GoesOn);
         ClosePB(ui.status);
         if (!DeletePB(PbListTB, ui.status) || !OpenPB(PbListTB, ui.status))
             return false;

@@ -43,7 +43,7 @@ bool EndLeftDataMode() {
     if (!DataChannelLeftOpen())
         return true;
     DebugTrace(QStringLiteral("eComm"), QStringLiteral("Data channel left open: closing it"));
-    const ClosingSequence closing;
+    const FreshStep closing(FreshStep::Closing);
     for (int attempt = 0; attempt < 3; ++attempt) {
         // "+++" counts as the escape only with a silence before and after it.
         LinkPause(1.0);

@@ -115,16 +115,17 @@ bool endedByLoss() {
 
 int g_operationDepth = 0;
 OperationSinks g_sinks;
+StatusSink* g_ownStatus = nullptr;
 bool g_failureTold = false;
 bool g_ownMessage = false;
 bool g_timedOut = false;
 int g_closingDepth = 0;
 double g_waitFactor = 1.0;
 
-// After a time-out only the closing sequence speaks to the handset: an answer to anything
-// else would arrive when nothing reads it and be taken for the next request's.
+// After a time-out only a fresh step speaks to the handset: an answer to anything else
+// would arrive when nothing reads it and be taken for the next request's.
 bool refuseLate(const char* what) {
-    if (!g_timedOut || g_closingDepth > 0)
+    if (!TimeOutHolds())
         return false;
     ++waitEndings().refusedAfterTimeOut;
     DebugTrace(QStringLiteral("Warning:"),
@@ -132,10 +133,10 @@ bool refuseLate(const char* what) {
     return true;
 }
 
-// A wait of the operation that a time-out or a loss makes pointless; a closing sequence
-// keeps its silences after a time-out.
+// A wait of the operation that a time-out or a loss makes pointless; a fresh step keeps its
+// silences after a time-out.
 bool waitSkipped() {
-    return PortLost() || (g_timedOut && g_closingDepth == 0);
+    return PortLost() || TimeOutHolds();
 }
 
 bool reopenLostPort() {
@@ -192,7 +193,7 @@ bool Rx(QString& reply, const QString& command, double timeoutSeconds, bool shor
     const int commandLength = static_cast<int>(static_cast<int16_t>(command.size()));
     int attempts = 0;
     for (;;) {
-        if (endedByLoss() || PortGone() || g_timedOut) {
+        if (endedByLoss() || PortGone() || TimeOutHolds()) {
             reply.clear();
             return false;
         }
@@ -233,8 +234,10 @@ bool Rx(QString& reply, const QString& command, double timeoutSeconds, bool shor
         }
         ++attempts;
         // A command that changes the handset or steps through a list is never sent twice:
-        // its reply may be lost although the handset carried it out.
-        if (repeatable && attempts < 3) {
+        // its reply may be lost although the handset carried it out. A handset silent through
+        // a time-out does not answer a closing command's second try either.
+        const bool silentHandset = late && g_timedOut && g_closingDepth > 0;
+        if (repeatable && attempts < 3 && !silentHandset) {
             RxError();
             txImpl(command);
             continue;
@@ -335,6 +338,38 @@ bool TxDir(const QByteArray& data) {
     return false;
 }
 
+namespace {
+
+// A data-channel switch's answer in `input`: a final result code (32) or OBEX frames.
+int16_t judgeSwitchAnswer(const QByteArray& input, QByteArray& data) {
+    if (input.contains("OK\r\n") || input.contains("ERROR\r\n")) {
+        data = input;
+        DebugTrace(QStringLiteral("RxDir (ASC)"), QStringLiteral("OK: ") + traceText(data));
+        DebugTrace(QStringLiteral("RxDir (HEX)"), QStringLiteral("OK: ") + traceHex(data));
+        return 32;
+    }
+    if (obexFramesOnly(input)) {
+        data = input;
+        DebugTrace(QStringLiteral("RxDir (HEX)"), QStringLiteral("Data mode: ") + traceHex(data));
+        return RxDirDataAnswer;
+    }
+    return -1;
+}
+
+} // namespace
+
+int16_t RxDirArrived(QByteArray& data) {
+    const LinkTraffic traffic("RxDirArrived");
+    data.clear();
+    if (PortGone())
+        return -1;
+    QCoreApplication::processEvents();
+    QByteArray input;
+    for (QByteArray more = readWaiting(eComm()); !more.isEmpty(); more = readWaiting(eComm()))
+        input += more;
+    return judgeSwitchAnswer(input, data);
+}
+
 int16_t RxDir(QByteArray& data, double timeoutSeconds) {
     const LinkTraffic traffic("RxDir");
     ExchangeScope scope;
@@ -354,18 +389,8 @@ int16_t RxDir(QByteArray& data, double timeoutSeconds) {
         QCoreApplication::processEvents();
         input += readWaiting(eComm());
         // An answer that completed in the poll where time ran out still counts.
-        if (input.contains("OK\r\n") || input.contains("ERROR\r\n")) {
-            data = input;
-            DebugTrace(QStringLiteral("RxDir (ASC)"), QStringLiteral("OK: ") + traceText(data));
-            DebugTrace(QStringLiteral("RxDir (HEX)"), QStringLiteral("OK: ") + traceHex(data));
-            return 32;
-        }
-        if (obexFramesOnly(input)) {
-            data = input;
-            DebugTrace(QStringLiteral("RxDir (HEX)"),
-                       QStringLiteral("Data mode: ") + traceHex(data));
-            return RxDirDataAnswer;
-        }
+        if (const int16_t rc = judgeSwitchAnswer(input, data); rc != -1)
+            return rc;
         if (endedByLoss()) {
             data.clear();
             DebugTrace(QStringLiteral("RxDir (ASC)"), QStringLiteral("Port lost"));
@@ -420,6 +445,10 @@ bool OperationTimedOut() {
     return g_timedOut;
 }
 
+bool TimeOutHolds() {
+    return g_timedOut && g_closingDepth == 0;
+}
+
 void LinkPause(double seconds) {
     if (waitSkipped())
         return;
@@ -442,12 +471,16 @@ LinkWaitFactor::~LinkWaitFactor() {
     g_waitFactor = m_before;
 }
 
-ClosingSequence::ClosingSequence() {
-    ++g_closingDepth;
+FreshStep::FreshStep(Kind kind) : m_kind(kind) {
+    if (kind == Closing)
+        ++g_closingDepth;
+    else
+        g_timedOut = false;
 }
 
-ClosingSequence::~ClosingSequence() {
-    --g_closingDepth;
+FreshStep::~FreshStep() {
+    if (m_kind == Closing)
+        --g_closingDepth;
 }
 
 bool LinkFailed() {
@@ -509,13 +542,16 @@ const bool g_guardAborts = qEnvironmentVariable("KORVO_LINK_GUARD") == QLatin1St
 
 } // namespace
 
-OperationReports::OperationReports(const OperationSinks& sinks, Mode mode) : m_outer(g_sinks) {
+OperationReports::OperationReports(const OperationSinks& sinks, Mode mode)
+    : m_outer(g_sinks), m_outerOwn(g_ownStatus) {
     if (mode == Only) {
         g_sinks.status = sinks.status;
         g_sinks.progress = sinks.progress;
         return;
     }
     fillIn(g_sinks, sinks);
+    if (!g_ownStatus)
+        g_ownStatus = sinks.status;
     if (!m_outer.busy && sinks.busy) {
         m_busy = sinks.busy;
         m_busy->setBusy(true);
@@ -526,6 +562,7 @@ OperationReports::~OperationReports() {
     if (m_busy)
         m_busy->setBusy(false);
     g_sinks = m_outer;
+    g_ownStatus = m_outerOwn;
 }
 
 // Busy before the first byte: the reopen below is already traffic.
@@ -550,6 +587,10 @@ LinkOperation::~LinkOperation() {
 
 const OperationSinks& LinkOperation::sinks() {
     return g_sinks;
+}
+
+StatusSink* LinkOperation::ownStatus() {
+    return g_ownStatus;
 }
 
 LinkTraffic::LinkTraffic(const char* what) {

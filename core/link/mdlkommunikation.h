@@ -37,6 +37,9 @@ bool TxDir(const QByteArray& data);
 // took the command for a packet). A timeout of exactly 0 means 5.5 s.
 inline constexpr int16_t RxDirDataAnswer = -2;
 int16_t RxDir(QByteArray& data, double timeoutSeconds);
+// What RxDir would make of the input that has arrived by now, taken out without waiting: a
+// late answer (32 or RxDirDataAnswer; -1 none).
+int16_t RxDirArrived(QByteArray& data);
 void CloseComPort();
 // The device path of "COM n" through the port table.
 QString ComPortName(int n);
@@ -59,12 +62,14 @@ std::optional<QString> FailureText(const QString& text, bool step = false);
 // Whether the running operation has shown a failure message.
 bool FailureTold();
 // A silent handset: an exchange of the running operation failed on its time-out. Its later
-// waits then end at once and its failure is told once, as after a loss; the next operation
-// waits again.
+// requests are then refused, its waits end at once and its failure is told once, as after a
+// loss (but inside a FreshStep); the next operation waits again.
 void ExchangeTimedOut();
 bool OperationTimedOut();
-// A pause of an operation: none after its loss or time-out (but inside a ClosingSequence),
-// and it ends when the port goes.
+// The time-out holds here: requests are refused and waits end at once (no FreshStep runs).
+bool TimeOutHolds();
+// A pause of an operation: none while its time-out holds or after its loss, and it ends when
+// the port goes.
 void LinkPause(double seconds);
 // While one lives, the link's own waits (Rx, RxDir, LinkPause) last `factor` times their
 // length on the time base; every other wait (a lock, a dialog's) keeps its own. The search
@@ -79,17 +84,25 @@ public:
 private:
     double m_before;
 };
-// The commands that bring the handset back to where the next operation expects it (the
-// escape from the data channel and the switch back, a list's close command), with the
-// silences they need. After a time-out they still go out, their pauses are kept and the
-// switch back's answer is awaited (the crash marker and the next operation depend on it);
-// every other request of the operation is refused then. A lost port skips them.
-class ClosingSequence {
+// A step the Part takes whatever the answer before it was. An earlier time-out does not hold
+// inside it: it starts afresh (Tx and TxDir purge the input first), keeps its silences, and
+// its requests are sent and awaited as usual. A lost port skips it.
+// Closing: the commands that bring the handset back where the next operation expects it (the
+// escape, the switch back, DISCONNECT, a list's close). Every one of them goes out, also after
+// a time-out inside the sequence; a command that got no answer after a time-out is not sent
+// again. The operation's time-out, from before or from inside, stands after it.
+// GoesOn: the user's retry, or the step after an outcome the Part ignores. The time-out before
+// it is over; a time-out inside it ends its later requests as usual and stands after it.
+class FreshStep {
 public:
-    ClosingSequence();
-    ~ClosingSequence();
-    ClosingSequence(const ClosingSequence&) = delete;
-    ClosingSequence& operator=(const ClosingSequence&) = delete;
+    enum Kind { Closing, GoesOn };
+    explicit FreshStep(Kind kind);
+    ~FreshStep();
+    FreshStep(const FreshStep&) = delete;
+    FreshStep& operator=(const FreshStep&) = delete;
+
+private:
+    Kind m_kind;
 };
 // A lost port or a silent handset: what the screen showed stays.
 bool LinkFailed();
@@ -121,6 +134,7 @@ public:
 
 private:
     OperationSinks m_outer;
+    StatusSink* m_outerOwn = nullptr;
     BusySink* m_busy = nullptr;
 };
 
@@ -146,6 +160,9 @@ public:
     bool reopened() const { return m_reopened; }
     // The running operation's sinks (all null outside one).
     static const OperationSinks& sinks();
+    // The operation's own status sink, which a step's Only scope does not narrow: the
+    // client's count-down of a silent handset reaches it from every wait.
+    static StatusSink* ownStatus();
 
 private:
     OperationReports m_reports;

@@ -225,12 +225,14 @@ void PageFFS::setStatus(const QString& text) {
 bool PageFFS::begin(const LinkOperation& op) {
     if (!op.ok())
         return false;
-    if (!op.reopened())
+    if (!op.reopened() && m_mmc->IsOnline() == 1)
         return true;
-    // A port opened again after a loss has a handset in AT mode: the page's session first,
+    // Every request of the page goes to a session. A port opened again after a loss has a
+    // handset in AT mode, and so has a page whose entry got no session: the session first,
     // then back down to the folder the list shows; where that is gone, the root's listing.
     if (!m_mmc->Online(0))
         return false;
+    emit sessionOpened();
     if (m_mmc->DirActRestore())
         return true;
     if (!LinkFailed() && m_mmc->CdRoot())
@@ -488,8 +490,4 @@ void PageFFS::Mmc_BytesRxed(float sngCount) {
 
 void PageFFS::Mmc_DirChange(const QString& strNewDir) {
     txtFFscDirAct->setText(strNewDir);
-}
-
-void PageFFS::Mmc_LongTimeOutMsg(const QString& strMsg) {
-    setStatus(strMsg);
 }

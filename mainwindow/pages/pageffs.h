@@ -1,7 +1,8 @@
 #pragma once
 // The file-system page of the main window: one handset folder in a list, navigation,
 // download, delete, preview, and the upload. It works over the one OBEX client, whose
-// session the navigation opens and closes; the page never does.
+// session the navigation opens and closes; an operation of the page that finds none (the
+// entry failed, the port was opened again) opens it first.
 
 #include "controls/widgetsinks.h"
 
@@ -50,7 +51,6 @@ public:
 
     void Mmc_BytesRxed(float sngCount);
     void Mmc_DirChange(const QString& strNewDir);
-    void Mmc_LongTimeOutMsg(const QString& strMsg);
 
     // What the page's operations report to instead of its controls (tests record so).
     void replaceSinks(const OperationSinks& sinks) { m_replaced = sinks; }
@@ -72,6 +72,8 @@ public:
 signals:
     // Status text written to the panel "sta" (also when it is the main window's).
     void statusChanged(const QString& text);
+    // An operation of the page opened the session itself.
+    void sessionOpened();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -316,9 +316,10 @@ void TestClsMmcSession::openClose_data() {
     QTest::newRow("ERROR to the switch, retried")
         << int(OpenFault::SwitchErrorRetry) << true << true << 2 << false << false << 2 << 1
         << setAndCleared + setAndCleared;
-    // The switch may have taken effect with its answer lost: the next start must warn.
-    QTest::newRow("silent switch, cancelled keeps the marker")
-        << int(OpenFault::SwitchSilentCancel) << false << false << 0 << true << false << 0 << 0
+    // The switch may have taken effect with its answer lost: the handset is brought back;
+    // silent to that too, it keeps the marker, and the next start warns.
+    QTest::newRow("silent switch, cancelled: brought back, silent keeps the marker")
+        << int(OpenFault::SwitchSilentCancel) << false << false << 0 << true << false << 0 << 1
         << set;
     QTest::newRow("CONNECT refused leaves data mode")
         << int(OpenFault::ConnectRefused) << false << false << 0 << false << false << 1 << 1
@@ -363,6 +364,10 @@ void TestClsMmcSession::openClose() {
     if (f == OpenFault::SwitchErrorCancel || f == OpenFault::SwitchSilentCancel) {
         s.boxes.answer(MsgBox::Result::Cancel);
         expectedBoxes << question;
+        if (f == OpenFault::SwitchSilentCancel) {
+            s.boxes.answer(MsgBox::Result::Ok);
+            expectedBoxes << errText(recode::NoSwitchBack);
+        }
     } else if (f == OpenFault::SwitchErrorRetry) {
         s.boxes.answer(MsgBox::Result::Ok);
         expectedBoxes << question;
@@ -1031,16 +1036,19 @@ void TestClsMmcSession::timeOutThenLateAnswer() {
     s.server.fs().mkdirs(QStringLiteral("a"));
     QVERIFY(s.open());
     s.mmc.setRxTimeOut(2.0f);
-    QStringList notices;
-    QObject::connect(&s.mmc, &clsMmc::LongTimeOutMsg, [&](const QString& m) { notices << m; });
-    // The answer to the memory query comes after the time-out ...
-    s.handset->config().lateReplyMs = 2200;
-    s.boxes.answer(MsgBox::Result::Ok);
-    qint64 v = 0;
-    QVERIFY(!s.mmc.GetSpaceFree(v));
+    TextSink notices;
+    {
+        const OperationReports reports(OperationSinks{&notices});
+        // The answer to the memory query comes after the time-out ...
+        s.handset->config().lateReplyMs = 2200;
+        s.boxes.answer(MsgBox::Result::Ok);
+        qint64 v = 0;
+        QVERIFY(!s.mmc.GetSpaceFree(v));
+    }
     QCOMPARE(s.boxes.texts(), QStringList{errText(recode::TimeOut)});
-    QVERIFY(!notices.isEmpty());
-    QCOMPARE(notices.first(), QStringLiteral("Telefon reorganisiert... 1"));
+    const QStringList counted = notices.texts.filter(QStringLiteral("Telefon reorganisiert"));
+    QVERIFY2(!counted.isEmpty(), qPrintable(notices.texts.join('|')));
+    QCOMPARE(counted.first(), QStringLiteral("Telefon reorganisiert... 1"));
     // ... and must not be taken as the answer to the next request, the user's next operation.
     m_op.reset();
     m_op.emplace();

@@ -1016,14 +1016,15 @@ private slots:
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("op");
         QTest::addColumn<QString>("stallAt");
-        QTest::addColumn<QString>("box");       // the one message, from its start
-        QTest::addColumn<int>("closingPauses"); // the silences before the close command
+        QTest::addColumn<QString>("box"); // the one message, from its start
+        // the silences after the last wait that ran out (an awaited close command is one)
+        QTest::addColumn<int>("closingPauses");
         const QString access = QStringLiteral("Fehler beim Zugriff auf das Telefon");
         const QString transfer = GetResString(2002);
         QTest::newRow("AT phone book write, silent at entry 10")
             << 3 << QStringList{"--entries", "50"} << "tb"
             << "tb write"
-            << "AT^WSWE:11" << access << 1;
+            << "AT^WSWE:11" << access << 0;
         QTest::newRow("provider write, silent at entry 2")
             << 3 << QStringList{"--entries", "20"} << "ne"
             << "ne write"
@@ -1411,7 +1412,7 @@ private slots:
         silent.deadlines = 1;
         QTest::newRow("listing, the handset falls silent: one time-out, the rows stay") << silent;
         silent = row("vcf", "vcf read", silentAtListing, vcfRead, "vcf read");
-        silent.deadlines = 2; // and the switch back's own wait, once
+        silent.deadlines = 3; // and the DISCONNECT's and the switch back's own waits, once each
         QTest::newRow("vCard read, the handset falls silent: one time-out, one message") << silent;
 
         AfterLoss dataMode = row("ffs", "download", goneAtDownload, obex, "refresh");

@@ -390,14 +390,20 @@ private slots:
         QCOMPARE(page.staPanel()->text(), after);
     }
 
+    // The client's events reach the page: the folder it entered, and a slow handset's
+    // count-down, which shows in the page's panel while the handset is silent.
     void clientEvents() {
-        clsMmc mmc;
-        QWidget window;
-        PageFFS page(&mmc, &window);
-        page.Mmc_DirChange(QStringLiteral("Mobile:\\Sounds"));
-        QCOMPARE(page.txtFFscDirAct->text(), QStringLiteral("Mobile:\\Sounds"));
-        page.Mmc_LongTimeOutMsg(QStringLiteral("Warte noch 5 s"));
-        QCOMPARE(page.staPanel()->text(), QStringLiteral("Warte noch 5 s"));
+        Fixture f;
+        QVERIFY(f.enter());
+        f.open(QStringLiteral("FOL_Pictures"));
+        QCOMPARE(f.page->txtFFscDirAct->text(), QStringLiteral("Mobile:\\Pictures"));
+        f.handset->config().lateReplyMs = 7000;
+        QString shown;
+        timebase::singleShot(6000, f.page.get(), [&] { shown = f.page->staPanel()->text(); });
+        f.page->tlbFFS_ButtonClick(QStringLiteral("refresh"));
+        QVERIFY2(shown.startsWith(QStringLiteral("Telefon reorganisiert... 1")), qPrintable(shown));
+        QVERIFY(f.boxes.shown().empty());
+        QVERIFY(f.row(QStringLiteral("CDU_")));
     }
 
     void uploadRefusedOutsideUploadFolders() {

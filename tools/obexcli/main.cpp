@@ -286,8 +286,13 @@ int main(int argc, char** argv) {
                  .arg(p.value(QStringLiteral("port")), port.lastError()));
         return 1;
     }
-    // The whole session is the one operation the user started.
-    LinkOperation op;
+    // The whole session is the one operation the user started; with --verbose its status
+    // texts (a silent handset's count-down among them) go to stderr.
+    struct WarnStatus : StatusSink {
+        void setText(const QString& text) override { warn(text); }
+    } verboseStatus;
+    const bool verbose = p.isSet(QStringLiteral("verbose"));
+    LinkOperation op(OperationSinks{verbose ? &verboseStatus : nullptr});
     InitComPort();
 
     clsMmc mmc;
@@ -295,11 +300,9 @@ int main(int argc, char** argv) {
         mmc.setRxTimeOut(timeout);
     const bool utf8 = p.isSet(QStringLiteral("utf8-contacts"));
     mmc.setUtf8ContactsSource([utf8] { return utf8; });
-    if (p.isSet(QStringLiteral("verbose"))) {
-        QObject::connect(&mmc, &clsMmc::LongTimeOutMsg, [](const QString& m) { warn(m); });
+    if (verbose)
         QObject::connect(&mmc, &clsMmc::DirChange,
                          [](const QString& d) { warn(QStringLiteral("folder: ") + d); });
-    }
     const bool stats = p.isSet(QStringLiteral("stats"));
 
     if (!mmc.Online(0)) {
