@@ -963,9 +963,16 @@ void frmImportPb::SaveImportSettings() {
 }
 
 void frmImportPb::saveMarkOptions() {
-    for (int m = 0; m < 2; ++m)
-        WriteIniNum(kSection, indexed("chkMarkExistingContacts", m),
-                    vbValue(chkMarkExistingContacts[m]));
+    const bool stored = UpdateIni([&](IniText& ini) {
+        bool ok = true;
+        for (int m = 0; m < 2; ++m)
+            ok = ini.setNum(kSection, indexed("chkMarkExistingContacts", m),
+                            vbValue(chkMarkExistingContacts[m])) &&
+                 ok;
+        return ok;
+    });
+    if (!stored)
+        TellIniWriteFailure();
 }
 
 void frmImportPb::autoRefresh() {
@@ -1393,7 +1400,8 @@ QString frmImportPb::addressBookPath() {
         QStringLiteral("vCard-Dateien (*.vcf);;Alle Dateien (*)"), false);
     if (chosen.isEmpty())
         return QString();
-    WriteIniStr(kSection, QStringLiteral("AddressBookPath"), chosen.first());
+    if (!WriteIniStr(kSection, QStringLiteral("AddressBookPath"), chosen.first()))
+        TellIniWriteFailure();
     return chosen.first();
 }
 
