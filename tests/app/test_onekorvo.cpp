@@ -16,6 +16,10 @@
 
 namespace {
 
+// A start's way to its lock, however loaded the machine; Qt's QTRY waits twice as long again
+// before it reports a failure, within the test function's limit.
+constexpr int kStartMs = 60000;
+
 // Whether some process holds the kernel's lock on `path`.
 bool lockHeld(const QString& path) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
@@ -71,13 +75,13 @@ private slots:
         start(first, held);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(hold + QStringLiteral("/opened")) ||
                                      first.state() == QProcess::NotRunning,
-                                 kChildHangGuardMs);
+                                 kStartMs);
         QVERIFY2(first.state() == QProcess::Running, "the first start ended before its lock");
 
         Child second;
         start(second, m_env);
         QTRY_VERIFY_WITH_TIMEOUT(lockHeld(lock) || second.state() == QProcess::NotRunning,
-                                 kChildHangGuardMs);
+                                 kStartMs);
         QFile go(hold + QStringLiteral("/go"));
         QVERIFY(go.open(QIODevice::WriteOnly));
         go.close();
@@ -85,7 +89,7 @@ private slots:
         // One of the two ends at once and in silence; the other keeps the lock and runs.
         QTRY_VERIFY_WITH_TIMEOUT(first.state() == QProcess::NotRunning ||
                                      second.state() == QProcess::NotRunning,
-                                 kChildHangGuardMs);
+                                 kStartMs);
         Child& ended = first.state() == QProcess::NotRunning ? first : second;
         Child& running = &ended == &first ? second : first;
         QCOMPARE(ended.exitStatus(), QProcess::NormalExit);
@@ -99,8 +103,7 @@ private slots:
         QVERIFY(QFile::exists(lock));
         Child next;
         start(next, m_env);
-        QTRY_VERIFY_WITH_TIMEOUT(lockHeld(lock) || next.state() == QProcess::NotRunning,
-                                 kChildHangGuardMs);
+        QTRY_VERIFY_WITH_TIMEOUT(lockHeld(lock) || next.state() == QProcess::NotRunning, kStartMs);
         QCOMPARE(next.state(), QProcess::Running);
     }
 };

@@ -148,8 +148,8 @@ private slots:
              .display = display,
              .ignore = ignore},
             [&](QTreeWidget&) {
-                WriteIniStr(kExportSection, name + QStringLiteral("_lvwCols_Col_8"),
-                            QStringLiteral("-1"));
+                QVERIFY(WriteIniStr(kExportSection, name + QStringLiteral("_lvwCols_Col_8"),
+                                    QStringLiteral("-1")));
             });
         frmExport& w = f.w;
         QCOMPARE(w.windowTitle(), QStringLiteral("Korvo - Export"));
@@ -229,7 +229,7 @@ private slots:
 
     void headerSwitchesEmptyLine() {
         WindowFixture f({}, [](QTreeWidget&) {
-            WriteIniNum(kExportSection, QStringLiteral("lvwNE_chkUseHeader"), 0);
+            QVERIFY(WriteIniNum(kExportSection, QStringLiteral("lvwNE_chkUseHeader"), 0));
         });
         frmExport& w = f.w;
         QVERIFY(!w.chkAddEmptyCol->isEnabled());

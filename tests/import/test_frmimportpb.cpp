@@ -402,7 +402,7 @@ private slots:
         QFETCH(QString, control);
         QFETCH(QString, shown);
         Sy.PhoneType = 3;
-        WriteIniStr("frmImportPb", key, stored);
+        QVERIFY(WriteIniStr("frmImportPb", key, stored));
         FakeHost host;
         frmImportPb w(host, 1, ImportDestination::PhoneBook);
         QWidget* c = w.findChild<QWidget*>(control);
@@ -987,7 +987,7 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("BEGIN:VCARD\r\nN:Berg;Lena;;;\r\nTEL:089 1\r\nEND:VCARD\r\n");
         f.close();
-        WriteIniStr("frmImportPb", "AddressBookPath", contacts);
+        QVERIFY(WriteIniStr("frmImportPb", "AddressBookPath", contacts));
         const QByteArray oldData = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
         auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", oldData); });
