@@ -137,8 +137,8 @@ void PutExportSettings(IniText& ini, const QString& list, const ExportSettings& 
         putNum(QStringLiteral("lvwCols_Col_%1").arg(it.key()), it.value() ? -1 : 0);
 }
 
-void SaveExportSettings(const QString& list, const ExportSettings& s) {
-    UpdateIni([&](IniText& ini) {
+bool SaveExportSettings(const QString& list, const ExportSettings& s) {
+    return UpdateIni([&](IniText& ini) {
         PutExportSettings(ini, list, s);
         return true;
     });
@@ -148,9 +148,9 @@ QString GetCmdlgInitDir(const QString& list, const QString& dialog, const QStrin
     return initDir(IniText::read(), list, dialog, defaultFolder);
 }
 
-void SetLastDirAllCmdlg(const QString& list, const QString& lastPath, const QString& lastTemplate,
+bool SetLastDirAllCmdlg(const QString& list, const QString& lastPath, const QString& lastTemplate,
                         const QString& lastDest) {
-    UpdateIni([&](IniText& ini) {
+    return UpdateIni([&](IniText& ini) {
         ini.setStr(kExportSection, key(list, kCmdlgPath), folderOf(lastPath));
         ini.setStr(kExportSection, key(list, kCmdlgHtmlTemplate), folderOf(lastTemplate));
         ini.setStr(kExportSection, key(list, kCmdlgHtmlDest), folderOf(lastDest));

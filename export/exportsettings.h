@@ -40,8 +40,9 @@ struct ExportSettings {
 ExportSettings LoadExportSettings(const QString& list, const QString& displayName,
                                   const QList<int>& offered, const QList<int>& grey,
                                   int preferredSep);
-// Everything but the dialogs' folders (SetLastDirAllCmdlg writes those), in one write.
-void SaveExportSettings(const QString& list, const ExportSettings& settings);
+// Everything but the dialogs' folders (SetLastDirAllCmdlg writes those), in one write; false
+// when it was not stored.
+[[nodiscard]] bool SaveExportSettings(const QString& list, const ExportSettings& settings);
 // The same two over an INI text, without the dialogs' folders (they depend on the disk).
 ExportSettings ExportSettingsFrom(const IniText& ini, const QString& list,
                                   const QString& displayName, const QList<int>& offered,
@@ -51,6 +52,6 @@ void PutExportSettings(IniText& ini, const QString& list, const ExportSettings& 
 // The stored folder of a dialog when it still exists, else `defaultFolder`.
 QString GetCmdlgInitDir(const QString& list, const QString& dialog, const QString& defaultFolder);
 // Stores the folder of each dialog's last path ("" for none): "/" stays, any other folder
-// loses its trailing "/".
-void SetLastDirAllCmdlg(const QString& list, const QString& lastPath, const QString& lastTemplate,
-                        const QString& lastDest);
+// loses its trailing "/". False when they were not stored.
+[[nodiscard]] bool SetLastDirAllCmdlg(const QString& list, const QString& lastPath,
+                                      const QString& lastTemplate, const QString& lastDest);

@@ -1,12 +1,10 @@
 #include "filelock.h"
 
 #include "timebase.h"
+#include "userstep.h"
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFile>
-#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
@@ -50,37 +48,18 @@ int tryOnce(int fd) {
     }
 }
 
-// The running user action's marks (window thread). They end when the event loop the action
-// came from (or one below it) next waits for events; code outside any loop (a test's own
-// steps, the start before the main loop) counts as the main loop's.
-struct Action {
+// The marks of the user step they were set in (window thread); the next step starts clean.
+struct StepMarks {
+    quint64 step = userstep::kNoStep;
     bool gaveUp = false;
     bool reported = false;
-    int level = 0;
-    QMetaObject::Connection end;
 };
-Action g_action;
+StepMarks g_marks;
 
-int loopLevel() {
-    return QThread::currentThread()->loopLevel();
-}
-
-void endAction() {
-    QObject::disconnect(g_action.end);
-    g_action = Action{};
-}
-
-void watchActionEnd() {
-    if (g_action.end)
-        return;
-    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-    if (!dispatcher)
-        return; // no event loop: the marks last
-    g_action.level = std::max(loopLevel(), 1);
-    g_action.end = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [] {
-        if (loopLevel() <= g_action.level)
-            endAction();
-    });
+StepMarks& marksOf(quint64 step) {
+    if (g_marks.step != step)
+        g_marks = StepMarks{step};
+    return g_marks;
 }
 
 // Tries again every few milliseconds of program time until `until`; the event loop runs
@@ -99,47 +78,43 @@ int waitForLock(int fd, const timebase::Deadline& until) {
             const timespec pause{0, kPollMs * 1000 * 1000};
             ::nanosleep(&pause, nullptr);
         }
-    } else if (timebase::testClock()) {
-        // No user here; the test clock moves on to the bound once nothing else is to be done.
-        timebase::EventWait wait;
-        wait.until(settled, until, int(kPollMs));
-    } else {
-        QEventLoop loop;
-        timebase::Timer poll;
-        QObject::connect(&poll, &timebase::Timer::timeout, &loop, [&] {
-            if (settled() || until.expired())
-                loop.quit();
-            else
-                poll.start(std::min(kPollMs, until.remainingMs()));
-        });
-        poll.start(std::min(kPollMs, until.remainingMs()));
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        return result;
     }
+    // On the test clock too: the clock moves on to the bound once nothing else is to be done.
+    timebase::EventWait wait(QEventLoop::ExcludeUserInputEvents);
+    wait.until(settled, until, int(kPollMs));
     return result;
 }
 
 } // namespace
 
 int lock(int fd, const timebase::Deadline* until) {
-    if (!until || g_action.gaveUp)
+    if (!until)
+        return tryOnce(fd);
+    const quint64 step = userstep::current();
+    if (step == userstep::kNoStep)
+        return waitForLock(fd, *until);
+    if (marksOf(step).gaveUp)
         return tryOnce(fd);
     const int result = waitForLock(fd, *until);
-    if (result == EWOULDBLOCK) {
-        g_action.gaveUp = true;
-        watchActionEnd();
-    }
+    if (result == EWOULDBLOCK)
+        marksOf(step).gaveUp = true;
     return result;
 }
 
 bool actionGaveUp() {
-    return g_action.gaveUp;
+    const quint64 step = userstep::current();
+    return step != userstep::kNoStep && marksOf(step).gaveUp;
 }
 
 bool reportFailure() {
-    if (g_action.reported)
+    const quint64 step = userstep::current();
+    if (step == userstep::kNoStep)
+        return true;
+    StepMarks& marks = marksOf(step);
+    if (marks.reported)
         return false;
-    g_action.reported = true;
-    watchActionEnd();
+    marks.reported = true;
     return true;
 }
 

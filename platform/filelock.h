@@ -18,14 +18,14 @@ namespace filelock {
 inline constexpr double kWaitSeconds = 5.0;
 
 // 0 when `fd` is locked; EWOULDBLOCK when another holder keeps it (until `until` passes, when
-// one is given and the user action may still wait, see below); else the reason no lock can
-// be had on it. The wait keeps the event loop running, without the user's input.
+// one is given and the user step may still wait, see below); else the reason no lock can be
+// had on it. The wait keeps the event loop running, without the user's input.
 int lock(int fd, const timebase::Deadline* until = nullptr);
 
-// One user action waits for another holder at most once. A user action is what runs from one
-// event until the event loop it came from waits for the next (a message box or a wait inside
-// it is part of it). Once a wait of the action gave up, its later locks take one try only;
-// reportFailure() is true for the first of the action's failures alone, so it is told once.
+// One user step (userstep.h: from one input of the user to the next) waits for another holder
+// at most once: once a wait of the step gave up, its later locks take one try only;
+// reportFailure() is true for the first of the step's failures alone, so it is told once. What
+// a timer runs belongs to no step: each of its locks waits, each failure is told.
 bool actionGaveUp();
 bool reportFailure();
 

@@ -15,8 +15,9 @@ enum class Root { CurrentUser, LocalMachine };
 // when the key or value does not exist.
 QVariant read(Root root, const QString& keyPath, const QString& valueName);
 // 0 on success, else a non-zero code; nothing is stored on failure.
-int write(Root root, const QString& keyPath, const QString& valueName, const QVariant& value);
-bool remove(Root root, const QString& keyPath, const QString& valueName);
+[[nodiscard]] int write(Root root, const QString& keyPath, const QString& valueName,
+                        const QVariant& value);
+[[nodiscard]] bool remove(Root root, const QString& keyPath, const QString& valueName);
 // All value names below a key.
 QStringList valueNames(Root root, const QString& keyPath);
 // All values of a key at once, in the store's order; empty when the key does not exist.
@@ -39,10 +40,10 @@ QVariant decodeValue(const QVariant& stored);
 QStringList keyNames(Root root, const QString& keyPath);
 bool keyExists(Root root, const QString& keyPath);
 // Creates the key and the keys above it; true when it exists afterwards.
-bool createKey(Root root, const QString& keyPath);
+[[nodiscard]] bool createKey(Root root, const QString& keyPath);
 // Removes the key with all its values and sub-keys; false when it did not exist or could
 // not be removed. The root of the hive itself (an empty path) is never removed.
-bool removeKey(Root root, const QString& keyPath);
+[[nodiscard]] bool removeKey(Root root, const QString& keyPath);
 
 // Tests point the store at a file of their own (empty: the user's native store).
 void setFileForTests(const QString& iniPath);

@@ -1,6 +1,7 @@
 #include "timebase.h"
 
 #include "cnumeric.h"
+#include "userstep.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -284,6 +285,7 @@ void Timer::fire() {
     if (!m_active)
         return;
     m_active = false;
+    const userstep::TimerDriven noStep;
     emit timeout();
 }
 
@@ -305,7 +307,8 @@ namespace {
 // Runs the test clock until `done()` or `due`: first whatever the process can do now (the
 // event loop until it would block), then the clock jumps to the next thing due. Child
 // processes take real time: then it waits for their events on the machine's clock.
-bool runTestClock(QEventLoop& loop, const std::function<bool()>& done, qint64 due) {
+bool runTestClock(QEventLoop& loop, const std::function<bool()>& done, qint64 due,
+                  QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents) {
     Scheduler& s = Scheduler::get();
     Scheduler::Wait wait{g_main_depth(), false, false};
     s.waits.push_back(&wait);
@@ -314,7 +317,7 @@ bool runTestClock(QEventLoop& loop, const std::function<bool()>& done, qint64 du
         wait.idle = false;
         while (!wait.idle && s.on && s.realWork == 0) {
             wait.running = true;
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            QCoreApplication::processEvents(flags | QEventLoop::WaitForMoreEvents);
             wait.running = false;
         }
         if (done())
@@ -324,7 +327,7 @@ bool runTestClock(QEventLoop& loop, const std::function<bool()>& done, qint64 du
         if (s.realWork > 0) {
             const qint64 before = machineMs();
             QTimer::singleShot(5, &loop, &QEventLoop::quit);
-            loop.exec();
+            loop.exec(flags);
             s.step(std::min(due, s.clock + machineMs() - before));
             continue;
         }
@@ -335,7 +338,7 @@ bool runTestClock(QEventLoop& loop, const std::function<bool()>& done, qint64 du
 
 bool EventWait::until(const std::function<bool()>& done, const Deadline& deadline, int pollMs) {
     if (testClock())
-        return runTestClock(m_loop, done, deadline.dueMs()) || done();
+        return runTestClock(m_loop, done, deadline.dueMs(), m_flags) || done();
     QTimer timer;
     timer.setSingleShot(true);
     timer.setTimerType(Qt::PreciseTimer);
@@ -345,7 +348,7 @@ bool EventWait::until(const std::function<bool()>& done, const Deadline& deadlin
         if (left <= 0)
             return done();
         timer.start(static_cast<int>(std::min<qint64>(left, pollMs)));
-        m_loop.exec();
+        m_loop.exec(m_flags);
     }
     return true;
 }

@@ -106,10 +106,12 @@ private:
 void singleShot(qint64 ms, QObject* context, const std::function<void()>& fn);
 
 // Waits until `done()` holds or the deadline passes; re-checks whenever one of the wake
-// signals fires (and at least every `pollMs` as a safety net). Returns done().
+// signals fires (and at least every `pollMs` as a safety net). Returns done(). `flags` limit
+// what the event loop handles meanwhile (the user's input may wait for the end).
 class EventWait {
 public:
-    EventWait() = default;
+    explicit EventWait(QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents)
+        : m_flags(flags) {}
     template <typename Sender, typename Signal> void wakeOn(const Sender* sender, Signal signal) {
         m_connections.push_back(
             QObject::connect(sender, signal, &m_loop, [this] { m_loop.quit(); }));
@@ -119,6 +121,7 @@ public:
 
 private:
     QEventLoop m_loop;
+    QEventLoop::ProcessEventsFlags m_flags;
     std::vector<QMetaObject::Connection> m_connections;
 };
 

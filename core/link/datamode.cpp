@@ -27,16 +27,32 @@ bool DataChannelLeftOpen() {
     return ReadIniStr(kSection, kDevice) != kNoValue;
 }
 
+namespace {
+// The marker is written in the middle of an operation, with no window to speak in.
+bool markerWritten(bool stored) {
+    if (!stored)
+        DebugTrace(QStringLiteral("Warning:"),
+                   QStringLiteral("Crash marker not written: ") + DefaultIniFile());
+    return stored;
+}
+
+bool writeMarker(const QString& firstKey, const QString& firstValue, const QString& secondKey,
+                 const QString& secondValue) {
+    return markerWritten(UpdateIni([&](IniText& ini) {
+        const bool first = ini.setStr(kSection, firstKey, firstValue);
+        return ini.setStr(kSection, secondKey, secondValue) && first;
+    }));
+}
+} // namespace
+
 void SetCrashMarker(const QString& device, const QString& comSettings) {
-    WriteIniStr(kSection, kDevice, device);
-    WriteIniStr(kSection, kDeviceCom, comSettings);
+    writeMarker(kDevice, device, kDeviceCom, comSettings);
 }
 
 bool ClearCrashMarker(MarkerKeyFirst first) {
     const QString& one = first == MarkerKeyFirst::Device ? kDevice : kDeviceCom;
     const QString& other = first == MarkerKeyFirst::Device ? kDeviceCom : kDevice;
-    const bool cleared = WriteIniStr(kSection, one, kNoValue);
-    return WriteIniStr(kSection, other, kNoValue) && cleared;
+    return writeMarker(one, kNoValue, other, kNoValue);
 }
 
 bool EndLeftDataMode() {

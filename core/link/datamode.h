@@ -8,7 +8,8 @@
 // still not found.
 QString UnplugText();
 bool DataChannelLeftOpen();
-// The handset and line settings whose data channel is on.
+// The handset and line settings whose data channel is on. A marker that cannot be written
+// (set or cleared) is noted in the debug log.
 void SetCrashMarker(const QString& device, const QString& comSettings);
 // Which key is cleared first: the client's close clears the device key first, the start
 // window's check the COM key.

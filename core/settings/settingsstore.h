@@ -22,11 +22,12 @@ int32_t ReadIniInt(const QString& section, const QString& key, int32_t fallback,
                    int32_t maximum, const QString& iniFile = QString());
 QString ReadIniStr(const QString& section, const QString& key, const QString& iniFile = QString(),
                    const QString& defaultValue = QString());
-// Both writers store at once and atomically; they return whether the value was stored.
-bool WriteIniNum(const QString& section, const QString& key, float value,
-                 const QString& iniFile = QString());
-bool WriteIniStr(const QString& section, const QString& key, const QString& value,
-                 const QString& iniFile = QString());
+// Both writers store at once and atomically; they return whether the value was stored. Like
+// every writer of a file that another Korvo may hold, their failure must be told.
+[[nodiscard]] bool WriteIniNum(const QString& section, const QString& key, float value,
+                               const QString& iniFile = QString());
+[[nodiscard]] bool WriteIniStr(const QString& section, const QString& key, const QString& value,
+                               const QString& iniFile = QString());
 
 // The default INI file's path.
 QString DefaultIniFile();
@@ -64,7 +65,8 @@ private:
 // Reads the file, lets `change` set its keys and stores the result at once and atomically,
 // under a lock on the file for the whole time. False, with the file as it was, when the
 // file cannot be read or written or `change` refuses.
-bool UpdateIni(const std::function<bool(IniText&)>& change, const QString& iniFile = QString());
+[[nodiscard]] bool UpdateIni(const std::function<bool(IniText&)>& change,
+                             const QString& iniFile = QString());
 
 // A write of the start-up or one the user did not ask for (a window's place) that failed: the
 // user is told once per start, with the file.
@@ -78,7 +80,8 @@ void ResetIniWriteReport();
 inline constexpr int32_t HKEY_CURRENT_USER_ = static_cast<int32_t>(0x80000001u);
 inline constexpr int32_t HKEY_LOCAL_MACHINE_ = static_cast<int32_t>(0x80000002u);
 
-int32_t RegWriteValue(int32_t rootKey, const QString& keyPath, const QString& valueName,
-                      const QVariant& value, const QVariant& asText = QVariant());
+[[nodiscard]] int32_t RegWriteValue(int32_t rootKey, const QString& keyPath,
+                                    const QString& valueName, const QVariant& value,
+                                    const QVariant& asText = QVariant());
 // An invalid QVariant when the value is missing.
 QVariant RegReadValue(int32_t rootKey, const QString& keyPath, const QString& valueName);

@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "filelock.h"
 #include "link/datamode.h"
 #include "link/mdlkommunikation.h"
 #include "link/mdlsearch.h"
@@ -19,17 +20,14 @@
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QLockFile>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTimer>
 #include <QTranslator>
 #include <cerrno>
-#include <climits>
 #include <cmath>
-#include <csignal>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,7 +66,7 @@ void showPathNotDefined(const QString& code) {
 
 struct InstanceLock {
     QString path;
-    std::unique_ptr<QLockFile> file;
+    int fd = -1;
 };
 
 InstanceLock& instanceLock() {
@@ -76,36 +74,23 @@ InstanceLock& instanceLock() {
     return lock;
 }
 
-// Whether the lock's content names a Korvo running now. The runtime folder is this user's
-// own and of this machine: a lock naming another machine or a process of another user is
-// left over (a renamed host, a folder handed on), never a Korvo to give way to. One whose
-// program cannot be read counts as running; a number the system gave to another program
-// since names no Korvo.
-bool namesRunningKorvo(const QLockFile& file) {
-    qint64 pid = 0;
-    QString host;
-    QString appName;
-    if (!file.getLockInfo(&pid, &host, &appName) || pid <= 0 || pid > INT_MAX)
-        return false;
-    if (!host.isEmpty() && host != QSysInfo::machineHostName())
-        return false;
-    if (::kill(pid_t(pid), 0) != 0)
-        return false;
-    const QByteArray proc = "/proc/" + QByteArray::number(pid);
-    struct stat owner {};
-    if (::stat(proc.constData(), &owner) == 0 && owner.st_uid != ::geteuid())
-        return false;
-    QString program = QFileInfo(QString::fromLatin1(proc + "/exe")).symLinkTarget();
-    program.remove(QRegularExpression(QStringLiteral(" \\(deleted\\)$")));
-    return appName.isEmpty() || program.isEmpty() || QFileInfo(program).fileName() == appName;
+// A folder that another user may write into lets them take the lock's name from us: the lock
+// lies in a folder of this user alone.
+bool ownFolder(const QByteArray& folder) {
+    struct stat st {};
+    return ::lstat(folder.constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-// QLockFile reads and opens the name blocking: a pipe there would hang the start for ever.
-bool isRegularOrMissing(const QString& path) {
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return errno == ENOENT;
-    return S_ISREG(st.st_mode);
+// Who holds it, for whoever finds the file; the lock does not depend on it (a full disk
+// leaves the file empty).
+void writeHolder(int fd) {
+    const QByteArray text = QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+                            QCoreApplication::applicationName().toUtf8() + '\n' +
+                            QSysInfo::machineHostName().toUtf8() + '\n';
+    if (::ftruncate(fd, 0) != 0 ||
+        ::pwrite(fd, text.constData(), size_t(text.size()), 0) != ssize_t(text.size()))
+        AppendStartLog(QStringLiteral("Korvo.lock: holder not written"));
 }
 
 } // namespace
@@ -124,7 +109,7 @@ StartupEnvironment CurrentStartupEnvironment(const QStringList& arguments) {
     env.programFolder = Paths::programFolder();
     QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (runtime.isEmpty())
-        runtime = QDir::tempPath();
+        runtime = PrivateLockFolder(QDir::tempPath());
     env.lockFile = runtime + QStringLiteral("/Korvo.lock");
     return env;
 }
@@ -138,37 +123,50 @@ CommandSwitch ParseCommandLine(const QString& commandLine) {
     return CommandSwitch::None;
 }
 
+QString PrivateLockFolder(const QString& tempFolder) {
+    const QString folder = tempFolder + QStringLiteral("/korvo-") + QString::number(::geteuid());
+    ::mkdir(QFile::encodeName(folder).constData(), 0700);
+    return folder;
+}
+
 InstanceLockResult AcquireInstanceLock(const QString& lockFile) {
     InstanceLock& lock = instanceLock();
     // Form_Load runs again after the settings dialog; the lock is ours for the whole run.
-    if (lock.file && lock.path == lockFile)
+    if (lock.fd >= 0 && lock.path == lockFile)
         return InstanceLockResult::Ours;
-    if (!isRegularOrMissing(lockFile))
+    const QByteArray name = QFile::encodeName(lockFile);
+    if (!ownFolder(QFile::encodeName(QFileInfo(lockFile).absolutePath())))
         return InstanceLockResult::Failed;
-    auto file = std::make_unique<QLockFile>(lockFile);
-    file->setStaleLockTime(0); // only a dead owner makes the lock stale, never its age
-    if (!file->tryLock(0)) {
-        if (file->error() != QLockFile::LockFailedError)
-            return InstanceLockResult::Failed;
-        // Only a running Korvo ends the start in silence. Qt keeps a lock it cannot read, and
-        // one of a dead Korvo where it cannot remove it (a read-only or full folder): neither
-        // names a running Korvo, and either would end every start without a word.
-        if (namesRunningKorvo(*file))
-            return InstanceLockResult::OtherInstance;
-        if (!file->removeStaleLockFile())
-            return InstanceLockResult::Failed;
-        if (!file->tryLock(0))
-            return file->error() == QLockFile::LockFailedError && namesRunningKorvo(*file)
-                       ? InstanceLockResult::OtherInstance
-                       : InstanceLockResult::Failed;
+    // Never made exclusively nor removed: whoever holds the kernel's lock on it runs, and the
+    // kernel lets go when that process ends in any way.
+    int fd = filelock::openForLock(AT_FDCWD, name.constData(), O_NOFOLLOW);
+    if (fd < 0 && errno == ENOENT)
+        fd = ::open(name.constData(),
+                    O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return InstanceLockResult::Failed;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return InstanceLockResult::Failed;
     }
+    if (const int error = filelock::lock(fd); error != 0) {
+        ::close(fd);
+        return error == EWOULDBLOCK ? InstanceLockResult::OtherInstance
+                                    : InstanceLockResult::Failed;
+    }
+    writeHolder(fd);
+    ReleaseInstanceLock();
     lock.path = lockFile;
-    lock.file = std::move(file);
+    lock.fd = fd;
     return InstanceLockResult::Ours;
 }
 
 void ReleaseInstanceLock() {
-    instanceLock() = InstanceLock{};
+    InstanceLock& lock = instanceLock();
+    if (lock.fd >= 0)
+        ::close(lock.fd);
+    lock = InstanceLock{};
 }
 
 int32_t OsClassOf(int32_t major, int32_t minor, int32_t platformId) {

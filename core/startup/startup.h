@@ -30,10 +30,14 @@ enum class CommandSwitch { None, Debug, DelIni };
 // The whole line is one switch, compared trimmed and without regard to case.
 CommandSwitch ParseCommandLine(const QString& commandLine);
 
-// Ours while this process holds the lock (taking it on the first call); a second process of
-// the same user on this machine gets OtherInstance. Failed: the lock file cannot be made at
-// all (folder read-only, disk full, a name that is no regular file), also where a lock that
-// names no running Korvo of this user cannot be replaced.
+// Without a runtime folder the lock lies in "<tempFolder>/korvo-<uid>", made for this user
+// alone where it is missing (AcquireInstanceLock refuses one of another user).
+QString PrivateLockFolder(const QString& tempFolder);
+
+// Ours while this process holds the kernel's lock on the file (taking it on the first call);
+// OtherInstance while another process holds it. Failed: the file cannot be opened or made
+// (folder read-only or missing, a name that is no regular file, no lock service) or its
+// folder is not this user's alone.
 enum class InstanceLockResult { Ours, OtherInstance, Failed };
 InstanceLockResult AcquireInstanceLock(const QString& lockFile);
 void ReleaseInstanceLock();

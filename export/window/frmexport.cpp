@@ -11,6 +11,7 @@
 #include "exportsettings.h"
 #include "filedialogs.h"
 #include "msgbox.h"
+#include "settings/settingsstore.h"
 #include "settings/sy.h"
 #include "text/mdlkonverter.h"
 
@@ -531,13 +532,15 @@ void frmExport::SaveExportSettings() {
         const QTreeWidgetItem* entry = lvwCols->topLevelItem(i);
         s.columns[columnOf(entry)] = entry->checkState(0) == Qt::Checked;
     }
-    ::SaveExportSettings(lvwSrc->objectName(), s);
-    SetLastDirAllCmdlg();
+    // Once told: the second write of the step takes one try when the first gave up waiting.
+    const bool settings = ::SaveExportSettings(lvwSrc->objectName(), s);
+    if (!SetLastDirAllCmdlg() || !settings)
+        TellIniWriteFailure();
 }
 
-void frmExport::SetLastDirAllCmdlg() {
-    if (lvwSrc)
-        ::SetLastDirAllCmdlg(lvwSrc->objectName(), m_lastPath, m_lastTemplate, m_lastDest);
+bool frmExport::SetLastDirAllCmdlg() {
+    return !lvwSrc ||
+           ::SetLastDirAllCmdlg(lvwSrc->objectName(), m_lastPath, m_lastTemplate, m_lastDest);
 }
 
 ExportList frmExport::sourceList() const {

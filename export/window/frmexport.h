@@ -38,7 +38,8 @@ public:
     void formPresent(QTreeWidget* lvw, const QString& strLvwFriendlyName,
                      const QList<int>& colIgnoreH = {}, const QList<int>& colGreyH = {},
                      int16_t iPreferedCsvSepListIndex = 0);
-    void SetLastDirAllCmdlg();
+    // False when the folders were not stored.
+    [[nodiscard]] bool SetLastDirAllCmdlg();
     int GetColExportState(int column) const;
 
     ucHeadline* ucHeadline1 = nullptr;

@@ -5,6 +5,7 @@
 #include "controls/validatefocus.h"
 #include "filedialogs.h"
 #include "msgbox.h"
+#include "settings/settingsstore.h"
 #include "text/mdldiv.h"
 #include "text/mdlkonverter.h"
 #include "text/statussink.h"
@@ -341,7 +342,8 @@ QString AddressBookPanel::bookPath(QWidget* owner) {
         QStringLiteral("vCard-Dateien (*.vcf);;Alle Dateien (*)"), false);
     if (chosen.isEmpty())
         return QString();
-    WriteIniStr(kSection, QStringLiteral("AddressBookPath"), chosen.first());
+    if (!WriteIniStr(kSection, QStringLiteral("AddressBookPath"), chosen.first()))
+        TellIniWriteFailure();
     return chosen.first();
 }
 

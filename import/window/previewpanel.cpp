@@ -4,6 +4,7 @@
 #include "controls/listsorter.h"
 #include "controls/mdlkonverter_windows.h"
 #include "msgbox.h"
+#include "settings/settingsstore.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -182,9 +183,16 @@ void PreviewPanel::saveAutoRefresh(const IniPut& put) const {
 }
 
 void PreviewPanel::saveMarkOptions() const {
-    for (int m = 0; m < 2; ++m)
-        WriteIniNum(kSection, indexed("chkMarkExistingContacts", m),
-                    vbValue(chkMarkExistingContacts[m]));
+    const bool stored = UpdateIni([&](IniText& ini) {
+        bool ok = true;
+        for (int m = 0; m < 2; ++m)
+            ok = ini.setNum(kSection, indexed("chkMarkExistingContacts", m),
+                            vbValue(chkMarkExistingContacts[m])) &&
+                 ok;
+        return ok;
+    });
+    if (!stored)
+        TellIniWriteFailure();
 }
 
 void PreviewPanel::show(const QList<PreviewRow>& rows) {

@@ -101,7 +101,9 @@ void PageAd::ShowNextSponsor() {
         value = 0;
     else if (value < 0)
         value = highest;
-    WriteIniNum(QStringLiteral("Sponsor"), QStringLiteral("LastShown"), static_cast<float>(value));
+    if (!WriteIniNum(QStringLiteral("Sponsor"), QStringLiteral("LastShown"),
+                     static_cast<float>(value)))
+        ReportIniWriteFailure();
     hideAll();
     imgAd[value]->show();
 }

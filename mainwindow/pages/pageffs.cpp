@@ -385,7 +385,8 @@ void PageFFS::mnuFFSsave_Sel_Click(int index) {
         if (folder.isEmpty())
             return;
         mnuFFSsave_Sel[0]->setData(folder);
-        WriteIniStr(kIniSection, kIniKey, folder);
+        if (!WriteIniStr(kIniSection, kIniKey, folder))
+            TellIniWriteFailure();
     } else if (index != 0) {
         return;
     }

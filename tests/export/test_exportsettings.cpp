@@ -54,7 +54,7 @@ private slots:
         s.closeAfterExport = true;
         s.autoOpenExportFile = false;
         s.columns = {{1, false}, {2, true}, {3, true}}; // 3 is grey and was checked
-        SaveExportSettings(QStringLiteral("lvwTB"), s);
+        QVERIFY(SaveExportSettings(QStringLiteral("lvwTB"), s));
 
         const ExportSettings back = LoadExportSettings(
             QStringLiteral("lvwTB"), QStringLiteral("Telefonbuch"), {1, 2, 3}, {3}, 0);
@@ -104,7 +104,7 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(int, preferred);
         ExportFixture f;
-        WriteIniStr(kExportSection, QStringLiteral("lvwNE_cmbCsvSep"), stored);
+        QVERIFY(WriteIniStr(kExportSection, QStringLiteral("lvwNE_cmbCsvSep"), stored));
         QTEST(LoadExportSettings(QStringLiteral("lvwNE"), QStringLiteral("Providerliste"), {1, 2},
                                  {}, preferred)
                   .sepIndex,
@@ -128,7 +128,7 @@ private slots:
         QDir().mkpath(sub);
         lastPath.replace(QLatin1Char('@'), f.dir.path());
         stored.replace(QLatin1Char('@'), f.dir.path());
-        SetLastDirAllCmdlg(QStringLiteral("lvwVCF"), lastPath, QString(), lastPath);
+        QVERIFY(SetLastDirAllCmdlg(QStringLiteral("lvwVCF"), lastPath, QString(), lastPath));
         QCOMPARE(ReadIniStr(kExportSection, QStringLiteral("lvwVCF_cmdlgPath")), stored);
         QCOMPARE(ReadIniStr(kExportSection, QStringLiteral("lvwVCF_cmdlgHtmlTemplate")), QString());
         QCOMPARE(ReadIniStr(kExportSection, QStringLiteral("lvwVCF_cmdlgHtmlDest")), stored);

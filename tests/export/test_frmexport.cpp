@@ -8,8 +8,10 @@
 #include "controls/ucheadline.h"
 #include "exportfixture.h"
 #include "exportsettings.h"
+#include "filelock.h"
 #include "fixtures/queued.h"
 #include "fixtures/typing.h"
+#include "fixtures/useraction.h"
 #include "frmexport.h"
 #include "settings/settingsstore.h"
 
@@ -25,6 +27,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <functional>
+#include <sys/file.h>
 
 namespace {
 
@@ -146,8 +149,8 @@ private slots:
              .display = display,
              .ignore = ignore},
             [&](QTreeWidget&) {
-                WriteIniStr(kExportSection, name + QStringLiteral("_lvwCols_Col_8"),
-                            QStringLiteral("-1"));
+                QVERIFY(WriteIniStr(kExportSection, name + QStringLiteral("_lvwCols_Col_8"),
+                                    QStringLiteral("-1")));
             });
         frmExport& w = f.w;
         QCOMPARE(w.windowTitle(), QStringLiteral("Korvo - Export"));
@@ -260,7 +263,7 @@ private slots:
 
     void headerSwitchesEmptyLine() {
         WindowFixture f({}, [](QTreeWidget&) {
-            WriteIniNum(kExportSection, QStringLiteral("lvwNE_chkUseHeader"), 0);
+            QVERIFY(WriteIniNum(kExportSection, QStringLiteral("lvwNE_chkUseHeader"), 0));
         });
         frmExport& w = f.w;
         QVERIFY(!w.chkAddEmptyCol->isEnabled());
@@ -541,6 +544,37 @@ private slots:
         QCOMPARE(again.cmbCsvSep->currentIndex(), 3);
         QCOMPARE(again.lvwCols->topLevelItem(2)->checkState(0), Qt::Unchecked);
         QCOMPARE(again.txtHtmlTemplatePath->text(), w.txtHtmlTemplatePath->text());
+    }
+
+    // A stopped Korvo keeps the INI's lock (here the test's own second descriptor) while a
+    // successful export stores its settings: one wait, told once, the file as it was.
+    void exportWithTheIniLockHeld() {
+        WindowFixture f;
+        frmExport& w = f.w;
+        QVERIFY(f.showActive());
+        w.optDest[2]->setChecked(true);
+        w.chkAutoOpenExportFile->setChecked(false);
+        w.txtCsvPath->setText(f.path(QStringLiteral("held.csv")));
+        QVERIFY(WriteIniStr(kExportSection, QStringLiteral("kept"), QStringLiteral("1")));
+        QFile holder(DefaultIniFile());
+        QVERIFY(holder.open(QIODevice::ReadWrite));
+        QCOMPARE(::flock(holder.handle(), LOCK_EX | LOCK_NB), 0);
+        const QByteArray before = holder.readAll();
+        f.boxes.answer(MsgBox::Result::Ok); // "Export erfolgreich abgeschlossen."
+        f.boxes.answer(MsgBox::Result::Ok);
+        timebase::Stopwatch waited;
+        waited.start();
+        QTest::mouseClick(w.cmdExport, Qt::LeftButton);
+        QCOMPARE(waited.elapsed(), timebase::scaledMs(filelock::kWaitSeconds));
+        QCOMPARE(f.boxes.texts(),
+                 (QStringList{QStringLiteral("Export erfolgreich abgeschlossen."),
+                              QStringLiteral("Die Einstellungsdatei konnte nicht geschrieben "
+                                             "werden:\r\n") +
+                                  DefaultIniFile() +
+                                  QStringLiteral("\r\n\r\nBitte prüfen Sie, ob Korvo in diesem "
+                                                 "Ordner schreiben darf.")}));
+        QCOMPARE(ExportFixture::read(DefaultIniFile()), before);
+        endUserAction();
     }
 
     // The rows go out in the order the list shows after a sort, marked ones in their place.

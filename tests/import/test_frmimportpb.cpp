@@ -411,7 +411,7 @@ private slots:
         QFETCH(QString, control);
         QFETCH(QString, shown);
         Sy.PhoneType = 3;
-        WriteIniStr("frmImportPb", key, stored);
+        QVERIFY(WriteIniStr("frmImportPb", key, stored));
         FakeHost host;
         frmImportPb w(host, 1, ImportDestination::PhoneBook);
         QWidget* c = w.findChild<QWidget*>(control);
@@ -806,6 +806,39 @@ private slots:
         endUserAction();
     }
 
+    // The mark options are stored when the window closes: with the INI's lock held, one wait
+    // and one message, the file as it was.
+    void closeWithTheIniLockHeld() {
+        Sy.PhoneType = 3;
+        FakeHost host;
+        frmImportPb w(host, 0, ImportDestination::PhoneBook);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(WriteIniStr("frmImportPb", "txtAmt", "0"));
+        QFile holder(ini());
+        QVERIFY(holder.open(QIODevice::ReadWrite));
+        QCOMPARE(::flock(holder.handle(), LOCK_EX | LOCK_NB), 0);
+        const QByteArray before = holder.readAll();
+        const TestClock clock;
+        timebase::Stopwatch waited;
+        waited.start();
+        MsgBox::Scripted boxes;
+        boxes.answer(MsgBox::Result::Ok);
+        QTest::mouseClick(w.cmdAbbruch, Qt::LeftButton);
+        QVERIFY(!w.isVisible());
+        QCOMPARE(waited.elapsed(), timebase::scaledMs(filelock::kWaitSeconds));
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Die Einstellungsdatei konnte nicht "
+                                                           "geschrieben werden:\r\n") +
+                                            ini() +
+                                            QStringLiteral("\r\n\r\nBitte prüfen Sie, ob "
+                                                           "Korvo in diesem Ordner schreiben "
+                                                           "darf.")});
+        QFile after(ini());
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), before);
+        endUserAction();
+    }
+
     void providerImportMarksAgainstProviderList() {
         Sy.PhoneType = 2;
         const QString path = write("prov.csv", "Name,Nummer\r\nTel,01013\r\nOther,0102\r\n");
@@ -1000,7 +1033,7 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("BEGIN:VCARD\r\nN:Berg;Lena;;;\r\nTEL:089 1\r\nEND:VCARD\r\n");
         f.close();
-        WriteIniStr("frmImportPb", "AddressBookPath", contacts);
+        QVERIFY(WriteIniStr("frmImportPb", "AddressBookPath", contacts));
         const QByteArray oldData = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
         auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", oldData); });

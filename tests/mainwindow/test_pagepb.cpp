@@ -225,7 +225,8 @@ private slots:
         QFETCH(bool, backup);
         PbEnv env(3);
         if (value != QLatin1String("-"))
-            WriteIniStr(QStringLiteral("frmEinstellungen"), QStringLiteral("AutoBackup"), value);
+            QVERIFY(WriteIniStr(QStringLiteral("frmEinstellungen"), QStringLiteral("AutoBackup"),
+                                value));
         SimConfig cfg;
         cfg.phoneType = 3;
         if (silent)

@@ -375,7 +375,8 @@ private slots:
         QFETCH(int, files);
         VcfSession s;
         if (!setting.isEmpty())
-            WriteIniStr(QStringLiteral("frmEinstellungen"), QStringLiteral("AutoBackup"), setting);
+            QVERIFY(WriteIniStr(QStringLiteral("frmEinstellungen"), QStringLiteral("AutoBackup"),
+                                setting));
         s.book.add(keyRow(QStringLiteral("i9")));
         QVERIFY(VcfWriteEntries({record("A")}, s.window, s.book, s.mmc));
         QCOMPARE(s.backups().size(), files);

@@ -94,7 +94,8 @@ void SetLastInitDir(const QString& formName, const QString& controlName, const Q
         return;
     if (folder != QLatin1String("/"))
         folder.chop(1);
-    WriteIniStr(kLastInitDir, formName + QLatin1Char('_') + controlName, folder);
+    if (!WriteIniStr(kLastInitDir, formName + QLatin1Char('_') + controlName, folder))
+        TellIniWriteFailure();
 }
 
 void SaveFormPosition(QWidget* form) {

@@ -31,6 +31,8 @@ bool ShellExecuteAndWait(QWidget* owner, const QString& program, const QStringLi
 // The folder a file dialog opens in: the one remembered for form + "_" + control, else the
 // documents folder.
 QString GetLastInitDir(const QString& formName, const QString& controlName);
+// Remembers the folder of `path` for the next dialog; a failed write is told (once per user
+// step).
 void SetLastInitDir(const QString& formName, const QString& controlName, const QString& path);
 // Place, client size and state, in the INI section named after the window's objectName().
 void SaveFormPosition(QWidget* form);

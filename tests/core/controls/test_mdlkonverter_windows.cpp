@@ -185,10 +185,10 @@ private slots:
         QFETCH(QSize, size);
         const QString s = QStringLiteral("frmRestore");
         if (!state.isEmpty())
-            WriteIniStr(s, QStringLiteral("WindowState"), state);
+            QVERIFY(WriteIniStr(s, QStringLiteral("WindowState"), state));
         if (!position.isEmpty())
-            WriteIniStr(s, s + "_Position", position);
-        WriteIniStr(s, s + "_Size", QStringLiteral("4800|3600"));
+            QVERIFY(WriteIniStr(s, s + "_Position", position));
+        QVERIFY(WriteIniStr(s, s + "_Size", QStringLiteral("4800|3600")));
 
         auto form = makeForm(s);
         form->resize(100, 80);
@@ -202,9 +202,9 @@ private slots:
     }
     void restoreWithoutSizeOrPositionAsked() {
         const QString s = QStringLiteral("frmPart");
-        WriteIniStr(s, QStringLiteral("WindowState"), QStringLiteral("2"));
-        WriteIniStr(s, s + "_Position", QStringLiteral("1500|1200"));
-        WriteIniStr(s, s + "_Size", QStringLiteral("4800|3600"));
+        QVERIFY(WriteIniStr(s, QStringLiteral("WindowState"), QStringLiteral("2")));
+        QVERIFY(WriteIniStr(s, s + "_Position", QStringLiteral("1500|1200")));
+        QVERIFY(WriteIniStr(s, s + "_Size", QStringLiteral("4800|3600")));
         auto form = makeForm(s);
         form->resize(100, 80);
         form->move(7, 7);

@@ -254,8 +254,8 @@ void TestAtLink::txDir() {
     ScriptedPort port;
     setEComm(&port);
     port.writeLimit = writeLimit;
-    WriteIniStr(QStringLiteral("Reminder"), QStringLiteral("LastUnclosedObexDevice"),
-                QStringLiteral("^WPPN: 6,SL400H"));
+    QVERIFY(WriteIniStr(QStringLiteral("Reminder"), QStringLiteral("LastUnclosedObexDevice"),
+                        QStringLiteral("^WPPN: 6,SL400H")));
     MsgBox::Scripted boxes;
     if (!message.isEmpty())
         boxes.answer(MsgBox::Result::Ok);
@@ -368,8 +368,8 @@ void TestAtLink::leftDataModeEnded() {
     port.Configure(QStringLiteral("115200,N,8,1"));
     port.Open(QStringLiteral("sim"));
     setEComm(&port);
-    WriteIniStr(QStringLiteral("Reminder"), QStringLiteral("LastUnclosedObexDevice"),
-                QStringLiteral("S45"));
+    QVERIFY(WriteIniStr(QStringLiteral("Reminder"), QStringLiteral("LastUnclosedObexDevice"),
+                        QStringLiteral("S45")));
     MsgBox::Scripted boxes;
     if (!ended)
         boxes.answer(MsgBox::Result::Ok);

@@ -10,9 +10,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QScopeGuard>
 #include <QSysInfo>
+#include <fcntl.h>
 #include <grp.h>
 #include <optional>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -371,9 +375,10 @@ private slots:
         QCOMPARE(LoadStartWindow(), StartResult::SettingsShown);
     }
 
-    // Only another instance ends the start silently; a lock file that cannot be made is told,
-    // with its folder, and the program ends with an error status. So is a lock that names no
-    // running Korvo where it cannot be replaced.
+    // Only another instance ends the start silently; a lock file that cannot be opened or made
+    // is told, with its folder, and the program ends with an error status. So is a folder that
+    // is not this user's alone: another user could take the lock's name there. Nothing blocks
+    // (a pipe is never opened).
     void lockNotMade_data() {
         QTest::addColumn<QString>("folder"); // below the fixture's root
         QTest::addColumn<QString>("fault");
@@ -383,18 +388,16 @@ private slots:
                                                        << "file";
         QTest::newRow("read-only folder") << "ro"
                                           << "read-only";
-        QTest::newRow("read-only folder with an empty lock") << "ro"
-                                                             << "read-only stale";
-        QTest::newRow("read-only folder with a dead Korvo's lock") << "ro"
-                                                                   << "read-only dead";
-        QTest::newRow("disk full") << "full"
-                                   << "full";
-        QTest::newRow("disk full with a dead Korvo's lock") << "full"
-                                                            << "full dead";
         QTest::newRow("a pipe in place of the lock") << "fifo"
                                                      << "pipe";
-        QTest::newRow("read-only folder with another host's lock") << "ro"
-                                                                   << "read-only host";
+        QTest::newRow("a folder in place of the lock") << "dir"
+                                                       << "folder";
+        QTest::newRow("a link in place of the lock") << "link"
+                                                     << "link";
+        QTest::newRow("a folder others may write into") << "shared"
+                                                        << "shared";
+        QTest::newRow("another user's folder") << "theirs"
+                                               << "theirs";
     }
     void lockNotMade() {
         QFETCH(QString, folder);
@@ -402,37 +405,32 @@ private slots:
         StartFixture f;
         const QString dir = f.path(folder);
         const QString lockFile = dir + QStringLiteral("/Korvo.lock");
+        const QByteArray lockName = QFile::encodeName(lockFile);
         startupEnvironment().lockFile = lockFile;
         if (fault == QLatin1String("file")) {
             QFile plain(dir);
             QVERIFY(plain.open(QIODevice::WriteOnly));
         } else if (!fault.isEmpty()) {
             QVERIFY(QDir().mkpath(dir));
+            QVERIFY(
+                QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         }
         if (fault == QLatin1String("pipe")) {
-            QCOMPARE(::mkfifo(QFile::encodeName(lockFile).constData(), 0600), 0);
-        } else if (fault.endsWith(QLatin1String("host"))) {
-            QFile renamed(lockFile);
-            QVERIFY(renamed.open(QIODevice::WriteOnly));
-            renamed.write(QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
-                          programOf(QCoreApplication::applicationPid()).toUtf8() +
-                          "\nkorvo-old-name\n");
-        } else if (fault.endsWith(QLatin1String("stale"))) {
-            QFile stale(lockFile);
-            QVERIFY(stale.open(QIODevice::WriteOnly));
-        } else if (fault.endsWith(QLatin1String("dead"))) {
-            // The lock as a Korvo leaves it when it is killed: its content names it.
-            QCOMPARE(WaitChild(ForkChild([&] {
-                         auto* dead = new QLockFile(lockFile); // never unlocked
-                         return dead->tryLock(0) ? 0 : 1;
-                     })),
-                     0);
-            qint64 pid = 0;
-            QString host;
-            QString app;
-            QVERIFY(QLockFile(lockFile).getLockInfo(&pid, &host, &app));
+            QCOMPARE(::mkfifo(lockName.constData(), 0600), 0);
+        } else if (fault == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(lockFile));
+        } else if (fault == QLatin1String("link")) {
+            QFile target(dir + QStringLiteral("/target"));
+            QVERIFY(target.open(QIODevice::WriteOnly));
+            QCOMPARE(::symlink("target", lockName.constData()), 0);
+        } else if (fault == QLatin1String("shared")) {
+            QCOMPARE(::chmod(QFile::encodeName(dir).constData(), 01777), 0);
+        } else if (fault == QLatin1String("theirs")) {
+            if (::geteuid() != 0)
+                QSKIP("only the superuser gives a folder away");
+            QCOMPARE(::chown(QFile::encodeName(dir).constData(), 65534, 65534), 0);
         }
-        const bool readOnly = fault.startsWith(QLatin1String("read-only"));
+        const bool readOnly = fault == QLatin1String("read-only");
         const QFile::Permissions readable = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
                                             QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
         if (readOnly)
@@ -443,23 +441,16 @@ private slots:
                                               "Ordner beschreibbar ist und freien Speicherplatz "
                                               "hat.")};
         const auto failedAndTold = [&] {
-            StartResult result;
-            if (fault.startsWith(QLatin1String("full"))) {
-                // A full disk as the lock's write meets it: the file is made, its content is
-                // not.
-                const FileSizeLimit full(0);
-                result = LoadStartWindow();
-            } else {
-                result = LoadStartWindow();
-            }
-            return result == StartResult::Failed && f.boxes.texts() == told &&
+            return LoadStartWindow() == StartResult::Failed && f.boxes.texts() == told &&
                    f.boxes.shown()[0].icon == MsgBox::Icon::Critical &&
                    Sy.Paths.Storage.isEmpty() && f.events == QStringList{QStringLiteral("end")};
         };
         bool ok = false;
         if (readOnly && ::geteuid() == 0) {
-            // The superuser writes into a read-only folder: the start runs as an ordinary user.
+            // The superuser writes into a read-only folder: the start runs as an ordinary user,
+            // in a folder of that user.
             QVERIFY(QFile::setPermissions(f.root.path(), readable | QFile::WriteOwner));
+            QCOMPARE(::chown(QFile::encodeName(dir).constData(), 65534, 65534), 0);
             ok = WaitChild(ForkChild([&] {
                      if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 ||
                          ::setuid(65534) != 0)
@@ -476,21 +467,32 @@ private slots:
         QVERIFY2(ok, qPrintable(f.boxes.texts().join(QLatin1Char('|'))));
     }
 
-    // A lock that names no running Korvo is stale: the start goes through and the lock is
-    // ours afterwards.
-    // The runtime folder is this user's own on this machine: another user's live process and
-    // another host (a renamed machine) are no Korvo of this user ({me}: this process, {other}:
-    // one of another user, {app}: the program it runs, {host}: this machine).
-    void staleLock_data() {
-        QTest::addColumn<QByteArray>("content");
-        QTest::newRow("empty") << QByteArray();
-        QTest::newRow("garbage") << QByteArray("\x01\xffnot a lock\n");
-        QTest::newRow("process that is gone") << QByteArray("2147483000\nKorvo\n\n");
-        QTest::newRow("another user's live process") << QByteArray("{other}\n{app}\n{host}\n");
-        QTest::newRow("another host") << QByteArray("{me}\n{app}\nkorvo-old-name\n");
+    // The lock is the kernel's: a file nobody holds is simply locked again, whatever it names
+    // and wherever it can be opened (a read-only folder keeps it, a full disk leaves it empty),
+    // and the lock is ours afterwards. What the file names does not count ({me}: this process,
+    // {other}: one of another user, {app}: the program it runs, {host}: this machine).
+    void lockFileTakenOver_data() {
+        QTest::addColumn<QByteArray>("content"); // {none}: no file
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("empty") << QByteArray() << "";
+        QTest::newRow("garbage") << QByteArray("\x01\xffnot a lock\n") << "";
+        QTest::newRow("process that is gone") << QByteArray("2147483000\nKorvo\n\n") << "";
+        QTest::newRow("another user's live process")
+            << QByteArray("{other}\n{app}\n{host}\n") << "";
+        QTest::newRow("another host") << QByteArray("{me}\n{app}\nkorvo-old-name\n") << "";
+        QTest::newRow("its number given to a live program of this user")
+            << QByteArray("{me}\n{app}\n{host}\n") << "";
+        QTest::newRow("a start killed right after its lock") << QByteArray("{killed}") << "";
+        QTest::newRow("read-only folder with an empty lock") << QByteArray() << "read-only";
+        QTest::newRow("read-only folder with a dead Korvo's lock")
+            << QByteArray("2147483000\nKorvo\n\n") << "read-only";
+        QTest::newRow("disk full") << QByteArray("{none}") << "full";
+        QTest::newRow("disk full with a dead Korvo's lock")
+            << QByteArray("2147483000\nKorvo\n\n") << "full";
     }
-    void staleLock() {
+    void lockFileTakenOver() {
         QFETCH(QByteArray, content);
+        QFETCH(QString, fault);
         std::optional<OtherUsersProcess> otherUser;
         if (content.contains("{other}")) {
             otherUser.emplace();
@@ -503,13 +505,124 @@ private slots:
         content.replace("{app}", programOf(QCoreApplication::applicationPid()).toUtf8());
         content.replace("{host}", QSysInfo::machineHostName().toUtf8());
         StartFixture f;
-        QFile lock(startupEnvironment().lockFile);
-        QVERIFY(lock.open(QIODevice::WriteOnly));
-        lock.write(content);
-        lock.close();
-        QCOMPARE(LoadStartWindow(), StartResult::SettingsShown);
-        QLockFile other(startupEnvironment().lockFile);
-        QVERIFY(!other.tryLock(0));
+        const QString dir = f.path(QStringLiteral("lock"));
+        QVERIFY(QDir().mkpath(dir));
+        QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString lockFile = dir + QStringLiteral("/Korvo.lock");
+        if (content == "{killed}") {
+            // The start ends without a word of its own: the kernel lets go of its lock.
+            QCOMPARE(WaitChild(ForkChild([&] {
+                         return AcquireInstanceLock(lockFile) == InstanceLockResult::Ours
+                                    ? ::raise(SIGKILL)
+                                    : 1;
+                     })),
+                     128 + SIGKILL);
+            QVERIFY(QFileInfo(lockFile).size() > 0);
+        } else if (content != "{none}") {
+            QFile lock(lockFile);
+            QVERIFY(lock.open(QIODevice::WriteOnly));
+            lock.write(content);
+        }
+        const auto takenOver = [&] {
+            if (AcquireInstanceLock(lockFile) != InstanceLockResult::Ours)
+                return false;
+            const int other = ::open(QFile::encodeName(lockFile).constData(), O_RDONLY);
+            const bool held = other >= 0 && ::flock(other, LOCK_EX | LOCK_NB) != 0;
+            ::close(other);
+            return held;
+        };
+        bool ok = false;
+        if (fault == QLatin1String("read-only")) {
+            const QFile::Permissions readable = QFile::ReadOwner | QFile::ExeOwner |
+                                                QFile::ReadGroup | QFile::ExeGroup |
+                                                QFile::ReadOther | QFile::ExeOther;
+            QVERIFY(QFile::setPermissions(dir, readable));
+            if (::geteuid() == 0) {
+                // The superuser writes into a read-only folder: the start runs as an ordinary
+                // user, in a folder of that user, on a file it cannot write.
+                QVERIFY(QFile::setPermissions(f.root.path(), readable | QFile::WriteOwner));
+                QCOMPARE(::chown(QFile::encodeName(dir).constData(), 65534, 65534), 0);
+                ok = WaitChild(ForkChild([&] {
+                         if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 ||
+                             ::setuid(65534) != 0)
+                             return 2;
+                         return takenOver() ? 0 : 1;
+                     })) == 0;
+            } else {
+                ok = takenOver();
+            }
+            QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        } else if (fault == QLatin1String("full")) {
+            const FileSizeLimit full(0);
+            ok = takenOver();
+        } else {
+            ok = takenOver();
+        }
+        QVERIFY(ok);
+    }
+
+    // Without a runtime folder of its own (none set, and Qt's fallback taken by something
+    // else) the lock lies in a folder of this user alone below the temporary folder, made for
+    // it; one that is not this user's alone is refused.
+    void lockWithoutRuntimeFolder_data() {
+        QTest::addColumn<QString>("fallback"); // what is found at <tmp>/korvo-<uid>
+        QTest::addColumn<bool>("ours");
+        QTest::newRow("nothing: made") << "" << true;
+        QTest::newRow("this user's own folder") << "own" << true;
+        QTest::newRow("a folder others may write into") << "shared" << false;
+        QTest::newRow("another user's folder") << "theirs" << false;
+        QTest::newRow("a link to a folder of this user") << "link" << false;
+    }
+    void lockWithoutRuntimeFolder() {
+        QFETCH(QString, fallback);
+        QFETCH(bool, ours);
+        StartFixture f;
+        const QString tmp = f.path(QStringLiteral("tmp"));
+        QVERIFY(QDir().mkpath(tmp));
+        const QByteArray savedTmp = qgetenv("TMPDIR");
+        const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        const auto restore = qScopeGuard([&] {
+            qputenv("TMPDIR", savedTmp);
+            if (savedRuntime.isNull())
+                qunsetenv("XDG_RUNTIME_DIR");
+            else
+                qputenv("XDG_RUNTIME_DIR", savedRuntime);
+        });
+        qputenv("TMPDIR", QFile::encodeName(tmp));
+        qunsetenv("XDG_RUNTIME_DIR");
+        // Qt's own fallback is no folder: something else took its name.
+        const passwd* me = ::getpwuid(::geteuid());
+        QVERIFY(me);
+        QFile taken(tmp + QStringLiteral("/runtime-") + QString::fromLocal8Bit(me->pw_name));
+        QVERIFY(taken.open(QIODevice::WriteOnly));
+        const QString folder = tmp + QStringLiteral("/korvo-") + QString::number(::geteuid());
+        const QByteArray folderName = QFile::encodeName(folder);
+        if (fallback == QLatin1String("own") || fallback == QLatin1String("shared") ||
+            fallback == QLatin1String("theirs"))
+            QCOMPARE(::mkdir(folderName.constData(), 0700), 0);
+        if (fallback == QLatin1String("shared"))
+            QCOMPARE(::chmod(folderName.constData(), 0777), 0);
+        if (fallback == QLatin1String("theirs")) {
+            if (::geteuid() != 0)
+                QSKIP("only the superuser gives a folder away");
+            QCOMPARE(::chown(folderName.constData(), 65534, 65534), 0);
+        }
+        if (fallback == QLatin1String("link")) {
+            QVERIFY(QDir().mkpath(tmp + QStringLiteral("/mine")));
+            QCOMPARE(::symlink("mine", folderName.constData()), 0);
+        }
+
+        const StartupEnvironment env = CurrentStartupEnvironment({QStringLiteral("Korvo")});
+        QCOMPARE(env.lockFile, folder + QStringLiteral("/Korvo.lock"));
+        QCOMPARE(AcquireInstanceLock(env.lockFile),
+                 ours ? InstanceLockResult::Ours : InstanceLockResult::Failed);
+        if (ours) {
+            struct stat st {};
+            QCOMPARE(::lstat(folderName.constData(), &st), 0);
+            QVERIFY(S_ISDIR(st.st_mode));
+            QCOMPARE(st.st_mode & 07777, mode_t(0700));
+            QCOMPARE(st.st_uid, ::geteuid());
+        }
     }
 
     // A storage folder that cannot be created: Retry asks again, Cancel offers the reset.

@@ -3,6 +3,6 @@ korvo_fuzz_target(NAME capacity QT
           phonebook/vcfrows.cpp import/importrules.cpp
           import/importdates.cpp handsetfs/memreserve.cpp core/text/mdlkonverter_text.cpp
           core/text/cp1252.cpp
-          platform/timebase.cpp platform/cnumeric.cpp platform/regularfile.cpp
+          platform/timebase.cpp platform/userstep.cpp platform/cnumeric.cpp platform/regularfile.cpp
   INCLUDES phonebook import handsetfs platform core
   RUNS 20000)

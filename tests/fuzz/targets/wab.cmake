@@ -3,6 +3,6 @@ korvo_fuzz_target(NAME addressbook_props QT
           import/clswab.cpp import/wabrows.cpp
           import/importrules.cpp import/importdates.cpp platform/addressbook.cpp
           core/text/mdlkonverter_text.cpp core/text/cp1252.cpp
-          platform/timebase.cpp platform/cnumeric.cpp platform/regularfile.cpp
+          platform/timebase.cpp platform/userstep.cpp platform/cnumeric.cpp platform/regularfile.cpp
   INCLUDES import platform core handsetfs
   RUNS 20000)
