@@ -144,3 +144,14 @@ QString ObexReCodeText(int16_t code) {
     return QStringLiteral("ReCode: unknown ReCode - &H") +
            QString::number(static_cast<uint16_t>(code), 16).toUpper();
 }
+
+QString BytesReceivedText(const QString& shown, qint64 count) {
+    if (shown == QLatin1String("Datenkanal geschlossen."))
+        return shown;
+    QString text = shown;
+    const qsizetype dots = text.indexOf(QLatin1String("..."));
+    if (dots >= 0)
+        text = text.left(dots + 4);
+    return text + QStringLiteral("   ") + QString::number(count) +
+           QStringLiteral(" Bytes empfangen");
+}

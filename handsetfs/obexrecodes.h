@@ -27,3 +27,8 @@ inline constexpr int16_t NoSwitchBack = -1212;
 
 // The text of a result code.
 QString ObexReCodeText(int16_t code);
+
+// A status panel's text once the client has received `count` bytes of an answer: the count
+// replaces the one a status ending in "..." showed before, or is appended; a closed channel's
+// text stays. Both windows that show the client's progress take it from here.
+QString BytesReceivedText(const QString& shown, qint64 count);

@@ -13,6 +13,7 @@
 #include "text/mdldiv.h"
 
 #include "clsmmc.h"
+#include "obexrecodes.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -379,14 +380,10 @@ void frmImportPb::cmdImport_Click() {
 }
 
 void frmImportPb::onBytesRxed(float count) {
-    QString text = staPanel->text();
-    if (text == QLatin1String("Datenkanal geschlossen."))
-        return;
-    const qsizetype dots = text.indexOf(QLatin1String("..."));
-    if (dots >= 0)
-        text = text.left(dots + 4);
-    setStatus(text + QStringLiteral("   ") + QString::number(qint64(count)) +
-              QStringLiteral(" Bytes empfangen"));
+    const QString text = staPanel->text();
+    const QString shown = BytesReceivedText(text, qint64(count));
+    if (shown != text)
+        setStatus(shown);
 }
 
 bool frmImportPb::ReadWab() {

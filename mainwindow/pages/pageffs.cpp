@@ -15,6 +15,7 @@
 #include "link/ecomm.h"
 #include "link/mdlkommunikation.h"
 #include "msgbox.h"
+#include "obexrecodes.h"
 #include "paths.h"
 #include "safepath.h"
 #include "settings/settingsstore.h"
@@ -479,14 +480,11 @@ void PageFFS::FfsUpload(bool multiple) {
 }
 
 void PageFFS::Mmc_BytesRxed(float sngCount) {
-    QString text = m_sta->text();
-    if (text == QLatin1String("Datenkanal geschlossen."))
-        return;
-    const qsizetype p = text.indexOf(QLatin1String("..."));
-    if (p >= 0)
-        text = text.left(p + 4);
-    setStatus(text + QStringLiteral("   ") + QString::number(qint64(sngCount)) +
-              QStringLiteral(" Bytes empfangen"));
+    // The panel's text is the state: a count follows the status it was added to.
+    const QString text = m_sta->text();
+    const QString shown = BytesReceivedText(text, qint64(sngCount));
+    if (shown != text)
+        setStatus(shown);
 }
 
 void PageFFS::Mmc_DirChange(const QString& strNewDir) {
