@@ -109,3 +109,25 @@ function(korvo_write_link_graph file executables)
   file(CONFIGURE OUTPUT ${file} CONTENT "${lines}" @ONLY)
   file(GENERATE OUTPUT ${executables} CONTENT "${programs}")
 endfunction()
+
+# korvo_precompile_qt(<target> PROCEDURE|WINDOW [REUSED_BY <targets>])
+# Most of a small file's compile time goes into parsing Qt's headers: <target> precompiles the
+# ones our files use most (target_precompile_headers), and the REUSED_BY targets, compiled with
+# the same flags, take its file instead of building their own. A procedure library's set has
+# no widget header, so that its objects still depend on none.
+function(korvo_precompile_qt target)
+  cmake_parse_arguments(P "PROCEDURE;WINDOW" "" "REUSED_BY" ${ARGN})
+  set(headers <algorithm> <cstdint> <functional> <memory> <optional> <vector>
+      <QByteArray> <QCoreApplication> <QDateTime> <QDir> <QFile> <QFileInfo> <QList> <QLocale>
+      <QObject> <QRegularExpression> <QString> <QStringList> <QTimer> <QVariant>)
+  if(P_WINDOW)
+    list(APPEND headers
+      <QApplication> <QCheckBox> <QComboBox> <QDialog> <QGridLayout> <QGroupBox> <QHBoxLayout>
+      <QHeaderView> <QKeyEvent> <QLabel> <QLineEdit> <QPainter> <QProgressBar> <QPushButton>
+      <QStatusBar> <QStyle> <QTreeWidget> <QVBoxLayout> <QWidget>)
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
+  foreach(user IN LISTS P_REUSED_BY)
+    target_precompile_headers(${user} REUSE_FROM ${target})
+  endforeach()
+endfunction()
