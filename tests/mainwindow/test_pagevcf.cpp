@@ -24,6 +24,7 @@
 #include "link/mdlkommunikation.h"
 #include "pages/pagevcf.h"
 #include "phonebook/vcffixture.h"
+#include "settings/settingsstore.h"
 #include "text/mdldiv.h"
 #include "vcfread.h"
 #include "vcfwrite.h"
@@ -366,12 +367,19 @@ private slots:
         files.answer({file});
         s.boxes.clear();
         s.boxes.answer(MsgBox::Result::Ok);
+        s.boxes.answer(MsgBox::Result::Ok);
         {
             FailingFileWriter full(FailingFileWriter::Fault::Byte, 10);
             s.page->saveBackup();
         }
+        // The dialog's folder goes into the INI first, and fails as well.
         QCOMPARE(s.boxes.texts(),
-                 QStringList{QStringLiteral("Fehler beim Schreiben der Datei ") + file});
+                 (QStringList{QStringLiteral("Die Einstellungsdatei konnte nicht geschrieben "
+                                             "werden:\r\n") +
+                                  DefaultIniFile() +
+                                  QStringLiteral("\r\n\r\nBitte prüfen Sie, ob Korvo in diesem "
+                                                 "Ordner schreiben darf."),
+                              QStringLiteral("Fehler beim Schreiben der Datei ") + file}));
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("old backup"));
     }
