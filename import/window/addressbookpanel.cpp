@@ -76,10 +76,15 @@ AddressBookPanel::AddressBookPanel(QObject* parent) : QObject(parent) {
 void AddressBookPanel::buildNumberRows() {
     fraWab = named(new QFrame, QStringLiteral("fraWab"));
     auto* wab = new QGridLayout(fraWab);
-    const char* headings[] = {"Unternummer", "Zeichen aus dem Feld", "",   "und",
-                              "und",         "Zeichen aus dem Feld", "und"};
-    for (int c = 0; c < 7; ++c)
-        wab->addWidget(new QLabel(QString::fromUtf8(headings[c])), 0, c);
+    // "Zeichen aus dem Feld" reads over the count and the field, and spans both: over the
+    // count alone it would widen that column at the cost of the field's.
+    const char* headings[] = {"Unternummer", "Zeichen aus dem Feld", "und", "Zeichen aus dem Feld",
+                              "und"};
+    const int headingColumn[] = {0, 1, 3, 4, 6};
+    const int headingSpan[] = {1, 2, 1, 2, 1};
+    for (int h = 0; h < 5; ++h)
+        wab->addWidget(new QLabel(QString::fromUtf8(headings[h])), 0, headingColumn[h], 1,
+                       headingSpan[h]);
     for (int i = 0; i < 5; ++i)
         buildRow(wab, i);
     chkBirthdays = named(new QCheckBox(QStringLiteral("Geburtstage verwenden")),
@@ -117,8 +122,7 @@ void AddressBookPanel::buildRow(QGridLayout* wab, int i) {
     cmbCount1[i]->addItems({"01", "03", "05", "10", "15", "16"});
     if (i != 2)
         cmbCount1[i]->setToolTip(QStringLiteral("Anzahl der Zeichen aus dem ersten Feld"));
-    cmbField1[i] = named(new QComboBox, indexed("cmbField1", i));
-    cmbField1[i]->setToolTip(QStringLiteral("Dieses Feld in den neuen Namen einbauen"));
+    cmbField1[i] = nameFieldBox(indexed("cmbField1", i));
     txtMiddle[i] = named(new QLineEdit, indexed("txtMiddle", i));
     txtMiddle[i]->setMaxLength(10);
     txtMiddle[i]->setToolTip(QStringLiteral("Trennzeichen zwischen erstem und zweitem Feld"));
@@ -126,8 +130,7 @@ void AddressBookPanel::buildRow(QGridLayout* wab, int i) {
     MakeTypedComboBox(cmbCount2[i]);
     cmbCount2[i]->addItems({"01", "03", "04", "10", "15", "16"});
     cmbCount2[i]->setToolTip(QStringLiteral("Anzahl der Zeichen aus dem zweiten Feld"));
-    cmbField2[i] = named(new QComboBox, indexed("cmbField2", i));
-    cmbField2[i]->setToolTip(QStringLiteral("Dieses Feld in den neuen Namen einbauen"));
+    cmbField2[i] = nameFieldBox(indexed("cmbField2", i));
     txtEnd[i] = named(new QLineEdit, indexed("txtEnd", i));
     txtEnd[i]->setMaxLength(10);
     txtEnd[i]->setToolTip(QStringLiteral("Zeichen hinter den neuen Namen anfügen"));
@@ -145,6 +148,15 @@ void AddressBookPanel::buildRow(QGridLayout* wab, int i) {
     for (int c = 1; c < 7; ++c)
         NameAfter(row[c], QString::fromUtf8(kindTips[i]) + QStringLiteral(": ") +
                               QString::fromUtf8(parts[c - 1]));
+}
+
+// Never narrower than its longest choice: the window's least width leaves room for it.
+QComboBox* AddressBookPanel::nameFieldBox(const QString& name) {
+    auto* box = named(new QComboBox, name);
+    box->setToolTip(QStringLiteral("Dieses Feld in den neuen Namen einbauen"));
+    addTags(box, kNameFields);
+    box->setMinimumWidth(box->sizeHint().width());
+    return box;
 }
 
 void AddressBookPanel::connectRow(int i) {
@@ -251,8 +263,6 @@ void AddressBookPanel::restore() {
         const QString c2 = iniStr(indexed("cmbCount2", i), "01");
         cmbCount2[i]->setCurrentText(IsPositiveInteger(c2) ? c2 : QStringLiteral("01"));
         txtMiddle[i]->setText(iniStr(indexed("txtMiddle", i), ", |").remove(u'|'));
-        addTags(cmbField1[i], kNameFields);
-        addTags(cmbField2[i], kNameFields);
         restoreIndex(cmbField1[i], indexed("cmbField1", i), 0);
         restoreIndex(cmbField2[i], indexed("cmbField2", i), 1);
         restoreCheck(chkProcessNr[i], indexed("chkProcessNr", i), 1);

@@ -72,6 +72,7 @@ signals:
 private:
     void buildNumberRows();
     void buildRow(QGridLayout* wab, int i);
+    QComboBox* nameFieldBox(const QString& name);
     void connectRow(int i);
     void buildVcfFields();
     QString bookPath(QWidget* owner);

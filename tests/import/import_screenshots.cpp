@@ -1,8 +1,11 @@
 // Pictures of the import window for a person to look at: a file preview of the one-number
-// phone book with red and green rows, large and at the size the window opens with, and an
-// address-book preview of the vCard phone book.
-//   import_screenshots <folder>   writes import-file.png, import-opening.png and
-//                                 import-vcard.png there
+// phone book with red and green rows, large and at the size the window opens with; an
+// address-book preview of the vCard phone book, large, and for type 9 as it opens and at its
+// smallest; the address book's name rules of the one-number phone book at their smallest.
+//   import_screenshots <folder>   writes import-file.png, import-opening.png,
+//                                 import-vcard.png, import-vcard-opening.png,
+//                                 import-vcard-smallest.png and import-addressbook-smallest.png
+//                                 there
 
 #include "addressbook.h"
 #include "filedialogs.h"
@@ -17,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <cstdio>
+#include <optional>
 
 namespace {
 // `size` empty: the size the window opens with.
@@ -81,12 +85,22 @@ int main(int argc, char** argv) {
     ListsOnlyImportHost vcf;
     vcf.used = QStringLiteral("12");
     vcf.vcf = {{"Zimmer", "Ute", "", "", "030777"}};
-    {
+    const auto vcard = [&](const QString& name, std::optional<QSize> size) {
         frmImportPb w(vcf, 1, ImportDestination::PhoneBook);
         w.show();
         for (int i = 0; i < 50 && w.preview->lvwVCF->topLevelItemCount() == 0; ++i)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
-        ok = save(w, out + "/import-vcard.png") && ok;
+        ok = save(w, out + name, size.value_or(w.minimumSize())) && ok;
+    };
+    vcard("/import-vcard.png", QSize(900, 700));
+    Sy.PhoneType = 9;
+    vcard("/import-vcard-opening.png", QSize());
+    vcard("/import-vcard-smallest.png", std::nullopt);
+
+    Sy.PhoneType = 3;
+    {
+        frmImportPb w(pb, 1, ImportDestination::PhoneBook);
+        ok = save(w, out + "/import-addressbook-smallest.png", w.minimumSize()) && ok;
     }
     AddressBook::Library::setInstance(nullptr);
     return ok ? 0 : 1;

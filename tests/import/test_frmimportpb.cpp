@@ -29,6 +29,8 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -322,6 +324,44 @@ private slots:
         // At least the designed size, and never less than the controls need.
         QVERIFY(w.minimumSize().width() >= 650 && w.minimumSize().height() >= 585);
         QVERIFY(w.minimumSize().height() >= w.layout()->minimumSize().height());
+    }
+
+    // The address book's name rules show their fields' names whole, as the window opens and
+    // at its smallest.
+    void nameFieldsShowTheirTexts_data() {
+        QTest::addColumn<bool>("smallest");
+        QTest::newRow("as it opens") << false;
+        QTest::newRow("at its smallest") << true;
+    }
+    void nameFieldsShowTheirTexts() {
+        QFETCH(bool, smallest);
+        AddressBookWindow a(3, 1);
+        QVERIFY(QTest::qWaitForWindowExposed(a.w.get()));
+        if (smallest)
+            a.w->resize(a.w->minimumSize());
+        QVERIFY(queuedWorkDone());
+        // Each choice in turn, as Down shows it.
+        QStringList cut;
+        for (int i = 0; i < 5; ++i) {
+            for (QComboBox* box :
+                 {a.w->addressBook->cmbField1[i], a.w->addressBook->cmbField2[i]}) {
+                QTest::keyClick(box, Qt::Key_Home);
+                for (int k = 0; k < box->count(); ++k) {
+                    QStyleOptionComboBox option;
+                    option.initFrom(box);
+                    option.editable = box->isEditable();
+                    option.currentText = box->currentText();
+                    const QRect field = box->style()->subControlRect(
+                        QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+                    if (box->fontMetrics().horizontalAdvance(box->currentText()) > field.width())
+                        cut << box->objectName() + QStringLiteral(": ") + box->currentText();
+                    QTest::keyClick(box, Qt::Key_Down);
+                }
+            }
+        }
+        QVERIFY(queuedWorkDone());
+        QCOMPARE(cut.join(QStringLiteral("; ")), QString());
+        QCOMPARE(layoutFaults(a.w.get()).join(QStringLiteral("; ")), QString());
     }
 
     void defaultsOnFirstOpening() {
