@@ -243,8 +243,8 @@ private slots:
         QFETCH(QString, opened);
         WindowFixture f({}, [stored](QTreeWidget&) {
             for (int i = 0; i < 4; ++i)
-                WriteIniNum(kExportSection, QStringLiteral("lvwNE_optDest%1").arg(i),
-                            i == stored ? -1 : 0);
+                QVERIFY(WriteIniNum(kExportSection, QStringLiteral("lvwNE_optDest%1").arg(i),
+                                    i == stored ? -1 : 0));
         });
         frmExport& w = f.w;
         QVERIFY(w.optDest[stored]->isChecked());
