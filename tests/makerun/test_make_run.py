@@ -51,8 +51,9 @@ class MakeRun(unittest.TestCase):
             test_part = re.compile(rf"(^|\s|{roots})(tests|bench)/|korvo_fuzz")
             test_work = [c for c in commands.splitlines() if test_part.search(c)]
             self.assertEqual(test_work[:3], [])
+            # Objects and precompiled headers are compiled; everything else is linked.
             linked = {o for o in re.findall(r"\s-o\s+(\S+)", commands)
-                      if not o.endswith((".o", ".obj"))}
+                      if not o.endswith((".o", ".obj", ".gch"))}
             self.assertEqual(linked, {f"bin/{t}" for t in targets})
 
 
