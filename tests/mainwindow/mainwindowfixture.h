@@ -22,6 +22,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <functional>
+
 inline SimConfig SimOfType(int phoneType) {
     SimConfig cfg;
     cfg.phoneType = phoneType;
@@ -45,6 +47,16 @@ inline void clickNode(frmPB& w, const QString& key) {
     QVERIFY(r.isValid());
     QTest::mouseClick(w.tvwNavi->viewport(), Qt::LeftButton, {}, r.center());
 }
+
+// Boxes answered as scripted; `onShow` runs while a box is up (the user takes time or replugs).
+struct HookedBoxes : MsgBox::Scripted {
+    std::function<void()> onShow;
+    MsgBox::Result show(const MsgBox::Request& request) override {
+        if (onShow)
+            onShow();
+        return Scripted::show(request);
+    }
+};
 
 class MainWindowEnv {
 public:

@@ -28,16 +28,6 @@ const QString kQuestion =
     QStringLiteral("Der Datenkanal zum Telefon konnte nicht geöffnet werden.");
 const QString kCountdown = QStringLiteral("Telefon reorganisiert... ");
 
-// Boxes answered as scripted; `onShow` runs while a box is up (the user takes time).
-struct HookedBoxes : MsgBox::Scripted {
-    std::function<void()> onShow;
-    MsgBox::Result show(const MsgBox::Request& request) override {
-        if (onShow)
-            onShow();
-        return Scripted::show(request);
-    }
-};
-
 // The OBEX server, with the answer to the request that names `marker` `lateMs` late;
 // `onLate` runs as that request comes in.
 struct LateFor : DataChannelPeer {

@@ -72,20 +72,25 @@ QString binDir() {
     return QStringLiteral(KORVO_BINARY_DIR "/bin");
 }
 
+// The program's record for a handset of `phoneType` on the test's port, its folders in `dir`.
+void useHandsetIn(const QTemporaryDir& dir, int phoneType) {
+    RegistryStore::setFileForTests(dir.filePath(QStringLiteral("registry.ini")));
+    Sy = SystemRecord{};
+    Sy.Paths.Storage = dir.path();
+    Sy.Paths.Exe = binDir();
+    Sy.PhoneType = phoneType;
+    Sy.ComNo = kPort;
+    Sy.ComSettings =
+        phoneType >= 5 ? QStringLiteral("115200,N,8,1") : QStringLiteral("19200,N,8,1");
+    Sy.blnTxLfTermina = phoneType >= 11;
+    QDir(dir.path()).mkpath(QStringLiteral("config/temp"));
+}
+
 // The simulator program behind a fixed device name (a link it replaces when started again).
 class PtyHandset {
 public:
     PtyHandset(int phoneType, const QStringList& extra) : m_type(phoneType), m_extra(extra) {
-        RegistryStore::setFileForTests(m_dir.filePath(QStringLiteral("registry.ini")));
-        Sy = SystemRecord{};
-        Sy.Paths.Storage = m_dir.path();
-        Sy.Paths.Exe = binDir();
-        Sy.PhoneType = phoneType;
-        Sy.ComNo = kPort;
-        Sy.ComSettings =
-            phoneType >= 5 ? QStringLiteral("115200,N,8,1") : QStringLiteral("19200,N,8,1");
-        Sy.blnTxLfTermina = phoneType >= 11;
-        QDir(m_dir.path()).mkpath(QStringLiteral("config/temp"));
+        useHandsetIn(m_dir, phoneType);
         timebase::setScale(kCrossProcessScale);
         ComPortTable::enter(kPort, device());
         setEComm(nullptr);
@@ -184,16 +189,7 @@ private:
 class InProcessHandset : public eCommControl {
 public:
     InProcessHandset(int phoneType, const QStringList& extra) : m_type(phoneType), m_extra(extra) {
-        RegistryStore::setFileForTests(m_dir.filePath(QStringLiteral("registry.ini")));
-        Sy = SystemRecord{};
-        Sy.Paths.Storage = m_dir.path();
-        Sy.Paths.Exe = binDir();
-        Sy.PhoneType = phoneType;
-        Sy.ComNo = kPort;
-        Sy.ComSettings =
-            phoneType >= 5 ? QStringLiteral("115200,N,8,1") : QStringLiteral("19200,N,8,1");
-        Sy.blnTxLfTermina = phoneType >= 11;
-        QDir(m_dir.path()).mkpath(QStringLiteral("config/temp"));
+        useHandsetIn(m_dir, phoneType);
         setEComm(this);
     }
     ~InProcessHandset() override {
@@ -640,16 +636,6 @@ struct Scene {
         list->setCurrentItem(row);
         row->setSelected(true);
         QTest::keyClick(list, Qt::Key_Return);
-    }
-};
-
-// Boxes answered as scripted; `onShow` runs while a box is up (the user replugs meanwhile).
-struct HookedBoxes : MsgBox::Scripted {
-    std::function<void()> onShow;
-    MsgBox::Result show(const MsgBox::Request& request) override {
-        if (onShow)
-            onShow();
-        return Scripted::show(request);
     }
 };
 
