@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace ImportFile {
 
@@ -39,45 +40,36 @@ bool IsQuotedMode(const QString& enclosing) {
 
 namespace {
 
-// Hands each record whose raw text is not empty to `take(fields, count)`: `count` fields were
-// read, the first `keep` of them are in `fields`. Stops when `take` returns false; `take`
-// may change `keep` for the records after.
-//
-// Runs of plain characters go into a field in one piece, so a field without a doubled quote
-// is one allocation of its exact size.
-template <typename Take>
-void forEachQuotedRecord(const QString& text, QChar sep, qsizetype& keep, Take take) {
+// Reads the CSV way, handing each field to `fields` as runs of the text: `piece(from, count)`
+// for each run (count > 0) and `endField()` after the field, for the first `keep` fields of a
+// record only. At a record's end `take(count)` gets how many fields were read and may change
+// `keep` for the records after; it stops the reading by returning false. A record whose raw
+// text is empty goes to `fields.discard()` instead.
+template <typename Fields, typename Take>
+void forEachQuotedRecord(const QString& text, QChar sep, qsizetype& keep, Fields& fields,
+                         Take take) {
     const QChar* const d = text.constData();
     const qsizetype n = text.size();
-    QStringList fields;
-    QString field;
     qsizetype index = 0;  // of the field being read
     bool content = false; // the record's raw text is not empty
-    qsizetype lastCount = 0;
     const auto isLineEnd = [&](qsizetype j) { return d[j] == u'\r' || d[j] == u'\n'; };
     const auto endsField = [&](qsizetype j) { return j >= n || d[j] == sep || isLineEnd(j); };
     const auto add = [&](qsizetype from, qsizetype count) {
-        if (index >= keep || count == 0)
-            return;
-        if (field.isNull())
-            field = QString(d + from, count);
-        else
-            field.append(d + from, count);
+        if (index < keep && count > 0)
+            fields.piece(from, count);
     };
     const auto endField = [&] {
-        if (index < keep) {
-            if (fields.isEmpty())
-                fields.reserve(std::min(keep, std::max<qsizetype>(lastCount, 1)));
-            fields.append(std::move(field));
-        }
-        field = QString();
+        if (index < keep)
+            fields.endField();
         ++index;
     };
     const auto endRecord = [&] {
         endField();
-        lastCount = index;
-        const bool go = !content || take(fields, index);
-        fields.clear();
+        bool go = true;
+        if (content)
+            go = take(index);
+        else
+            fields.discard();
         index = 0;
         content = false;
         return go;
@@ -138,6 +130,35 @@ void forEachQuotedRecord(const QString& text, QChar sep, qsizetype& keep, Take t
         endRecord();
 }
 
+// Fields as strings, a record as a list of them. A field of one run is one allocation of its
+// exact size.
+struct FieldList {
+    explicit FieldList(const QChar* text) : d(text) {}
+
+    const QChar* d;
+    QStringList record;
+    QString field;
+    qsizetype lastSize = 1;
+
+    void piece(qsizetype from, qsizetype count) {
+        if (field.isNull())
+            field = QString(d + from, count);
+        else
+            field.append(d + from, count);
+    }
+    void endField() {
+        if (record.isEmpty())
+            record.reserve(lastSize);
+        record.append(std::move(field));
+        field = QString();
+    }
+    void discard() { record.clear(); }
+    QStringList takeRecord() {
+        lastSize = std::max<qsizetype>(record.size(), 1);
+        return std::exchange(record, QStringList());
+    }
+};
+
 // Every line that is not empty, in order, until `take` returns false.
 template <typename Take> void forEachLine(const QString& text, Take take) {
     const qsizetype n = text.size();
@@ -160,8 +181,9 @@ QList<QStringList> SplitQuotedRecords(const QString& text, QChar sep, int maxRec
     qsizetype keep = std::numeric_limits<qsizetype>::max();
     if (maxRecords == 0)
         return records;
-    forEachQuotedRecord(text, sep, keep, [&](QStringList& fields, qsizetype) {
-        records << std::move(fields);
+    FieldList fields{text.constData()};
+    forEachQuotedRecord(text, sep, keep, fields, [&](qsizetype) {
+        records << fields.takeRecord();
         return maxRecords < 0 || records.size() < maxRecords;
     });
     return records;
@@ -203,16 +225,103 @@ int FilesDecoded() {
     return g_filesDecoded;
 }
 
+qsizetype Table::cellCount(qsizetype row) const {
+    const qsizetype end = row + 1 < m_rowStart.size() ? m_rowStart[row + 1] : m_cells.size();
+    return end - m_rowStart[row];
+}
+
+QStringView Table::cell(qsizetype row, qsizetype column) const {
+    if (column < 0 || column >= cellCount(row))
+        return {};
+    const Span span = m_cells[m_rowStart[row] + column];
+    const QChar* base =
+        span.from >= 0 ? m_text.constData() + span.from : m_own.constData() + (-span.from - 1);
+    return QStringView(base, span.size);
+}
+
+QStringList Table::row(qsizetype row) const {
+    QStringList cells;
+    const qsizetype count = cellCount(row);
+    cells.reserve(count);
+    for (qsizetype c = 0; c < count; ++c)
+        cells << cell(row, c).toString();
+    return cells;
+}
+
+QList<QStringList> Table::rows() const {
+    QList<QStringList> all;
+    all.reserve(rowCount());
+    for (qsizetype r = 0; r < rowCount(); ++r)
+        all << row(r);
+    return all;
+}
+
+void Table::appendRow(const QStringList& cells) {
+    m_rowStart << qint32(m_cells.size());
+    for (const QString& c : cells) {
+        m_cells << Span{qint32(-m_own.size() - 1), qint32(c.size())};
+        m_own += c;
+    }
+}
+
+// Fills a table from its text: cells as runs of the text, a cell of several runs in the own
+// text. The rows of a record go in only when the record is taken.
+struct TableBuilder {
+    Table& table;
+    const QChar* d = nullptr;
+    Table::Span cell{0, 0};
+    qsizetype pending = 0; // the first cell of the record being read
+
+    TableBuilder(Table& t, const QString& text) : table(t), d(text.constData()) {
+        table.m_text = text;
+    }
+
+    void piece(qsizetype from, qsizetype count) {
+        if (cell.size == 0) {
+            cell = {qint32(from), qint32(count)};
+            return;
+        }
+        if (cell.from >= 0 && cell.from + cell.size == from) {
+            cell.size += qint32(count);
+            return;
+        }
+        if (cell.from >= 0) {
+            const qsizetype at = table.m_own.size();
+            table.m_own.append(d + cell.from, cell.size);
+            cell.from = qint32(-at - 1);
+        }
+        table.m_own.append(d + from, count);
+        cell.size += qint32(count);
+    }
+    void endField() {
+        table.m_cells << cell;
+        cell = {0, 0};
+    }
+    // A cell that is a piece of the text, or the given own text.
+    void addCell(QStringView piece) {
+        table.m_cells << Table::Span{qint32(piece.data() - d), qint32(piece.size())};
+    }
+    void addOwnCell(const QString& text) {
+        table.m_cells << Table::Span{qint32(-table.m_own.size() - 1), qint32(text.size())};
+        table.m_own += text;
+    }
+    void discard() { table.m_cells.resize(pending); }
+    void takeRecord() {
+        table.m_rowStart << qint32(pending);
+        pending = table.m_cells.size();
+    }
+};
+
 ReadError ParseTable(const QString& text, QChar sep, const QString& enclosing, Table& table) {
     table = Table();
     ReadError error = ReadError::None;
     // The first row sets the column count; later rows keep no more cells than that.
     const auto accept = [&](qsizetype count) {
-        if (table.rows.size() >= kMaxRows) {
+        if (table.rowCount() >= kMaxRows) {
             error = ReadError::TooManyRows;
             return false;
         }
-        if (table.rows.isEmpty()) {
+        if (table.rowCount() == 0) {
             if (count > kMaxColumns) {
                 error = ReadError::TooManyColumns;
                 return false;
@@ -221,13 +330,14 @@ ReadError ParseTable(const QString& text, QChar sep, const QString& enclosing, T
         }
         return true;
     };
+    TableBuilder builder(table, text);
     if (IsQuotedMode(enclosing)) {
         qsizetype keep = kMaxColumns + 1;
-        forEachQuotedRecord(text, sep, keep, [&](QStringList& fields, qsizetype count) {
+        forEachQuotedRecord(text, sep, keep, builder, [&](qsizetype count) {
             if (!accept(count))
                 return false;
             keep = table.columns;
-            table.rows << std::move(fields);
+            builder.takeRecord();
             return true;
         });
     } else {
@@ -235,15 +345,16 @@ ReadError ParseTable(const QString& text, QChar sep, const QString& enclosing, T
         forEachLine(text, [&](QStringView line) {
             if (!accept(line.count(sep) + 1))
                 return false;
-            QStringList cells;
+            qsizetype cells = 0;
             for (const QStringView cell : line.tokenize(delimiter)) {
-                if (cells.size() >= table.columns)
+                if (cells++ >= table.columns)
                     break;
-                cells << cell.toString();
-                if (!enclosing.isEmpty())
-                    cells.last().remove(enclosing);
+                if (!enclosing.isEmpty() && cell.contains(enclosing))
+                    builder.addOwnCell(cell.toString().remove(enclosing));
+                else
+                    builder.addCell(cell);
             }
-            table.rows << std::move(cells);
+            builder.takeRecord();
             return true;
         });
     }
@@ -321,12 +432,13 @@ QStringList HeaderColumns(Cache& cache, const QString& path, QChar sep, const QS
         QStringList names;
         qsizetype count = 0;
         qsizetype keep = kMaxColumns + 1;
-        forEachQuotedRecord(fixedNames.isEmpty() ? text : fixedNames, sep, keep,
-                            [&](QStringList& fields, qsizetype fieldCount) {
-                                names = std::move(fields);
-                                count = fieldCount;
-                                return false;
-                            });
+        const QString& source = fixedNames.isEmpty() ? text : fixedNames;
+        FieldList fields{source.constData()};
+        forEachQuotedRecord(source, sep, keep, fields, [&](qsizetype fieldCount) {
+            names = fields.takeRecord();
+            count = fieldCount;
+            return false;
+        });
         if (count > kMaxColumns) {
             error = ReadError::TooManyColumns;
             return {};

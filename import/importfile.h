@@ -35,9 +35,37 @@ enum class ReadError {
     Unreadable
 };
 
-struct Table {
-    QList<QStringList> rows; // at most `columns` cells each; a short line stays short
-    int columns = 0;         // the first line's
+struct TableBuilder;
+
+// The cells of a file as pieces of its decoded text: the preview takes a few columns of tens of
+// thousands of rows once, and a string for every cell cost more than the rest of reading. A
+// cell that is no piece of the text (a doubled quote read as one, an enclosing text removed)
+// is kept aside.
+class Table {
+public:
+    int columns = 0; // the first line's
+
+    qsizetype rowCount() const { return m_rowStart.size(); }
+    // At most `columns`; a short line stays short.
+    qsizetype cellCount(qsizetype row) const;
+    // Empty past the row's last cell. Valid while the table lives.
+    QStringView cell(qsizetype row, qsizetype column) const;
+    QStringList row(qsizetype row) const;
+    QList<QStringList> rows() const;
+    // A row made by hand (tests, tools).
+    void appendRow(const QStringList& cells);
+
+private:
+    friend struct TableBuilder;
+    // A piece of m_text, or with `from` < 0 of m_own at -from - 1.
+    struct Span {
+        qint32 from;
+        qint32 size;
+    };
+    QString m_text;
+    QString m_own;
+    QList<Span> m_cells;
+    QList<qint32> m_rowStart; // each row's first cell in m_cells
 };
 
 // A UTF-8 byte-order mark, or valid UTF-8 with a byte >= 0x80, is UTF-8; else Windows-1252.

@@ -33,19 +33,18 @@ template <bool (*Valid)(QChar)> const AsciiKeep& asciiKeep() {
     return keep;
 }
 
-template <bool (*Valid)(QChar)> QString filterText(const QString& text) {
+template <bool (*Valid)(QChar)> QString filterText(QStringView text) {
     const AsciiKeep& ascii = asciiKeep<Valid>();
     const auto keeps = [&](QChar c) {
         return c.unicode() < 128 ? ascii[c.unicode()] : c != QChar(8) && Valid(c);
     };
-    const QChar* d = text.constData();
+    const QChar* d = text.data();
     const qsizetype n = text.size();
     qsizetype i = 0;
     while (i < n && keeps(d[i]))
         ++i;
-    // A cell that passes whole is shared, not copied.
-    if (i == n && n > 0)
-        return text;
+    if (i == n)
+        return text.toString();
     QString out;
     out.reserve(n);
     out.append(d, i);
@@ -58,11 +57,11 @@ template <bool (*Valid)(QChar)> QString filterText(const QString& text) {
 
 } // namespace
 
-QString FilterNameText(const QString& text) {
+QString FilterNameText(QStringView text) {
     return filterText<IsValidNameChar>(text);
 }
 
-QString FilterNumberText(const QString& text) {
+QString FilterNumberText(QStringView text) {
     return filterText<IsValidNumberChar>(text);
 }
 
@@ -119,33 +118,41 @@ QList<PreviewRow> RowsFromTable(const ImportFile::Table& table, PreviewKind kind
                                 const FileMapping& mapping) {
     const int count = ColumnCount(kind);
     QList<PreviewRow> rows;
-    rows.reserve(table.rows.size());
+    rows.reserve(table.rowCount());
     QHash<QString, QString> dates; // the same date text converts alike
-    const QString missing;
+    bool looked = false;
+    QString lastDate; // the key of the last date looked up
+    QString lastDateResult;
     QString converted;
-    for (const QStringList& line : table.rows) {
+    for (qsizetype r = 0; r < table.rowCount(); ++r) {
         PreviewRow& row = rows.emplace_back();
         for (int i = 0; i < count; ++i) {
             const int column = mapping.column[i];
             if (column < 0)
                 continue;
-            const QString* source = column < line.size() ? &line.at(column) : &missing;
+            QStringView cell = table.cell(r, column);
             if (mapping.telFile) {
-                converted = BulletsToQuotes(*source);
-                source = &converted;
+                converted = BulletsToQuotes(cell.toString());
+                cell = converted;
             }
-            const QString& cell = *source;
             if (isNameColumn(kind, i))
                 row.cells[i] = FilterNameText(cell);
             else if (isNumberColumn(kind, i))
                 row.cells[i] = FilterNumberText(cell);
             else {
-                auto known = dates.constFind(cell);
-                if (known == dates.constEnd())
-                    known = dates.insert(cell, kind == PreviewKind::Vcf
-                                                   ? birthdayOf(cell, mapping.defaultTime)
-                                                   : anniversaryOf(cell));
-                row.cells[i] = *known;
+                // Files often give every row the same date, or none.
+                if (!looked || cell != lastDate) {
+                    looked = true;
+                    lastDate = cell.toString();
+                    auto known = dates.constFind(lastDate);
+                    if (known == dates.constEnd())
+                        known =
+                            dates.insert(lastDate, kind == PreviewKind::Vcf
+                                                       ? birthdayOf(lastDate, mapping.defaultTime)
+                                                       : anniversaryOf(lastDate));
+                    lastDateResult = *known;
+                }
+                row.cells[i] = lastDateResult;
             }
         }
     }

@@ -42,8 +42,8 @@ struct FileMapping {
 };
 
 // Name and number character filters (the import's filters also drop the editing key 8).
-QString FilterNameText(const QString& text);
-QString FilterNumberText(const QString& text);
+QString FilterNameText(QStringView text);
+QString FilterNumberText(QStringView text);
 
 QList<PreviewRow> RowsFromTable(const ImportFile::Table& table, PreviewKind kind,
                                 const FileMapping& mapping);

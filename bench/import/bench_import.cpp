@@ -143,7 +143,7 @@ void reportPeakMemory(const QString& path) {
     {
         ImportFile::Table table;
         ImportFile::ReadTable(path, u',', QStringLiteral("\""), table);
-        std::printf("largest file: %.1f MiB, %d rows\n", size / 1024, int(table.rows.size()));
+        std::printf("largest file: %.1f MiB, %d rows\n", size / 1024, int(table.rowCount()));
     }
     const long read = statusKiB("VmHWM") - base;
     std::printf("  reading:          peak %7.1f MiB above the start, %4.1fx the file\n",

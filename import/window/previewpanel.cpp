@@ -14,8 +14,11 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <numeric>
+#include <vector>
 
 using namespace importpanel;
 
@@ -198,6 +201,8 @@ void PreviewPanel::saveMarkOptions() const {
 void PreviewPanel::show(const QList<PreviewRow>& rows) {
     m_rows = rows;
     showRows();
+    if (m_kind == PreviewKind::Vcf)
+        measureVcfColumns();
     fitColumns(activeList());
 }
 
@@ -335,21 +340,37 @@ void PreviewPanel::onItemChanged(QTreeWidgetItem* item, int column) {
     }
 }
 
+// Each vCard column as wide as its caption and its widest text, the date as wide as a date with
+// its time. Only a column's longest texts are laid out as the list lays out a cell: laying out
+// every cell of a large file took longer than reading it, and among names, numbers and
+// addresses the widest text is one of the longest.
+void PreviewPanel::measureVcfColumns() {
+    constexpr qsizetype kMeasured = 8;
+    QHeaderView* header = lvwVCF->header();
+    QAbstractItemModel* model = lvwVCF->model();
+    std::vector<std::pair<qsizetype, int>> longest; // length, row
+    for (int c = 0; c < 7; ++c) {
+        longest.clear();
+        for (int r = 0; r < m_rows.size(); ++r)
+            longest.emplace_back(m_rows.at(r).cells[c].size(), r);
+        const auto cut = longest.begin() + std::min(kMeasured, qsizetype(longest.size()));
+        std::partial_sort(longest.begin(), cut, longest.end(), std::greater<>());
+        int width = header->isHidden() ? 0 : header->sectionSizeHint(c);
+        // The rows stand in the list in their order right after showRows.
+        for (auto it = longest.begin(); it != cut && it->first > 0; ++it)
+            width = std::max(width, lvwVCF->sizeHintForIndex(model->index(it->second, c)).width());
+        m_vcfWidths[c] = width;
+    }
+    m_vcfWidths[6] = std::max(m_vcfWidths[6], TextColumnWidth(lvwVCF, u"00.00.0000  00:00"));
+}
+
 void PreviewPanel::fitColumns(QTreeWidget* list) {
     if (list == lvwVCF) {
-        // Each column as wide as its caption and the texts shown, the date as wide as a date
-        // with its time; what the viewport has over is shared, and a narrower viewport scrolls.
-        QHeaderView* header = lvwVCF->header();
-        int widths[7];
-        for (int c = 0; c < 7; ++c) {
-            lvwVCF->resizeColumnToContents(c);
-            widths[c] = header->sectionSize(c);
-        }
-        widths[6] = std::max(widths[6], TextColumnWidth(lvwVCF, u"00.00.0000  00:00"));
-        const int total = std::accumulate(std::begin(widths), std::end(widths), 0);
+        // What the viewport has over is shared, and a narrower viewport scrolls.
+        const int total = std::accumulate(m_vcfWidths.begin(), m_vcfWidths.end(), 0);
         const int slack = std::max(0, lvwVCF->viewport()->width() - total) / 7;
         for (int c = 0; c < 7; ++c)
-            lvwVCF->setColumnWidth(c, widths[c] + slack);
+            lvwVCF->setColumnWidth(c, m_vcfWidths[c] + slack);
         return;
     }
     const int birthday = std::max(lvwPreview->header()->sectionSizeHint(2),

@@ -10,6 +10,8 @@
 #include <QList>
 #include <QObject>
 
+#include <array>
+
 class QBoxLayout;
 class QCheckBox;
 class QPushButton;
@@ -69,6 +71,7 @@ protected:
 private:
     void pressRefresh();
     void showRows();
+    void measureVcfColumns();
     void fitColumns(QTreeWidget* list);
     QList<int> mouseSelection() const;
     void onItemChanged(QTreeWidgetItem* item, int column);
@@ -76,4 +79,5 @@ private:
     PreviewKind m_kind;
     bool m_noItemEvents = false;
     QList<PreviewRow> m_rows;
+    std::array<int, 7> m_vcfWidths{}; // measured by measureVcfColumns
 };

@@ -19,11 +19,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data + 1), int(size - 1));
     const QString text = ImportFile::DecodeText(bytes);
     const ImportFile::Table table = ImportFile::ParseText(text, sep, enclosing);
-    if (table.columns > ImportFile::kMaxColumns || table.rows.size() > ImportFile::kMaxRows)
+    if (table.columns > ImportFile::kMaxColumns || table.rowCount() > ImportFile::kMaxRows)
         std::abort();
-    for (const QStringList& row : table.rows) {
-        if (row.size() > table.columns)
+    for (qsizetype r = 0; r < table.rowCount(); ++r) {
+        if (table.cellCount(r) > table.columns)
             std::abort();
+    }
+    // The table's cells, pieces of the text or kept aside, read as the records do.
+    if (ImportFile::IsQuotedMode(enclosing) && table.rowCount() > 0) {
+        const QList<QStringList> records = ImportFile::SplitQuotedRecords(text, sep);
+        for (qsizetype r = 0; r < table.rowCount(); ++r) {
+            if (table.row(r) != records.value(r).mid(0, table.columns))
+                std::abort();
+        }
     }
     // A field written the CSV way reads back as itself.
     const QString field = text.left(40);

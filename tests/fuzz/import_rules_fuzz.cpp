@@ -59,18 +59,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString text = cp1252::toUnicode(
         QByteArray(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1)));
 
-    ImportFile::Table table;
+    QList<QStringList> lines;
+    int columns = 0;
     for (const QString& line : text.split(u'\n')) {
-        table.rows << line.split(u';');
-        table.columns = std::max(table.columns, int(table.rows.last().size()));
+        lines << line.split(u';');
+        columns = std::max(columns, int(lines.last().size()));
     }
-    for (QStringList& row : table.rows) {
-        while (row.size() < table.columns)
+    ImportFile::Table table;
+    table.columns = columns;
+    for (QStringList& row : lines) {
+        while (row.size() < columns)
             row << QString();
         for (const QString& cell : row) {
             checkAnniversary(cell);
             checkBirthday(cell, QStringLiteral("12:30"));
         }
+        table.appendRow(row);
     }
 
     FileMapping mapping;
@@ -79,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < ColumnCount(kind); ++i)
         mapping.column[i] = (i + (flags >> 3)) % (table.columns + 1) - 1;
     QList<PreviewRow> rows = RowsFromTable(table, kind, mapping);
-    if (rows.size() != table.rows.size())
+    if (rows.size() != table.rowCount())
         std::abort();
 
     RuleOptions options;

@@ -585,7 +585,7 @@ print(json.dumps(out))
 
         ImportFile::Table table;
         table.columns = 3;
-        table.rows << QStringList{name, "089 1", mail};
+        table.appendRow({name, "089 1", mail});
         FileMapping oneNumber;
         oneNumber.column = {0, 1, -1, -1, -1, -1, -1};
         FileMapping vcf;

@@ -34,9 +34,9 @@ private slots:
     void encodings() {
         QFETCH(QByteArray, bytes);
         Table t = ParseText(DecodeText(bytes), u';', QString());
-        QCOMPARE(t.rows.size(), 1);
-        QCOMPARE(t.rows[0], (QStringList{QStringLiteral("Müller"), QStringLiteral("Straße 5"),
-                                         QStringLiteral("€")}));
+        QCOMPARE(t.rowCount(), 1);
+        QCOMPARE(t.row(0), (QStringList{QStringLiteral("Müller"), QStringLiteral("Straße 5"),
+                                        QStringLiteral("€")}));
     }
 
     void asciiOnlyStaysCp1252() {
@@ -56,8 +56,8 @@ private slots:
     void lineEnds() {
         QFETCH(QString, text);
         QFETCH(int, rows);
-        QCOMPARE(ParseText(text, u',', QString()).rows.size(), rows);
-        QCOMPARE(ParseText(text, u',', QStringLiteral("\"")).rows.size(), rows);
+        QCOMPARE(ParseText(text, u',', QString()).rowCount(), rows);
+        QCOMPARE(ParseText(text, u',', QStringLiteral("\"")).rowCount(), rows);
     }
 
     // Rows marked "python" give what Python's csv module reads from the same text.
@@ -106,6 +106,15 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QList<QStringList>, expected);
         QCOMPARE(SplitQuotedRecords(text, u','), expected);
+        // The table reads alike, its rows cut to the first one's width; with a cell kept
+        // aside before, so that a cell's own text must start where it was put.
+        QList<QStringList> cut = expected;
+        for (QStringList& row : cut)
+            row = row.mid(0, expected[0].size());
+        QCOMPARE(ParseText(text, u',', QStringLiteral("\"")).rows(), cut);
+        const QString before =
+            QStringList(expected[0].size(), QStringLiteral("\"x\"\"y\"")).join(u',') + "\r\n";
+        QCOMPARE(ParseText(before + text, u',', QStringLiteral("\"")).rows().mid(1), cut);
     }
 
     // Whatever the separator, it ends a quoted field right after the closing quote.
@@ -135,7 +144,7 @@ private slots:
         QCOMPARE(SplitQuotedRecords(text, sep), expected);
         Table t = ParseText(text, sep, QStringLiteral("\""));
         QCOMPARE(t.columns, int(expected[0].size()));
-        QCOMPARE(t.rows, expected);
+        QCOMPARE(t.rows(), expected);
     }
 
     void partSplitting_data() {
@@ -154,7 +163,7 @@ private slots:
         QFETCH(QString, enclosing);
         QFETCH(QList<QStringList>, expected);
         const QChar sep = text.contains(u';') ? u';' : u',';
-        QCOMPARE(ParseText(text, sep, enclosing).rows, expected);
+        QCOMPARE(ParseText(text, sep, enclosing).rows(), expected);
     }
 
     void multiCharacterEnclosing() {
@@ -162,7 +171,7 @@ private slots:
         const Table t =
             ParseText(QStringLiteral("<<a<<;<<b<<\n<<1<<;<<2<<\n"), u';', QStringLiteral("<<"));
         QCOMPARE(t.columns, 2);
-        QCOMPARE(t.rows, (QList<QStringList>{{"a", "b"}, {"1", "2"}}));
+        QCOMPARE(t.rows(), (QList<QStringList>{{"a", "b"}, {"1", "2"}}));
     }
 
     void quotedColumnCountMatchesRows() {
@@ -171,7 +180,7 @@ private slots:
                                                  "\"0891234\"\r\n"),
                                   u',', QStringLiteral("\""));
         QCOMPARE(t.columns, 2);
-        QCOMPARE(t.rows[1], (QStringList{"Berg, Lena", "0891234"}));
+        QCOMPARE(t.row(1), (QStringList{"Berg, Lena", "0891234"}));
     }
 
     void telBackupWith149() {
@@ -180,9 +189,9 @@ private slots:
         const QString path = write("b.tel", line);
         Table t;
         QCOMPARE(ReadTable(path, u',', QStringLiteral("\""), t), ReadError::None);
-        QCOMPARE(t.rows.size(), 1);
-        QCOMPARE(t.rows[0][0], QStringLiteral("Max •Mo•"));
-        QCOMPARE(t.rows[0][2], QStringLiteral("24.12  18:00"));
+        QCOMPARE(t.rowCount(), 1);
+        QCOMPARE(t.cell(0, 0), QStringLiteral("Max •Mo•"));
+        QCOMPARE(t.cell(0, 2), QStringLiteral("24.12  18:00"));
     }
 
     void refusedFiles_data() {
@@ -245,7 +254,7 @@ private slots:
         Table t;
         QCOMPARE(int(ReadTable(path, u';', enclosing, t)), error);
         if (error != int(ReadError::None)) {
-            QVERIFY(t.rows.isEmpty());
+            QCOMPARE(t.rowCount(), 0);
             QCOMPARE(ErrorText(ReadError(error), path).isEmpty(), error == int(ReadError::Missing));
         }
         // The column names refuse what cannot give names; a long file still has its first line.
@@ -321,11 +330,11 @@ private slots:
         ReadError e;
         const Table* first = cache.get(path, u';', QString(), e);
         QVERIFY(first);
-        QCOMPARE(first->rows.size(), 1);
+        QCOMPARE(first->rowCount(), 1);
         // Same file, other separator: read again.
         QCOMPARE(cache.get(path, u',', QString(), e)->columns, 1);
         write("c.csv", "a;1\nb;2\nc;3\n");
-        QCOMPARE(cache.get(path, u';', QString(), e)->rows.size(), 3);
+        QCOMPARE(cache.get(path, u';', QString(), e)->rowCount(), 3);
     }
 };
 

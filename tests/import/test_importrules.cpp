@@ -270,8 +270,9 @@ private slots:
     void rowsFromTable() {
         ImportFile::Table t;
         t.columns = 3;
-        t.rows << QStringList{"Max •Mo• [x]|", "+49 (89) 12-34", "24.12  18:00"}
-               << QStringList{"Berg", "089", "05.03.1970"} << QStringList{"Kurz", "089", "24.12."};
+        t.appendRow({"Max •Mo• [x]|", "+49 (89) 12-34", "24.12  18:00"});
+        t.appendRow({"Berg", "089", "05.03.1970"});
+        t.appendRow({"Kurz", "089", "24.12."});
         FileMapping m;
         m.column = {0, 1, 2, -1, -1, -1, -1};
         m.telFile = true;
@@ -286,8 +287,8 @@ private slots:
     void rowsFromTableVcf() {
         ImportFile::Table t;
         t.columns = 3;
-        t.rows << QStringList{"a.b-c_d@[x].de", "0171 / 23", "24.12.1970"}
-               << QStringList{"x", "y", "24.12.1970 18:00"};
+        t.appendRow({"a.b-c_d@[x].de", "0171 / 23", "24.12.1970"});
+        t.appendRow({"x", "y", "24.12.1970 18:00"});
         FileMapping m;
         m.column = {-1, -1, -1, 1, -1, 0, 2};
         m.defaultTime = "12:00";
