@@ -685,15 +685,18 @@ private slots:
     void vcfColumnsShowTheirTexts_data() {
         QTest::addColumn<int>("importType");
         QTest::addColumn<QSize>("size"); // empty: as the window opens
-        QTest::newRow("file, as it opens") << 0 << QSize();
-        QTest::newRow("file, at its smallest") << 0 << QSize(1, 1);
-        QTest::newRow("file, wide") << 0 << QSize(1400, 700);
-        QTest::newRow("address book, as it opens") << 1 << QSize();
-        QTest::newRow("address book, at its smallest") << 1 << QSize(1, 1);
+        QTest::addColumn<bool>("chosen"); // a file chosen before the window shows
+        QTest::newRow("file, as it opens") << 0 << QSize() << true;
+        QTest::newRow("file, at its smallest") << 0 << QSize(1, 1) << true;
+        QTest::newRow("file, wide") << 0 << QSize(1400, 700) << true;
+        QTest::newRow("no file yet, at its smallest") << 0 << QSize(1, 1) << false;
+        QTest::newRow("address book, as it opens") << 1 << QSize() << false;
+        QTest::newRow("address book, at its smallest") << 1 << QSize(1, 1) << false;
     }
     void vcfColumnsShowTheirTexts() {
         QFETCH(int, importType);
         QFETCH(QSize, size);
+        QFETCH(bool, chosen);
         Sy.PhoneType = 9;
         AddressBook::MemoryLibrary lib;
         lib.entries = AddressBook::ParseVcards(
@@ -711,14 +714,14 @@ private slots:
         frmImportPb w(host, importType, ImportDestination::PhoneBook);
         w.preview->chkMarkExistingContacts[0]->setChecked(false);
         ScriptedFileDialogs dialogs;
-        if (importType == 0) {
+        if (chosen) {
             dialogs.answer({path});
             w.mnuOpen_Sel_Click(0);
         }
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTreeWidget* list = w.preview->lvwVCF;
-        QTRY_COMPARE(list->topLevelItemCount(), importType == 0 ? 2 : 1);
+        QTRY_COMPARE(list->topLevelItemCount(), importType == 1 ? 1 : chosen ? 2 : 0);
         if (size.isValid())
             w.resize(size);
         QVERIFY(queuedWorkDone());
