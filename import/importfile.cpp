@@ -256,12 +256,16 @@ QList<QStringList> Table::rows() const {
     return all;
 }
 
+Table::Span Table::keep(QStringView text) {
+    const Span span{qint32(-m_own.size() - 1), qint32(text.size())};
+    m_own += text;
+    return span;
+}
+
 void Table::appendRow(const QStringList& cells) {
     m_rowStart << qint32(m_cells.size());
-    for (const QString& c : cells) {
-        m_cells << Span{qint32(-m_own.size() - 1), qint32(c.size())};
-        m_own += c;
-    }
+    for (const QString& c : cells)
+        m_cells << keep(c);
 }
 
 // Fills a table from its text: cells as runs of the text, a cell of several runs in the own
@@ -285,11 +289,8 @@ struct TableBuilder {
             cell.size += qint32(count);
             return;
         }
-        if (cell.from >= 0) {
-            const qsizetype at = table.m_own.size();
-            table.m_own.append(d + cell.from, cell.size);
-            cell.from = qint32(-at - 1);
-        }
+        if (cell.from >= 0)
+            cell = table.keep(QStringView(d + cell.from, cell.size));
         table.m_own.append(d + from, count);
         cell.size += qint32(count);
     }
@@ -301,10 +302,7 @@ struct TableBuilder {
     void addCell(QStringView piece) {
         table.m_cells << Table::Span{qint32(piece.data() - d), qint32(piece.size())};
     }
-    void addOwnCell(const QString& text) {
-        table.m_cells << Table::Span{qint32(-table.m_own.size() - 1), qint32(text.size())};
-        table.m_own += text;
-    }
+    void addOwnCell(const QString& text) { table.m_cells << table.keep(text); }
     void discard() { table.m_cells.resize(pending); }
     void takeRecord() {
         table.m_rowStart << qint32(pending);

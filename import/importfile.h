@@ -62,6 +62,9 @@ private:
         qint32 from;
         qint32 size;
     };
+    // Puts `text` at the end of m_own.
+    Span keep(QStringView text);
+
     QString m_text;
     QString m_own;
     QList<Span> m_cells;
