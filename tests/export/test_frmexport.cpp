@@ -552,9 +552,12 @@ private slots:
         WindowFixture f;
         frmExport& w = f.w;
         QVERIFY(f.showActive());
-        w.optDest[2]->setChecked(true);
-        w.chkAutoOpenExportFile->setChecked(false);
-        w.txtCsvPath->setText(f.path(QStringLiteral("held.csv")));
+        QTest::mouseClick(w.optDest[2], Qt::LeftButton);
+        QVERIFY(w.optDest[2]->isChecked());
+        QTest::keyClick(w.chkAutoOpenExportFile, Qt::Key_Space);
+        QVERIFY(!w.chkAutoOpenExportFile->isChecked());
+        QTest::keyClick(w.txtCsvPath, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(w.txtCsvPath, f.path(QStringLiteral("held.csv")));
         QVERIFY(WriteIniStr(kExportSection, QStringLiteral("kept"), QStringLiteral("1")));
         QFile holder(DefaultIniFile());
         QVERIFY(holder.open(QIODevice::ReadWrite));
