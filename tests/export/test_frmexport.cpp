@@ -9,6 +9,7 @@
 #include "exportfixture.h"
 #include "exportsettings.h"
 #include "filelock.h"
+#include "fixtures/flockas.h"
 #include "fixtures/queued.h"
 #include "fixtures/typing.h"
 #include "fixtures/useraction.h"
@@ -559,10 +560,9 @@ private slots:
         QTest::keyClick(w.txtCsvPath, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(w.txtCsvPath, f.path(QStringLiteral("held.csv")));
         QVERIFY(WriteIniStr(kExportSection, QStringLiteral("kept"), QStringLiteral("1")));
-        QFile holder(DefaultIniFile());
-        QVERIFY(holder.open(QIODevice::ReadWrite));
-        QCOMPARE(::flock(holder.handle(), LOCK_EX | LOCK_NB), 0);
-        const QByteArray before = holder.readAll();
+        const HeldLock holder(DefaultIniFile());
+        QVERIFY(holder.held());
+        const QByteArray before = holder.before();
         f.boxes.answer(MsgBox::Result::Ok); // "Export erfolgreich abgeschlossen."
         f.boxes.answer(MsgBox::Result::Ok);
         timebase::Stopwatch waited;

@@ -4,6 +4,7 @@
 #include "clsmmc.h"
 #include "filedialogs.h"
 #include "filelock.h"
+#include "fixtures/flockas.h"
 #include "fixtures/importhost.h"
 #include "fixtures/queued.h"
 #include "fixtures/testclock.h"
@@ -684,7 +685,7 @@ private slots:
     // what it has over.
     void vcfColumnsShowTheirTexts_data() {
         QTest::addColumn<int>("importType");
-        QTest::addColumn<QSize>("size"); // empty: as the window opens
+        QTest::addColumn<QSize>("size");  // empty: as the window opens
         QTest::addColumn<bool>("chosen"); // a file chosen before the window shows
         QTest::newRow("file, as it opens") << 0 << QSize() << true;
         QTest::newRow("file, at its smallest") << 0 << QSize(1, 1) << true;
@@ -821,10 +822,9 @@ private slots:
         w.mnuOpen_Sel_Click(0);
         QVERIFY(WriteIniStr("frmImportPb", "txtAmt", "0"));
         endUserAction();
-        QFile holder(ini());
-        QVERIFY(holder.open(QIODevice::ReadWrite));
-        QCOMPARE(::flock(holder.handle(), LOCK_EX | LOCK_NB), 0);
-        const QByteArray before = holder.readAll();
+        const HeldLock holder(ini());
+        QVERIFY(holder.held());
+        const QByteArray before = holder.before();
         const TestClock clock;
         timebase::Stopwatch waited;
         waited.start();
@@ -858,10 +858,9 @@ private slots:
         w.show();
         QApplication::setActiveWindow(&w);
         QVERIFY(WriteIniStr("frmImportPb", "txtAmt", "0"));
-        QFile holder(ini());
-        QVERIFY(holder.open(QIODevice::ReadWrite));
-        QCOMPARE(::flock(holder.handle(), LOCK_EX | LOCK_NB), 0);
-        const QByteArray before = holder.readAll();
+        const HeldLock holder(ini());
+        QVERIFY(holder.held());
+        const QByteArray before = holder.before();
         const TestClock clock;
         timebase::Stopwatch waited;
         waited.start();

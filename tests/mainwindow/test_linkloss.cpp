@@ -86,6 +86,16 @@ void useHandsetIn(const QTemporaryDir& dir, int phoneType) {
     QDir(dir.path()).mkpath(QStringLiteral("config/temp"));
 }
 
+// The test's port opened and set up as the program does before the handset search.
+bool openTestPort() {
+    if (!eComm().Open(ComPortName(kPort)))
+        return false;
+    eComm().Configure(Sy.ComSettings);
+    LinkOperation setup;
+    InitComPort();
+    return true;
+}
+
 // The simulator program behind a fixed device name (a link it replaces when started again).
 class PtyHandset {
 public:
@@ -138,14 +148,7 @@ public:
                 return false;
         return m_sim->readLine().startsWith("/dev/");
     }
-    bool open() {
-        if (!eComm().Open(ComPortName(kPort)))
-            return false;
-        eComm().Configure(Sy.ComSettings);
-        LinkOperation setup;
-        InitComPort();
-        return true;
-    }
+    bool open() { return openTestPort(); }
     // The commands the program logged (--verbose), in order.
     QStringList commands() {
         m_log += QString::fromLocal8Bit(m_sim->readAllStandardError());
@@ -251,14 +254,7 @@ public:
         m_pulled = m_stalled = false;
         return true;
     }
-    bool open() {
-        if (!eComm().Open(ComPortName(kPort)))
-            return false;
-        eComm().Configure(Sy.ComSettings);
-        LinkOperation setup;
-        InitComPort();
-        return true;
-    }
+    bool open() { return openTestPort(); }
     // The handset was pulled where it was told to.
     bool ended() const { return m_pulled; }
     // The AT commands the handset got, in order.

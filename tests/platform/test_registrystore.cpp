@@ -1,3 +1,4 @@
+#include "fixtures/flockas.h"
 #include "registrystore.h"
 
 #include "../fixtures/childprocess.h"
@@ -351,9 +352,8 @@ private slots:
         QFETCH(int, actions);
         QCOMPARE(RegistryStore::write(Root::CurrentUser, kOwnKey, "StoragePath", "old"), 0);
         const QByteArray before = fileText();
-        QFile holder(m_file);
-        QVERIFY(holder.open(QIODevice::ReadWrite));
-        QCOMPARE(::flock(holder.handle(), LOCK_EX | LOCK_NB), 0);
+        const HeldLock holder(m_file);
+        QVERIFY(holder.held());
         const TestClock clock;
         timebase::Stopwatch waited;
         waited.start();

@@ -9,6 +9,7 @@
 
 #include "controls/mdlkonverter_windows.h"
 #include "filelock.h"
+#include "fixtures/flockas.h"
 #include "fixtures/testclock.h"
 #include "fixtures/useraction.h"
 #include "msgbox.h"
@@ -119,10 +120,9 @@ private slots:
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         QVERIFY(WriteIniStr(QStringLiteral("frmHeld"), QStringLiteral("WindowState"), "0"));
-        QFile holder(DefaultIniFile());
-        QVERIFY(holder.open(QIODevice::ReadWrite));
-        QCOMPARE(::flock(holder.handle(), LOCK_EX | LOCK_NB), 0);
-        const QByteArray before = holder.readAll();
+        const HeldLock holder(DefaultIniFile());
+        QVERIFY(holder.held());
+        const QByteArray before = holder.before();
         ResetIniWriteReport();
         const TestClock clock;
         MsgBox::Scripted boxes;

@@ -366,9 +366,8 @@ private slots:
         QFETCH(int, actions);
         const QByteArray before = "[frmEinstellungen]\nVersion=1.0\n";
         writeRaw(m_ini, before);
-        QFile holder(m_ini);
-        QVERIFY(holder.open(QIODevice::ReadWrite));
-        QCOMPARE(::flock(holder.handle(), LOCK_EX | LOCK_NB), 0);
+        const HeldLock holder(m_ini);
+        QVERIFY(holder.held());
         const TestClock clock;
         bool eventCame = false;
         QTimer::singleShot(0, [&] { eventCame = true; });

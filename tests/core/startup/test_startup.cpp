@@ -13,6 +13,7 @@
 #include <QScopeGuard>
 #include <QSysInfo>
 #include <fcntl.h>
+#include <functional>
 #include <grp.h>
 #include <optional>
 #include <pwd.h>
@@ -40,6 +41,27 @@ QString programOf(qint64 pid) {
     return QFileInfo(QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget()).fileName();
 }
 
+// Takes nobody's ids (65534): in a copy of the test run by the superuser, who writes anywhere.
+bool becomeNobody() {
+    return ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
+}
+
+const QFile::Permissions kReadable = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                     QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+
+// Whether `check` holds as an ordinary user in the read-only folder `dir` below `root`: a
+// copy of the test run by the superuser becomes nobody, and the folder becomes nobody's.
+bool holdsForNobody(const QString& root, const QString& dir, const std::function<bool()>& check) {
+    if (!QFile::setPermissions(root, kReadable | QFile::WriteOwner) ||
+        ::chown(QFile::encodeName(dir).constData(), 65534, 65534) != 0)
+        return false;
+    return WaitChild(ForkChild([&] {
+               if (!becomeNobody())
+                   return 2;
+               return check() ? 0 : 1;
+           })) == 0;
+}
+
 // A live process of another user: the machine's first process where it is not ours, else (as
 // the superuser) a copy of the test that takes nobody's ids and waits for the test's end.
 class OtherUsersProcess {
@@ -53,7 +75,7 @@ public:
             return;
         m_pid = ForkChild([this] {
             ::close(m_end[1]);
-            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            if (!becomeNobody())
                 return 2;
             char c = 0;
             while (::read(m_end[0], &c, 1) < 0 && errno == EINTR) {
@@ -431,10 +453,8 @@ private slots:
             QCOMPARE(::chown(QFile::encodeName(dir).constData(), 65534, 65534), 0);
         }
         const bool readOnly = fault == QLatin1String("read-only");
-        const QFile::Permissions readable = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
-                                            QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
         if (readOnly)
-            QVERIFY(QFile::setPermissions(dir, readable));
+            QVERIFY(QFile::setPermissions(dir, kReadable));
         f.answer({MsgBox::Result::Ok});
         const QStringList told{QStringLiteral("Die Sperrdatei kann im Ordner \"") + dir +
                                QStringLiteral("\" nicht angelegt werden. Bitte prüfen Sie, ob der "
@@ -447,16 +467,7 @@ private slots:
         };
         bool ok = false;
         if (readOnly && ::geteuid() == 0) {
-            // The superuser writes into a read-only folder: the start runs as an ordinary user,
-            // in a folder of that user.
-            QVERIFY(QFile::setPermissions(f.root.path(), readable | QFile::WriteOwner));
-            QCOMPARE(::chown(QFile::encodeName(dir).constData(), 65534, 65534), 0);
-            ok = WaitChild(ForkChild([&] {
-                     if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 ||
-                         ::setuid(65534) != 0)
-                         return 2;
-                     return failedAndTold() ? 0 : 1;
-                 })) == 0;
+            ok = holdsForNobody(f.root.path(), dir, failedAndTold);
         } else if (fault == QLatin1String("pipe")) {
             // In a copy of the test: a start that blocked on the pipe would hang only that copy.
             ok = WaitChild(ForkChild([&] { return failedAndTold() ? 0 : 1; })) == 0;
@@ -533,21 +544,10 @@ private slots:
         };
         bool ok = false;
         if (fault == QLatin1String("read-only")) {
-            const QFile::Permissions readable = QFile::ReadOwner | QFile::ExeOwner |
-                                                QFile::ReadGroup | QFile::ExeGroup |
-                                                QFile::ReadOther | QFile::ExeOther;
-            QVERIFY(QFile::setPermissions(dir, readable));
+            QVERIFY(QFile::setPermissions(dir, kReadable));
             if (::geteuid() == 0) {
-                // The superuser writes into a read-only folder: the start runs as an ordinary
-                // user, in a folder of that user, on a file it cannot write.
-                QVERIFY(QFile::setPermissions(f.root.path(), readable | QFile::WriteOwner));
-                QCOMPARE(::chown(QFile::encodeName(dir).constData(), 65534, 65534), 0);
-                ok = WaitChild(ForkChild([&] {
-                         if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 ||
-                             ::setuid(65534) != 0)
-                             return 2;
-                         return takenOver() ? 0 : 1;
-                     })) == 0;
+                // As an ordinary user, on a lock file it cannot write.
+                ok = holdsForNobody(f.root.path(), dir, takenOver);
             } else {
                 ok = takenOver();
             }
